@@ -69,9 +69,10 @@ inline std::int64_t InkPlaneOffset(const HVNIntermediateData* d, std::int32_t in
                                    std::int32_t line, std::int32_t elementSize) {
   if (d == nullptr || d->elementSize != elementSize) return -1;
   if (ink < 0 || ink >= d->inkNum || line < 0 || line > 1) return -1;
-  if (d->valid[ink][line] != 1) return -1;
-  const std::int32_t plane = ink * 2 + (d->vExpansion ? 0 : line);
-  return static_cast<std::int64_t>(plane) * d->lineWidth * elementSize;
+  // Under vertical expansion line 1 is line 0's plane, valid flag included.
+  const std::int32_t planeLine = d->vExpansion ? 0 : line;
+  if (d->valid[ink][planeLine] != 1) return -1;
+  return (static_cast<std::int64_t>(ink) * 2 + planeLine) * d->lineWidth * elementSize;
 }
 }  // namespace hvn_detail
 

@@ -135,6 +135,12 @@ TEST_F(IntermediateTest, ValidInputFlags) {
   EXPECT_EQ(HVNGetInkQuantityBuf(d, 0, 1), nullptr);
   EXPECT_EQ(HVNGetInkQuantityBuf(d, 1, 1), nullptr);
 
+  // Under vertical expansion line 1 hands out line 0's plane.
+  EXPECT_EQ(HVNSetVExpansion(d, 1), 0);
+  EXPECT_EQ(HVNGetInkQuantityBuf(d, 0, 1), HVNGetInkQuantityBuf(d, 0, 0));
+  EXPECT_EQ(HVNGetInkQuantityBuf(d, 1, 1), nullptr);
+  EXPECT_EQ(HVNSetVExpansion(d, 0), 0);
+
   const void* twoLines[4] = {nullptr, &x, &x, &x};
   EXPECT_EQ(HVNSetValidInput(d, twoLines, 2), 0);
   EXPECT_EQ(HVNGetInkQuantityBuf(d, 0, 0), nullptr);
