@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Extra CI step: builds the resource-container fuzz targets with clang
+# (libFuzzer, address and undefined-behaviour sanitizers) in a build
+# directory of their own and runs each for a bounded time. A crash, a
+# sanitizer report or a failed check inside a target fails the step.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+BUILD_DIR="build/fuzz"
+CXX_COMPILER="${FUZZ_CXX:-clang++}"
+
+generator=()
+if command -v ninja >/dev/null 2>&1; then generator=(-G Ninja); fi
+
+cmake -S fuzz -B "$BUILD_DIR" "${generator[@]}" \
+  -DCMAKE_CXX_COMPILER="$CXX_COMPILER" -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build "$BUILD_DIR" -j "$(nproc 2>/dev/null || echo 2)"
+
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
+
+for target in fuzz_engine_container fuzz_zoth_container; do
+  corpus="$BUILD_DIR/corpus/$target"
+  mkdir -p "$corpus"
+  echo "== $target for ${FUZZ_SECONDS}s"
+  "$BUILD_DIR/$target" "$corpus" \
+    -max_total_time="$FUZZ_SECONDS" -timeout=30 -rss_limit_mb=2048 \
+    -artifact_prefix="$BUILD_DIR/$target-" -print_final_stats=1
+done
+echo "fuzzing done"
