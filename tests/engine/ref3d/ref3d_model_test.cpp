@@ -383,3 +383,36 @@ TEST(ModelPatternDither, UniformRunRepeatsFirstRecompute) {
 }
 
 }  // namespace
+
+namespace {
+
+// The offset halves before each recompute: 96 at the first block (cells 10
+// and 11 for level 41: ink 0 = 31), 48 after a detail block broke the run
+// (cells 10 and 10: ink 0 = 30, where the plain value would be 32).
+TEST(ModelPatternDither, OffsetHalvesPerRecompute) {
+  std::unique_ptr<LutClass> c0 = HandLut(0, 64);
+  std::unique_ptr<LutClass> c1 = HandLut(1, 64);
+  c0->pdUpper[0] = 255;
+  const LutClass* lut[2] = {c0.get(), c1.get()};
+  ref3d::Input in;
+  in.line[0].assign(6, Rgb{41, 41, 41});
+  in.line[1] = in.line[0];
+  in.line[0][3] = Rgb{200, 41, 41};
+  Output out;
+  out.Init(4, 8, false, false, 0xEE);
+  Call call;
+  call.kind = Kind::PdNormal;
+  call.inks = 4;
+  call.mode = 1;
+  call.end = 6;
+  ref3d::Convert(lut, call, in, out);
+  EXPECT_EQ(std::vector<uint8_t>(out.ink[0][0].begin(), out.ink[0][0].begin() + 6),
+            (std::vector<uint8_t>{31, 31, 30, 70, 30, 30}));
+  EXPECT_EQ(std::vector<uint8_t>(out.ink[0][1].begin(), out.ink[0][1].begin() + 6),
+            (std::vector<uint8_t>{31, 31, 30, 30, 30, 30}));
+  call.kind = Kind::Normal;
+  ref3d::Convert(lut, call, in, out);
+  EXPECT_EQ(out.ink[0][0][4], 32);
+}
+
+}  // namespace
