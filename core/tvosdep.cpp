@@ -1,6 +1,7 @@
 // Record upgraders, bit labels and the core's memory and text helpers.
 #include "core/tvosdep.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -346,3 +347,70 @@ int String_Copy(char* dst, int size, const char* src)
 }
 
 void _MessageBox(const char*, char*) {}
+
+// ---------------------------------------------------------------------------
+// Platform callbacks of the microweave engine
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// Zero runs are searched a 64-bit word at a time once the address is
+// aligned; raster lines are mostly blank.
+constexpr std::size_t kWord = sizeof(std::uint64_t);
+
+bool ZeroWord(const unsigned char* b)
+{
+    std::uint64_t w;
+    std::memcpy(&w, b, kWord);
+    return w == 0;
+}
+
+}  // namespace
+
+int QRF_memsearch(void* p, int n)
+{
+    if (p == nullptr || n <= 0) {
+        return 0;
+    }
+    const auto* b = static_cast<const unsigned char*>(p);
+    const auto count = static_cast<std::size_t>(n);
+    std::size_t i = 0;
+    while (i < count && (reinterpret_cast<std::uintptr_t>(b + i) % kWord) != 0) {
+        if (b[i] != 0) {
+            return static_cast<int>(i);
+        }
+        ++i;
+    }
+    while (count - i >= kWord && ZeroWord(b + i)) {
+        i += kWord;
+    }
+    while (i < count && b[i] == 0) {
+        ++i;
+    }
+    return static_cast<int>(i);
+}
+
+int QRF_memrsearch(void* p, int n)
+{
+    if (p == nullptr || n <= 0) {
+        return 0;
+    }
+    const auto* b = static_cast<const unsigned char*>(p);
+    // end: one past the last byte not yet known to be zero.
+    std::size_t end = static_cast<std::size_t>(n);
+    while (end > 0 && (reinterpret_cast<std::uintptr_t>(b + end) % kWord) != 0) {
+        if (b[end - 1] != 0) {
+            return n - static_cast<int>(end);
+        }
+        --end;
+    }
+    while (end >= kWord && ZeroWord(b + end - kWord)) {
+        end -= kWord;
+    }
+    while (end > 0 && b[end - 1] == 0) {
+        --end;
+    }
+    return n - static_cast<int>(end);
+}
+
+void QRF_DebugLog(signed char*, ...) {}

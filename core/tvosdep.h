@@ -544,3 +544,16 @@ int String_Copy(char* dst, int size, const char* src);
 
 // Message boxes do not exist on this platform: does nothing.
 void _MessageBox(const char* text, char* caption);
+
+// ---------------------------------------------------------------------------
+// Platform callbacks of the microweave engine (slots of QRF_COMMON)
+// ---------------------------------------------------------------------------
+
+// The number of zero bytes at the start of the n bytes at p (n when all are
+// zero; 0 for a null p or n of 0 or below).
+int QRF_memsearch(void* p, int n);
+// The number of zero bytes at the end of the n bytes at p (n when all are
+// zero; 0 for a null p or n of 0 or below).
+int QRF_memrsearch(void* p, int n);
+// The engines' debug messages are not kept: does nothing.
+void QRF_DebugLog(signed char* format, ...);
