@@ -92,29 +92,46 @@ struct ZOTHS_SWITCHING_POSITION {
     std::int32_t* positions;
 };
 
-// Platform callbacks of the engine. Slots 14 to 17 are not read.
+// Platform callbacks of the engine: nineteen slots, read by the engine at
+// 0 to 13 and 18. The engine calls nothing of the platform except through
+// these slots.
+
+// Allocate: a zero-filled block of `size` bytes, or null.
+using QRF_AllocFunc = void* (*)(int size);
+using QRF_ReallocFunc = void* (*)(void* block, unsigned int size);
+// Free: releases a block from allocate; answers nonzero.
+using QRF_FreeFunc = int (*)(void* block);
+using QRF_CopyFunc = void* (*)(void* dst, void* src, int n);
+using QRF_MoveFunc = void* (*)(void* dst, void* src, unsigned int n);
+using QRF_SetFunc = void* (*)(void* block, int value, unsigned int n);
+// Number of zero bytes at the start (or end) of the n bytes; n when all are 0.
+using QRF_SearchFunc = int (*)(void* block, int n);
+// Send: writes the bytes to the printer stream; a result whose low byte is
+// 0 is a failure. final is 1 after the command that ends a pass and after
+// the six-byte ESC ( d command.
+using QRF_SendFunc = int (*)(void* context, char* bytes, unsigned int length, int final);
+// The expanded type-4000 resource with that id, or null.
+using QRF_GetResourceFunc = void* (*)(void* context, int id);
+using QRF_FreeResourceFunc = void (*)(void* context, void* block);
+using QRF_DebugLogFunc = void (*)(signed char* format, ...);
+
 struct QRF_COMMON {
-    // Zero-filled block of size bytes, or null.
-    void* (*Alloc)(int size);
-    void* (*Realloc)(void* block, unsigned int size);
-    int (*Free)(void* block);
-    void* (*Copy)(void* dst, void* src, int n);
-    void* (*Move)(void* dst, void* src, unsigned int n);
-    void* (*Set)(void* block, int c, unsigned int n);
-    // Number of zero bytes at the start / the end of (p, n); n when all are.
-    int (*MemSearch)(void* p, int n);
-    int (*MemRSearch)(void* p, int n);
-    // Writes the bytes to the printer stream; a result whose low byte is 0
-    // is a failure. final is 1 after the command that ends a pass.
-    int (*SendData)(void* context, char* data, unsigned int length, int final);
-    void* SendContext;
-    // The expanded type-4000 resource with that id, or null.
-    void* (*GetResource)(void* context, int id);
-    void* ResourceContext;
-    void (*FreeResource)(void* context, void* block);
-    void (*DebugLog)(signed char* format, ...);
-    void* Reserved[4];
-    void* SecondContext;
+    QRF_AllocFunc lpAlloc;                // 0
+    QRF_ReallocFunc lpRealloc;            // 1
+    QRF_FreeFunc lpFree;                  // 2
+    QRF_CopyFunc lpCopy;                  // 3
+    QRF_MoveFunc lpMove;                  // 4
+    QRF_SetFunc lpSet;                    // 5
+    QRF_SearchFunc lpMemSearch;           // 6 leading zero bytes
+    QRF_SearchFunc lpMemRSearch;          // 7 trailing zero bytes
+    QRF_SendFunc lpSendData;              // 8
+    void* lpSendContext;                  // 9
+    QRF_GetResourceFunc lpGetResource;    // 10
+    void* lpResourceContext;              // 11
+    QRF_FreeResourceFunc lpFreeResource;  // 12
+    QRF_DebugLogFunc lpDebugLog;          // 13
+    void* lpReserved[4];                  // 14-17, not read by the engines
+    void* lpSecondContext;                // 18
 };
 
 // Entry points. All answer 0 for success or a positive engine code, except

@@ -179,23 +179,23 @@ TEST(PlatformTable, CoreHelpersFitTheMicroweaveSlots)
 {
     // The table as the core fills it for the microweave engine.
     QRF_COMMON c{};
-    c.Alloc = Mem_Alloc;
-    c.Realloc = Mem_Realloc;
-    c.Free = Mem_Free;
-    c.Copy = Mem_Copy2;
-    c.Move = Mem_Move;
-    c.Set = Mem_Set;
-    c.MemSearch = QRF_memsearch;
-    c.MemRSearch = QRF_memrsearch;
-    c.DebugLog = QRF_DebugLog;
+    c.lpAlloc = Mem_Alloc;
+    c.lpRealloc = Mem_Realloc;
+    c.lpFree = Mem_Free;
+    c.lpCopy = Mem_Copy2;
+    c.lpMove = Mem_Move;
+    c.lpSet = Mem_Set;
+    c.lpMemSearch = QRF_memsearch;
+    c.lpMemRSearch = QRF_memrsearch;
+    c.lpDebugLog = QRF_DebugLog;
 
-    auto* p = static_cast<unsigned char*>(c.Alloc(16));
+    auto* p = static_cast<unsigned char*>(c.lpAlloc(16));
     ASSERT_NE(p, nullptr);
-    c.Set(p + 10, 7, 1);
-    EXPECT_EQ(c.MemSearch(p, 16), 10);
-    EXPECT_EQ(c.MemRSearch(p, 16), 5);
-    c.DebugLog(nullptr);
-    EXPECT_EQ(c.Free(p), 1);
+    c.lpSet(p + 10, 7, 1);
+    EXPECT_EQ(c.lpMemSearch(p, 16), 10);
+    EXPECT_EQ(c.lpMemRSearch(p, 16), 5);
+    c.lpDebugLog(nullptr);
+    EXPECT_EQ(c.lpFree(p), 1);
 }
 
 TEST(FunctionTable, NamesAreKeptForReference)
