@@ -59,7 +59,7 @@ struct HVNDeCompOutcome {
 // Decodes `count` bytes from the bit stream `bits` (`bitsLength` bytes; bytes
 // past its end read as 0) into `out`, never storing more than `capacity`
 // bytes. The window starts zero-filled, so a match that reaches back before
-// the first byte produced copies zeros. `count` must be at least 1.
+// the first byte produced copies zeros.
 HVNDeCompOutcome HVNDeCompDecodeStream(HVNDeCompContext* context, const BYTE* bits,
                                        std::size_t bitsLength, BYTE* out,
                                        std::size_t capacity, DWORD count);

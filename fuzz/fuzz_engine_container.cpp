@@ -20,7 +20,7 @@ void* HostCalloc(unsigned int n, unsigned int size) { return std::calloc(n, size
 void HostFree(void* p) { std::free(p); }
 
 // Decoded lengths are kept small enough for the fuzzer to stay fast.
-constexpr std::uint32_t kMaxFuzzCount = 1u << 16;
+constexpr std::uint32_t kMaxFuzzCount = 1u << 15;
 
 }  // namespace
 
@@ -29,9 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int mode = data[0] % 3;
   std::vector<std::uint8_t> rest(data + 1, data + size);
 
-  HVNMemMgr* mgr = HVNCreateMemMgr(HostCalloc, HostFree);
-  HVNDeCompContext* work = nullptr;
-  if (mgr == nullptr || HVNDeCompNew(&work, mgr) != 0) std::abort();
+  // One manager and work area for the whole run, as one resource manager
+  // serves every resource of a job; every input must leave the manager as
+  // it found it.
+  static HVNMemMgr* mgr = HVNCreateMemMgr(HostCalloc, HostFree);
+  static HVNDeCompContext* work = [] {
+    HVNDeCompContext* w = nullptr;
+    if (mgr == nullptr || HVNDeCompNew(&w, mgr) != 0) std::abort();
+    return w;
+  }();
+  static const std::uint64_t baseline = HVNGetAllMemSize(mgr);
 
   std::vector<std::uint8_t> resource;
   if (mode == 0) {
@@ -66,6 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (mode == 2 || rc == 3201) {
     std::abort();  // a compressed data container must decode; memory is plentiful
   }
-  HVNDeleteMemMgr(mgr);
+  if (rc == 0 && result != resource.data() && HVNFreeMem(mgr, result) != 0) std::abort();
+  if (HVNGetAllMemSize(mgr) != baseline) std::abort();  // something stayed allocated
   return 0;
 }

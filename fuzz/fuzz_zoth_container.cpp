@@ -22,7 +22,7 @@ int Free(void* p) {
 void* Copy(void* d, void* s, int n) { return std::memcpy(d, s, static_cast<std::size_t>(n)); }
 void* Set(void* p, int c, unsigned n) { return std::memset(p, c, n); }
 
-constexpr unsigned kMaxFuzzSize = 1u << 16;
+constexpr unsigned kMaxFuzzSize = 1u << 15;
 
 }  // namespace
 

@@ -17,7 +17,8 @@ cmake -S fuzz -B "$BUILD_DIR" "${generator[@]}" \
   -DCMAKE_CXX_COMPILER="$CXX_COMPILER" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$BUILD_DIR" -j "$(nproc 2>/dev/null || echo 2)"
 
-export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
+# A small quarantine keeps the per-input allocations of the targets cheap.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:quarantine_size_mb=16}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
 for target in fuzz_engine_container fuzz_zoth_container; do
@@ -26,6 +27,7 @@ for target in fuzz_engine_container fuzz_zoth_container; do
   echo "== $target for ${FUZZ_SECONDS}s"
   "$BUILD_DIR/$target" "$corpus" \
     -max_total_time="$FUZZ_SECONDS" -timeout=30 -rss_limit_mb=2048 \
-    -artifact_prefix="$BUILD_DIR/$target-" -print_final_stats=1
+    -artifact_prefix="$BUILD_DIR/$target-" -dict=fuzz/containers.dict \
+    -print_final_stats=1
 done
 echo "fuzzing done"

@@ -218,9 +218,10 @@ ByteString EncodeStreamTokens(const std::vector<StreamToken>& tokens) {
 
 std::vector<StreamToken> ParseStream(const ByteString& data) {
   // Hash chains over 3-byte prefixes; the newest candidates are tried first.
-  constexpr int kHashBits = 15;
+  // The table grows with the data up to 2^15 heads, so small inputs stay cheap.
+  const int kHashBits = std::clamp(static_cast<int>(std::bit_width(data.size())) + 1, 8, 15);
   constexpr int kChainDepth = 48;
-  std::vector<int> head(1u << kHashBits, -1);
+  std::vector<int> head(size_t{1} << kHashBits, -1);
   std::vector<int> previous(data.size(), -1);
   auto hash = [&](size_t i) {
     const std::uint32_t v = (std::uint32_t{data[i]} << 16) | (std::uint32_t{data[i + 1]} << 8) | data[i + 2];
