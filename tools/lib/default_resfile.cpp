@@ -1,0 +1,13 @@
+// The default resource file: every resource the project's table writers
+// define. Each writer adds its resources to the builder here.
+#include "tools/lib/resfile_builder.h"
+
+namespace qrtools {
+
+ResFileBuilder defaultResourceFile()
+{
+    ResFileBuilder builder;
+    return builder;
+}
+
+}  // namespace qrtools

@@ -1,0 +1,79 @@
+// resbuild: writes a resource file in the Win32 .RES layout.
+//
+//   resbuild OUTPUT                      the default resource file
+//   resbuild OUTPUT TYPE NAME FILE ...   the given entries, in this order,
+//                                        each one's data read from FILE
+#include "tools/lib/resfile_builder.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: resbuild OUTPUT [TYPE NAME FILE]...\n"
+                 "  without entries the default resource file is written;\n"
+                 "  TYPE and NAME are ordinals 0..65535.\n");
+    return 2;
+}
+
+bool parseOrdinal(const char* text, std::uint16_t& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    const unsigned long v = std::strtoul(text, &end, 0);
+    if (errno != 0 || end == text || *end != '\0' || v > 0xFFFF)
+        return false;
+    value = static_cast<std::uint16_t>(v);
+    return true;
+}
+
+bool readFile(const char* path, qrtools::Bytes& data)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return !in.bad();
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 2 || (argc - 2) % 3 != 0)
+        return usage();
+
+    qrtools::ResFileBuilder builder;
+    if (argc == 2) {
+        builder = qrtools::defaultResourceFile();
+    } else {
+        for (int i = 2; i < argc; i += 3) {
+            std::uint16_t type = 0;
+            std::uint16_t name = 0;
+            if (!parseOrdinal(argv[i], type) || !parseOrdinal(argv[i + 1], name)) {
+                std::fprintf(stderr, "resbuild: bad ordinal in \"%s %s\"\n", argv[i], argv[i + 1]);
+                return usage();
+            }
+            qrtools::Bytes data;
+            if (!readFile(argv[i + 2], data)) {
+                std::fprintf(stderr, "resbuild: cannot read %s\n", argv[i + 2]);
+                return 1;
+            }
+            builder.add(type, name, std::move(data));
+        }
+    }
+
+    if (!builder.write(argv[1])) {
+        std::fprintf(stderr, "resbuild: cannot write %s\n", argv[1]);
+        return 1;
+    }
+    std::printf("resbuild: %s: %zu entries\n", argv[1], builder.entries().size());
+    return 0;
+}
