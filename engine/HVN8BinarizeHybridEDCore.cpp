@@ -1,0 +1,434 @@
+#include "engine/HVN8BinarizeHybridEDCore.h"
+
+#include <algorithm>
+#include <array>
+#include <initializer_list>
+#include <utility>
+
+#include "engine/HVN8BinarizeTile.h"
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Footprints. A pixel's remaining error e is spread as shares built from
+// q2 = e >> 2, q3 = e >> 3, q4 = e >> 4 and q5 = e >> 5, each computed on its
+// own (arithmetic shifts: floor division), so small and negative errors round
+// down part by part and the sum of the shares need not be e.
+// ---------------------------------------------------------------------------
+
+enum Part : std::uint8_t { Q2 = 1, Q3 = 2, Q4 = 4, Q5 = 8 };
+
+// One share: the offset from the deciding pixel, the parts it adds up, and
+// whether it lands on the next line (offsets up to +1) or on the current line
+// (offsets from +1).
+struct Tap {
+  std::int8_t off;
+  std::uint8_t parts;
+  bool next;
+};
+
+// The same share for every offset of [from, to].
+struct Range {
+  int from;
+  int to;
+  std::uint8_t parts;
+};
+
+constexpr std::size_t kMaxTaps = 32;
+
+struct Footprint {
+  std::array<Tap, kMaxTaps> taps{};
+  std::size_t count = 0;
+};
+
+constexpr Footprint Make(std::initializer_list<Range> next, std::initializer_list<Range> current) {
+  Footprint f;
+  for (const Range& r : next) {
+    for (int o = r.from; o <= r.to; ++o) {
+      f.taps[f.count++] = Tap{static_cast<std::int8_t>(o), r.parts, true};
+    }
+  }
+  for (const Range& r : current) {
+    for (int o = r.from; o <= r.to; ++o) {
+      f.taps[f.count++] = Tap{static_cast<std::int8_t>(o), r.parts, false};
+    }
+  }
+  return f;
+}
+
+// Footprint classes, in the order of the table rows below. The hybrid 1x1
+// set has one class, compact, where the error-diffusion-only sets tell open
+// from quiet; its rows repeat the compact footprint in both places.
+enum Class : int { kZero, kOpen, kQuiet, kNear, kFar, kFarthest, kClassCount };
+
+enum FootSet : int { kHybrid1x1, kAll1x1, kAll2x1, kAll4x1, kAll1x2, kSetCount };
+
+constexpr Footprint kHybridCompact =
+    Make({{-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q4 | Q5}, {0, 0, Q3 | Q4}, {1, 1, Q4}},
+         {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q4 | Q5}, {4, 4, Q4 | Q5}});
+
+constexpr Footprint kZero1x1 =
+    Make({{-2, -2, Q3}, {-1, -1, Q3 | Q4}, {0, 0, Q2}}, {{1, 1, Q2}, {2, 2, Q4 | Q5}});
+
+constexpr Footprint kFarthestLong = Make({{-15, 0, Q5}}, {{1, 15, Q5}});
+
+constexpr Footprint kFoot[kSetCount][kClassCount] = {
+    // Hybrid 1x1.
+    {
+        kZero1x1,
+        kHybridCompact,
+        kHybridCompact,
+        Make({{-6, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q3}, {1, 1, Q3}},
+             {{1, 1, Q3}, {2, 2, Q3}, {3, 3, Q4}, {4, 4, Q4}, {5, 5, Q5}, {6, 6, Q5}}),
+        Make({{-7, -5, Q5}, {-4, -1, Q4}, {0, 0, Q3}, {1, 1, Q5}},
+             {{1, 1, Q3}, {2, 2, Q4 | Q5}, {3, 3, Q4 | Q5}, {4, 4, Q4}, {5, 5, Q4}, {6, 6, Q5},
+              {7, 7, Q5}}),
+        Make({{-10, -2, Q5}, {-1, -1, Q4}, {0, 0, Q4}}, {{1, 8, Q4}, {9, 9, Q5}, {10, 10, Q5}}),
+    },
+    // Error diffusion only, 1x1.
+    {
+        kZero1x1,
+        Make({{-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q2}, {1, 1, Q3}},
+             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q5}}),
+        Make({{-2, -2, Q4 | Q5}, {-1, -1, Q3}, {0, 0, Q2}},
+             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q3}, {4, 4, Q5}}),
+        Make({{-4, -4, Q5}, {-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q3 | Q4}, {1, 1, Q3}},
+             {{1, 1, Q3 | Q4}, {2, 2, Q3 | Q5}, {3, 3, Q4}, {4, 4, Q5}}),
+        Make({{-6, -4, Q5}, {-3, -3, Q4}, {-2, -2, Q4}, {-1, -1, Q4 | Q5}, {0, 0, Q3 | Q4},
+              {1, 1, Q4}},
+             {{1, 1, Q3 | Q4}, {2, 4, Q4}, {5, 5, Q5}, {6, 6, Q5}}),
+        Make({{-9, -5, Q5}, {-4, -1, Q4}, {0, 0, Q4 | Q5}, {1, 1, Q4}},
+             {{1, 1, Q4 | Q5}, {2, 2, Q4}, {3, 3, Q4}, {4, 9, Q5}}),
+    },
+    // Error diffusion only, 2x1.
+    {
+        Make({{-4, -4, Q4}, {-3, -3, Q4}, {-2, -2, Q4 | Q5}, {-1, -1, Q3}, {0, 0, Q3},
+              {1, 1, Q4 | Q5}},
+             {{1, 1, Q3}, {2, 2, Q4 | Q5}, {3, 3, Q4}, {4, 4, Q4}}),
+        Make({{-4, -1, Q4 | Q5}, {0, 0, Q3}, {1, 1, Q4 | Q5}}, {{1, 1, Q3}, {2, 4, Q4 | Q5}}),
+        Make({{-4, -4, Q4}, {-3, -3, Q4}, {-2, 0, Q3}, {1, 1, Q4}}, {{1, 3, Q3}, {4, 4, Q4}}),
+        Make({{-10, -5, Q5}, {-4, 1, Q4}}, {{1, 4, Q4}, {5, 10, Q5}}),
+        Make({{-12, -3, Q5}, {-2, 1, Q4}}, {{1, 1, Q4}, {2, 2, Q4}, {3, 12, Q5}}),
+        kFarthestLong,
+    },
+    // Error diffusion only, 4x1.
+    {
+        Make({{-2, -2, Q5}, {-1, -1, Q4}, {0, 0, Q3}, {1, 1, Q4}}, {{1, 1, Q2}, {2, 4, Q3}}),
+        Make({{-4, -2, Q5}, {-1, -1, Q3}, {0, 0, Q3 | Q4 | Q5}, {1, 1, Q4}},
+             {{1, 1, Q3 | Q4}, {2, 2, Q3}, {3, 3, Q3}, {4, 4, Q4}}),
+        Make({{-2, -2, Q4}, {-1, -1, Q4}, {0, 0, Q3 | Q4}, {1, 1, Q4}}, {{1, 1, Q2}, {2, 4, Q3}}),
+        Make({{-10, -2, Q5}, {-1, -1, Q4}, {0, 0, Q3}, {1, 1, Q4 | Q5}},
+             {{1, 1, Q3}, {2, 2, Q4}, {3, 10, Q5}}),
+        Make({{-11, -2, Q5}, {-1, -1, Q4}, {0, 0, Q4 | Q5}, {1, 1, Q4}},
+             {{1, 1, Q4 | Q5}, {2, 2, Q4}, {3, 12, Q5}}),
+        kFarthestLong,
+    },
+    // Error diffusion only, 1x2.
+    {
+        Make({{-2, -2, Q3}, {-1, -1, Q3}, {0, 0, Q2}, {1, 1, Q3}}, {{1, 1, Q3 | Q5}, {2, 2, Q3}}),
+        Make({{-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q2}, {1, 1, Q3}},
+             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q5}}),
+        Make({{-2, -2, Q5}, {-1, -1, Q2}, {0, 0, Q2}, {1, 1, Q4}},
+             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q5}}),
+        Make({{-3, -3, Q4}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q2}, {1, 1, Q3}},
+             {{1, 1, Q2}, {2, 2, Q4}, {3, 3, Q5}, {4, 4, Q5}}),
+        Make({{-4, -4, Q5}, {-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q4}, {0, 0, Q2}, {1, 1, Q4}},
+             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q4}, {4, 4, Q5}, {5, 5, Q5}}),
+        Make({{-8, -4, Q5}, {-3, -3, Q4}, {-2, -2, Q4}, {-1, 1, Q4 | Q5}},
+             {{1, 1, Q4 | Q5}, {2, 2, Q4 | Q5}, {3, 3, Q4}, {4, 8, Q5}}),
+    },
+};
+
+// Sum of the shares of a footprint in 32nds of e (what a large error loses).
+constexpr int Weight32(const Footprint& f) {
+  int sum = 0;
+  for (std::size_t i = 0; i < f.count; ++i) {
+    const std::uint8_t p = f.taps[i].parts;
+    sum += ((p & Q2) ? 8 : 0) + ((p & Q3) ? 4 : 0) + ((p & Q4) ? 2 : 0) + ((p & Q5) ? 1 : 0);
+  }
+  return sum;
+}
+
+// The zero class passes 29/32 on, farthest 31/32, every other class all of it.
+constexpr bool WeightsAsDesigned() {
+  for (int s = 0; s < kSetCount; ++s) {
+    for (int c = 0; c < kClassCount; ++c) {
+      const int expect = c == kZero ? 29 : c == kFarthest ? 31 : 32;
+      if (Weight32(kFoot[s][c]) != expect) return false;
+    }
+  }
+  return true;
+}
+static_assert(WeightsAsDesigned(), "footprint shares must add up as designed");
+
+// No share reaches further than 15 pixels (the error rows have 30 pixels of
+// margin on either side of the line).
+constexpr bool ReachWithinMargin() {
+  for (const auto& set : kFoot) {
+    for (const Footprint& f : set) {
+      for (std::size_t i = 0; i < f.count; ++i) {
+        if (f.taps[i].off < -15 || f.taps[i].off > 15) return false;
+        if (f.taps[i].next ? f.taps[i].off > 1 : f.taps[i].off < 1) return false;
+      }
+    }
+  }
+  return true;
+}
+static_assert(ReachWithinMargin(), "footprints reach at most 15 pixels");
+
+// ---------------------------------------------------------------------------
+// Running state: the carried error of the current pixel (c1) and of the next
+// one (c2), and the next-line errors of pixels x - 3 .. x (w0 .. w3) before
+// the window moves.
+// ---------------------------------------------------------------------------
+struct Window {
+  std::int32_t w0, w1, w2, w3, c1, c2;
+};
+
+template <std::uint8_t Parts>
+inline std::int32_t Share(const std::int32_t (&q)[4]) {
+  std::int32_t v = 0;
+  if constexpr ((Parts & Q2) != 0) v += q[0];
+  if constexpr ((Parts & Q3) != 0) v += q[1];
+  if constexpr ((Parts & Q4) != 0) v += q[2];
+  if constexpr ((Parts & Q5) != 0) v += q[3];
+  return v;
+}
+
+template <int Set, int Cls, std::size_t I>
+inline void ApplyTap(Window& s, std::int32_t* E, std::int64_t x, const std::int32_t (&q)[4]) {
+  constexpr const Footprint& f = kFoot[Set][Cls];
+  if constexpr (I < f.count) {
+    constexpr Tap t = f.taps[I];
+    const std::int32_t v = Share<t.parts>(q);
+    if constexpr (t.next) {
+      if constexpr (t.off == -2) {
+        s.w0 += v;
+      } else if constexpr (t.off == -1) {
+        s.w1 += v;
+      } else if constexpr (t.off == 0) {
+        s.w2 += v;
+      } else if constexpr (t.off == 1) {
+        s.w3 += v;
+      } else {
+        E[x + t.off] += v;
+      }
+    } else {
+      if constexpr (t.off == 1) {
+        s.c1 += v;
+      } else if constexpr (t.off == 2) {
+        s.c2 += v;
+      } else {
+        E[x + t.off] += v;
+      }
+    }
+  }
+}
+
+template <int Set, int Cls, std::size_t... I>
+inline void SpreadWith(Window& s, std::int32_t* E, std::int64_t x, const std::int32_t (&q)[4],
+                       std::index_sequence<I...>) {
+  (ApplyTap<Set, Cls, I>(s, E, x, q), ...);
+}
+
+template <int Set, int Cls>
+inline void Spread(Window& s, std::int32_t* E, std::int64_t x, const std::int32_t (&q)[4]) {
+  SpreadWith<Set, Cls>(s, E, x, q, std::make_index_sequence<kMaxTaps>{});
+}
+
+// ---------------------------------------------------------------------------
+// The kernel body. `Bits` output bits; `DotSet` 0 small, 1 medium, 2 large:
+// the dot value s that error diffusion places (1-bit output: s = 1); `Set`
+// the footprint set.
+// ---------------------------------------------------------------------------
+template <int Bits, int DotSet, int Set>
+void DiffuseRow(BYTE* out, HVNBnrzCountArray* counts, const BYTE* ink, std::int32_t* E,
+                const HVNRateTable* tables, const HVNESCP2DthSingleInfo* dth,
+                const HVNDthOffEntry* off, const std::int32_t* curves, std::int32_t start,
+                std::int32_t length, std::int32_t nozzle) {
+  if (length <= 0) return;
+  constexpr int kPerByte = 8 / Bits;
+  constexpr int kRowWidth = Bits == 2 ? 3 : 1;
+  constexpr std::uint32_t kS = Bits == 2 ? DotSet + 1 : 1;
+  constexpr std::int32_t kDot = HVN_HYBRID_ED_DOT_VALUE;
+
+  const std::int32_t* rates = tables[0].rates;
+  const std::uint32_t lastRow = static_cast<std::uint32_t>(tables[0].rows - 1);
+  const std::int64_t xe = std::int64_t{start} + length - 1;
+  const std::int64_t a0 = start - start % kPerByte;
+  hvn_bnrz::DthStream stream(*dth, *off, a0, nozzle);
+
+  Window s{0, 0, 0, 0, E[start], E[std::int64_t{start} + 1]};
+  std::uint32_t hits[4] = {0, 0, 0, 0};
+  std::int64_t x = start;
+  while (x <= xe) {
+    const std::int64_t byteIndex = x / kPerByte;
+    const std::int64_t byteStart = byteIndex * kPerByte;
+    const std::int64_t last = std::min(byteStart + kPerByte - 1, xe);
+    std::uint32_t t[kPerByte];
+    for (int g = 0; g < kPerByte / 4; ++g) stream.Next(t + 4 * g);
+    unsigned byte = 0;
+    for (; x <= last; ++x) {
+      E[x - 3] = s.w0;
+
+      // Decision.
+      const std::uint32_t q = ink[x];
+      const std::int32_t* row = rates + std::min(q, lastRow) * kRowWidth;
+      const std::uint32_t th = t[x - byteStart];
+      std::int32_t r;
+      std::uint32_t selector = 0;
+      std::uint32_t forced = 0;
+      if constexpr (Bits == 1) {
+        r = row[0];
+        selector = hvn_bnrz::Fires(th, r);
+      } else {
+        r = row[DotSet];
+        if (q != 0) {
+          const std::uint32_t k = hvn_bnrz::Fires(th, row[0]) + hvn_bnrz::Fires(th, row[1]) +
+                                  hvn_bnrz::Fires(th, row[2]);
+          if (k > kS) {
+            forced = k;
+          } else {
+            selector = k == kS ? 1 : 0;
+          }
+        }
+      }
+      // Weight in 1/64 level; rates 4088..4095 would index one past the
+      // curve, so the index stops at its last entry.
+      const std::int32_t w =
+          r < 8 ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(r) * 4u);
+      const std::uint32_t index =
+          std::min<std::uint32_t>((static_cast<std::uint32_t>(w) + 32u) >> 6, 255u);
+      std::int32_t total = s.c1 + w;
+      std::uint32_t value = 0;
+      if (forced != 0) {
+        value = forced;
+        total -= kDot;
+      } else if (total > curves[selector * 256 + index]) {
+        value = kS;
+        total -= kDot;
+      }
+      if constexpr (Bits == 2) {
+        byte |= value << (6 - 2 * (x - byteStart));
+      } else {
+        byte |= value << (7 - (x - byteStart));
+      }
+      ++hits[value];
+
+      // Footprint class: a tone at either end passes its error to the
+      // nearest neighbours; the minority outcome of a light or dark tone
+      // spreads it the wider the nearer the tone is to the end.
+      bool minorityHappened;
+      std::int32_t d;
+      if (w <= 8191) {
+        minorityHappened = value != 0;
+        d = w;
+      } else {
+        minorityHappened = value == 0;
+        d = kDot - w;
+      }
+      int cls;
+      if (d == 0) {
+        cls = kZero;
+      } else if constexpr (Set == kHybrid1x1) {
+        if (d > 576 || !minorityHappened) {
+          cls = kOpen;
+        } else {
+          cls = d > 320 ? kNear : d > 128 ? kFar : kFarthest;
+        }
+      } else {
+        if (d > 576) {
+          cls = kOpen;
+        } else if (!minorityHappened) {
+          cls = kQuiet;
+        } else {
+          cls = d > 320 ? kNear : d > 128 ? kFar : kFarthest;
+        }
+      }
+
+      // Move the window, then spread.
+      const std::int32_t e = total;
+      s.w0 = s.w1;
+      s.w1 = s.w2;
+      s.w2 = s.w3;
+      s.w3 = 0;
+      s.c1 = s.c2;
+      s.c2 = E[x + 2];
+      const std::int32_t parts[4] = {e >> 2, e >> 3, e >> 4, e >> 5};
+      switch (cls) {
+        case kZero: Spread<Set, kZero>(s, E, x, parts); break;
+        case kOpen: Spread<Set, kOpen>(s, E, x, parts); break;
+        case kQuiet: Spread<Set, kQuiet>(s, E, x, parts); break;
+        case kNear: Spread<Set, kNear>(s, E, x, parts); break;
+        case kFar: Spread<Set, kFar>(s, E, x, parts); break;
+        default: Spread<Set, kFarthest>(s, E, x, parts); break;
+      }
+    }
+    out[byteIndex] = static_cast<BYTE>(byte);
+  }
+  E[xe - 2] = s.w0;
+  E[xe - 1] = s.w1;
+  E[xe] = s.w2;
+  for (int v = 1; v < 4; ++v) counts->count[v] += hits[v];
+}
+
+}  // namespace
+
+#define HVN_HYBRID_ED_BODY(name, Bits, DotSet, Set)                                              \
+  void name(BYTE* outRow, HVNBnrzCountArray* counts, const BYTE* inkRow, const BYTE*,           \
+            std::int32_t* errorRow, const HVNRateTable* rateTables,                             \
+            const HVNESCP2DthSingleInfo* dth, const HVNDthOffEntry* offset,                     \
+            const std::int32_t* curves, std::int32_t start, std::int32_t length,                \
+            std::int32_t nozzle) {                                                              \
+    DiffuseRow<Bits, DotSet, Set>(outRow, counts, inkRow, errorRow, rateTables, dth, offset,    \
+                                  curves, start, length, nozzle);                               \
+  }
+
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDIn8BitOut1Bit_1x1, 1, 0, kHybrid1x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML, 2, 0, kHybrid1x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_ML, 2, 1, kHybrid1x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L, 2, 2, kHybrid1x1)
+
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1, 1, 0, kAll1x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_SML, 2, 0, kAll1x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_ML, 2, 1, kAll1x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_L, 2, 2, kAll1x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1, 1, 0, kAll2x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML, 2, 0, kAll2x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML, 2, 1, kAll2x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L, 2, 2, kAll2x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1, 1, 0, kAll4x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML, 2, 0, kAll4x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML, 2, 1, kAll4x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L, 2, 2, kAll4x1)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2, 1, 0, kAll1x2)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML, 2, 0, kAll1x2)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML, 2, 1, kAll1x2)
+HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L, 2, 2, kAll1x2)
+
+#undef HVN_HYBRID_ED_BODY
+
+#define HVN_HYBRID_ED_ALIAS(name, target)                                                        \
+  void name(BYTE* outRow, HVNBnrzCountArray* counts, const BYTE* inkRow, const BYTE* intentRow, \
+            std::int32_t* errorRow, const HVNRateTable* rateTables,                             \
+            const HVNESCP2DthSingleInfo* dth, const HVNDthOffEntry* offset,                     \
+            const std::int32_t* curves, std::int32_t start, std::int32_t length,                \
+            std::int32_t nozzle) {                                                              \
+    target(outRow, counts, inkRow, intentRow, errorRow, rateTables, dth, offset, curves, start, \
+           length, nozzle);                                                                     \
+  }
+
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut1Bit_2x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut1Bit_4x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut1Bit_1x2, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML)
+HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L)
+
+#undef HVN_HYBRID_ED_ALIAS
