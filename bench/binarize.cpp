@@ -1,0 +1,164 @@
+// Binarization kernels: time per pixel of one ink, for every ordered-dither
+// kernel and every error-diffusion body, on flat, ramp and noise rows of
+// 32768 pixels.
+
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/HVN8BinarizeDitherCore.h"
+#include "engine/HVN8BinarizeHybridED.h"
+#include "engine/HVN8BinarizeHybridEDCore.h"
+#include "tools/lib/dither_matrix.h"
+
+namespace {
+
+constexpr int kPixels = 32768;
+
+enum Input { kFlat, kRamp, kNoise };
+const char* const kInputNames[] = {"flat", "ramp", "noise"};
+
+std::vector<std::uint16_t> MakeRow(Input in) {
+  std::vector<std::uint16_t> row(kPixels + 16);
+  std::mt19937 rng(17);
+  for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+    switch (in) {
+      case kFlat: row[x] = 128; break;
+      case kRamp: row[x] = static_cast<std::uint16_t>(x * 256 / kPixels % 256); break;
+      case kNoise: row[x] = static_cast<std::uint16_t>(rng() & 0xFF); break;
+    }
+  }
+  return row;
+}
+
+std::vector<std::int32_t> MakeRates(int bits) {
+  std::vector<std::int32_t> t;
+  for (int q = 0; q < 256; ++q) {
+    const int r1 = q * 16;
+    if (bits == 2) {
+      t.push_back(r1);
+      t.push_back(r1 * r1 / 4080);
+      t.push_back(r1 * r1 / 4080 * r1 / 4080);
+    } else {
+      t.push_back(r1);
+    }
+  }
+  return t;
+}
+
+qr_tools::DitherMatrix& Matrix() {
+  static qr_tools::DitherMatrix m(64, 64, qr_tools::DitherMatrix::Permutation(64, 64, 3), 17, 29);
+  return m;
+}
+
+void SetPerPixel(benchmark::State& state) {
+  state.counters["per_px"] =
+      benchmark::Counter(kPixels, benchmark::Counter::kIsIterationInvariantRate |
+                                      benchmark::Counter::kInvert);
+}
+
+void RunDither(benchmark::State& state, HVNDitherKernel kernel, int bits, bool wide, Input in) {
+  const auto row16 = MakeRow(in);
+  std::vector<std::uint8_t> row8(row16.begin(), row16.end());
+  const auto rates = MakeRates(bits);
+  const HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
+  const HVNDthOffEntry off{7, 3};
+  std::vector<BYTE> out(kPixels / 4 + 8);
+  HVNBnrzCountArray counts{};
+  const void* ink = wide ? static_cast<const void*>(row16.data()) : row8.data();
+  std::int32_t line = 0;
+  for (auto _ : state) {
+    kernel(out.data(), &counts, ink, nullptr, tables, Matrix().info(), &off, 0, kPixels, line++);
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetPerPixel(state);
+}
+
+void RunED(benchmark::State& state, HVNHybridEDKernel kernel, int bits, Input in) {
+  const auto row16 = MakeRow(in);
+  std::vector<std::uint8_t> ink(row16.begin(), row16.end());
+  const auto rates = MakeRates(bits);
+  const HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
+  std::vector<std::int32_t> curves(512);
+  HVNBuildHybridEDThreshCurve(HybridEDThreshOff, HVN_HYBRID_ED_BREAK_POINTS, curves.data());
+  HVNBuildHybridEDThreshCurve(HybridEDThreshOn, HVN_HYBRID_ED_BREAK_POINTS, curves.data() + 256);
+  const HVNDthOffEntry off{7, 3};
+  std::vector<std::int32_t> errors(kPixels + 8 + 60, 0);
+  std::vector<BYTE> out(kPixels / 4 + 8);
+  HVNBnrzCountArray counts{};
+  std::int32_t line = 0;
+  for (auto _ : state) {
+    kernel(out.data(), &counts, ink.data(), nullptr, errors.data() + 30, tables, Matrix().info(),
+           &off, curves.data(), 0, kPixels, line++);
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetPerPixel(state);
+}
+
+struct DitherEntry {
+  const char* name;
+  HVNDitherKernel kernel;
+  int bits;
+  bool wide;
+};
+
+struct EdEntry {
+  const char* name;
+  HVNHybridEDKernel kernel;
+  int bits;
+};
+
+const DitherEntry kDither[] = {
+    {"DitherIn8Out1", HVNBinarizeDitherIn8BitOut1Bit, 1, false},
+    {"DitherIn8Out2", HVNBinarizeDitherIn8BitOut2Bit, 2, false},
+    {"MNPHDitherIn8Out1", HVNBinarizeMNPHDitherIn8BitOut1Bit, 1, false},
+    {"MNPHDitherIn8Out2", HVNBinarizeMNPHDitherIn8BitOut2Bit, 2, false},
+    {"DitherIn16Out1", HVNBinarizeDitherIn16BitOut1Bit, 1, true},
+    {"DitherIn16Out2", HVNBinarizeDitherIn16BitOut2Bit, 2, true},
+};
+
+const EdEntry kEd[] = {
+    {"HybridED1_1x1", HVNBinarizeHybridEDIn8BitOut1Bit_1x1, 1},
+    {"HybridED2_1x1_SML", HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML, 2},
+    {"HybridED2_1x1_ML", HVNBinarizeHybridEDIn8BitOut2Bit_1x1_ML, 2},
+    {"HybridED2_1x1_L", HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L, 2},
+    {"EDOnly1_1x1", HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1, 1},
+    {"EDOnly2_1x1_SML", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_SML, 2},
+    {"EDOnly2_1x1_ML", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_ML, 2},
+    {"EDOnly2_1x1_L", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_L, 2},
+    {"EDOnly1_2x1", HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1, 1},
+    {"EDOnly2_2x1_SML", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML, 2},
+    {"EDOnly2_2x1_ML", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML, 2},
+    {"EDOnly2_2x1_L", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L, 2},
+    {"EDOnly1_4x1", HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1, 1},
+    {"EDOnly2_4x1_SML", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML, 2},
+    {"EDOnly2_4x1_ML", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML, 2},
+    {"EDOnly2_4x1_L", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L, 2},
+    {"EDOnly1_1x2", HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2, 1},
+    {"EDOnly2_1x2_SML", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML, 2},
+    {"EDOnly2_1x2_ML", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML, 2},
+    {"EDOnly2_1x2_L", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L, 2},
+};
+
+const bool kRegistered = [] {
+  for (const DitherEntry& d : kDither) {
+    for (int in = 0; in < 3; ++in) {
+      benchmark::RegisterBenchmark(
+          (std::string(d.name) + "/" + kInputNames[in]).c_str(),
+          [d, in](benchmark::State& s) { RunDither(s, d.kernel, d.bits, d.wide, Input(in)); });
+    }
+  }
+  for (const EdEntry& e : kEd) {
+    for (int in = 0; in < 3; ++in) {
+      benchmark::RegisterBenchmark(
+          (std::string(e.name) + "/" + kInputNames[in]).c_str(),
+          [e, in](benchmark::State& s) { RunED(s, e.kernel, e.bits, Input(in)); });
+    }
+  }
+  return true;
+}();
+
+}  // namespace
