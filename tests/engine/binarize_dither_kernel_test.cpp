@@ -349,3 +349,46 @@ TEST(DitherFraction, OneBit) {
 }
 
 }  // namespace
+
+namespace {
+
+// Long roll pages: the tiling start does not overflow 32 bits. Rates equal
+// the 16-bit input value, so an input of T + 1 fires and T does not.
+TEST(DitherKernel, TilingStartOnLongPages) {
+  std::vector<std::int32_t> rates(4096);
+  for (int q = 0; q < 4096; ++q) rates[q] = q;
+  HVNRateTable tables[2] = {{rates.data(), 4096}, {nullptr, 0}};
+  auto pinned = [&](DitherMatrix& m, const HVNDthOffEntry& off, int nozzle,
+                    const std::vector<int>& expected) {
+    for (int fire = 0; fire < 2; ++fire) {
+      std::vector<std::uint16_t> ink;
+      for (int t : expected) ink.push_back(static_cast<std::uint16_t>(t + fire));
+      std::vector<BYTE> out(ink.size() / 8 + 1, 0);
+      HVNBnrzCountArray counts{};
+      HVNBinarizeDitherIn16BitOut1Bit(out.data(), &counts, ink.data(), nullptr, tables, m.info(),
+                                      &off, 0, static_cast<int>(ink.size()), nozzle);
+      EXPECT_EQ(counts.count[1], fire ? expected.size() : 0u);
+    }
+  };
+  // Dither row 2,000,000,001 of a one-row matrix 8 wide with x shift 7:
+  // column (2,000,000,001 x 7) mod 8 = 7, then columns 0-2 from the row's
+  // extension, then columns 3-6.
+  {
+    std::vector<int> t(8);
+    for (int x = 0; x < 8; ++x) t[x] = 10 + 10 * x;
+    DitherMatrix m(8, 1, t, 7, 0);
+    pinned(m, HVNDthOffEntry{0, 0}, 2000000001, {80, 10, 20, 30, 40, 50, 60, 70});
+  }
+  // A 4 x 1000 matrix with y shift 999 and horizontal offset 2,000,000,004:
+  // 500,000,001 whole tiles to the left put the first group in row
+  // (999 x 500,000,001) mod 1000 = 999; the next tile is row 998.
+  {
+    std::vector<int> t(4000);
+    for (int y = 0; y < 1000; ++y)
+      for (int x = 0; x < 4; ++x) t[y * 4 + x] = y * 4 + x;
+    DitherMatrix m(4, 1000, t, 0, 999);
+    pinned(m, HVNDthOffEntry{2000000004, 0}, 0, {3996, 3997, 3998, 3999, 3992, 3993, 3994, 3995});
+  }
+}
+
+}  // namespace
