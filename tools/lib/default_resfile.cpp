@@ -1,5 +1,6 @@
 // The default resource file: every resource the project's table writers
 // define. Each writer adds its resources to the builder here.
+#include "tools/lib/link_tables.h"
 #include "tools/lib/resfile_builder.h"
 
 namespace qrtools {
@@ -7,6 +8,7 @@ namespace qrtools {
 ResFileBuilder defaultResourceFile()
 {
     ResFileBuilder builder;
+    addMinimalPrintMode(builder);
     return builder;
 }
 
