@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/tvosdep.h"
+#include "core/tvspoolc.h"
 
 namespace {
 
@@ -188,6 +189,7 @@ TEST(PlatformTable, CoreHelpersFitTheMicroweaveSlots)
     c.lpMemSearch = QRF_memsearch;
     c.lpMemRSearch = QRF_memrsearch;
     c.lpDebugLog = QRF_DebugLog;
+    c.lpSendData = TVSpoolerSendDataZOTH;
 
     auto* p = static_cast<unsigned char*>(c.lpAlloc(16));
     ASSERT_NE(p, nullptr);
