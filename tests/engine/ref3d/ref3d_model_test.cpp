@@ -416,3 +416,78 @@ TEST(ModelPatternDither, OffsetHalvesPerRecompute) {
 }
 
 }  // namespace
+
+namespace {
+
+// Level 41 on the gp = 64 v grid has fraction 64: cell B of a flat lookup is
+// one grid step up only when the halved threshold reaches 64. Seed 0 gives the
+// halved thresholds 0, 64, 127, 63 and t1 0, 0, 1, 0.
+class ModelFractionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    c0_ = HandLut(0, 64);
+    c1_ = HandLut(1, 64);
+    lut_[0] = c0_.get();
+    lut_[1] = c1_.get();
+  }
+  std::unique_ptr<LutClass> c0_, c1_;
+  const LutClass* lut_[2] = {nullptr, nullptr};
+};
+
+// Mode 4 over two pixels: blocks 0 and 2 draw thresholds, 1 and 3 complement
+// them; pixel 0 feeds blocks 0 and 1, pixel 1 blocks 2 and 3.
+TEST_F(ModelFractionTest, ModeFourThresholdsAndRunningMean) {
+  ref3d::Input in;
+  in.line[0].assign(2, Rgb{41, 41, 41});
+  in.line[1] = in.line[0];
+  Output out;
+  out.Init(4, 16, false, false, 0xEE);
+  Call call;
+  call.kind = Kind::Normal;
+  call.inks = 4;
+  call.mode = 4;
+  call.end = 2;
+  const ref3d::Advance adv = ref3d::Convert(lut_, call, in, out);
+  EXPECT_EQ(out.areaEnd, 8);
+  EXPECT_EQ(adv.channel[0], 2);
+  EXPECT_EQ(std::vector<uint8_t>(out.ink[0][1].begin(), out.ink[0][1].begin() + 9),
+            (std::vector<uint8_t>{30, 30, 30, 30, 31, 31, 31, 31, 0xEE}));
+}
+
+// Halving with pattern dither: columns alternate the threshold per column;
+// plain ink 0 is 30, 31, 32, 30. The means of consecutive flat columns are
+// equal, so the first recompute (offset 96) carries over until a column
+// without a subject ink; the next recompute uses offset 48.
+TEST_F(ModelFractionTest, ReduceWithPatternDither) {
+  ref3d::Input in;
+  in.line[0].assign(8, Rgb{41, 41, 41});
+  in.line[1] = in.line[0];
+  struct Row {
+    Kind kind;
+    uint32_t upper0;
+    std::vector<uint8_t> ink0;
+  };
+  const Row rows[] = {
+      {Kind::ReduceH, 255, {30, 31, 32, 30}},
+      {Kind::PdReduceH, 255, {31, 31, 31, 31}},
+      {Kind::PdReduceH, 31, {31, 31, 32, 30}},
+  };
+  for (const Row& row : rows) {
+    c0_->pdUpper[0] = row.upper0;
+    Output out;
+    out.Init(4, 8, false, false, 0xEE);
+    Call call;
+    call.kind = row.kind;
+    call.inks = 4;
+    call.mode = 0x20001;
+    call.end = 8;
+    ref3d::Convert(lut_, call, in, out);
+    for (int line = 0; line < 2; ++line) {
+      EXPECT_EQ(std::vector<uint8_t>(out.ink[0][line].begin(), out.ink[0][line].begin() + 4),
+                row.ink0)
+          << static_cast<int>(row.kind) << " " << row.upper0;
+    }
+  }
+}
+
+}  // namespace
