@@ -1,8 +1,14 @@
 # The main job: builds the library and its tools and runs them on data the
-# project generates.
+# project generates: the default resource file, a sample image, and one
+# print job of the demo host on it, whose printer byte stream lands in
+# demo/out.prn.
 set(QR_DEMO_DIR ${CMAKE_BINARY_DIR}/demo)
 add_custom_target(demo
-  DEPENDS Quarn_ZQ_RM600 resbuild
+  DEPENDS Quarn_ZQ_RM600 resbuild demohost mksample
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QR_DEMO_DIR}
   COMMAND $<TARGET_FILE:resbuild> ${QR_DEMO_DIR}/default.res
+  COMMAND $<TARGET_FILE:mksample> ${QR_DEMO_DIR}/sample.ppm
+  COMMAND $<TARGET_FILE:demohost> --lib-dir $<TARGET_FILE_DIR:Quarn_ZQ_RM600>
+          --res ${QR_DEMO_DIR}/default.res --fixed-clock
+          --out ${QR_DEMO_DIR}/out.prn ${QR_DEMO_DIR}/sample.ppm
   COMMAND ${CMAKE_COMMAND} -E echo "library built: $<TARGET_FILE:Quarn_ZQ_RM600>")

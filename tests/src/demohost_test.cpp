@@ -1,0 +1,137 @@
+#include "src/qrcgapi.h"
+#include "tests/src/fake_core.h"
+#include "tools/lib/demohost_job.h"
+#include "tools/lib/pnm.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace {
+
+using qrtest::Bytes;
+using qrtest::FakeCore;
+
+qrtools::QrcgApiTable staticApi()
+{
+    qrtools::QrcgApiTable api;
+    api.Initialize = qrcgInitialize;
+    api.Release = qrcgRelease;
+    api.GetVersion = qrcgGetVersion;
+    api.SetResource = qrcgSetResource;
+    api.GetOptionList = qrcgGetOptionList;
+    api.GetChoiceList = qrcgGetChoiceList;
+    api.SetPrintOption = qrcgSetPrintOption;
+    api.GetPageAttribute = qrcgGetPageAttribute;
+    api.StartJob = qrcgStartJob;
+    api.StartPage = qrcgStartPage;
+    api.RasterOut = qrcgRasterOut;
+    api.EndPage = qrcgEndPage;
+    api.EndJob = qrcgEndJob;
+    return api;
+}
+
+Bytes readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+class DemoHostTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        FakeCore::reset();
+        out = std::string(QR_TEST_BINARY_DIR) + "/demohost_test_" + std::to_string(getpid()) + ".prn";
+        job.resourceFile = "/nonexistent.res";
+        job.outputFile = out;
+        job.fixedClock = true;
+        image = qrtools::makeSampleImage(50, 30);
+        log = std::tmpfile();
+        ASSERT_NE(log, nullptr);
+    }
+    void TearDown() override
+    {
+        qrcg_core_bind(nullptr);
+        std::remove(out.c_str());
+        std::fclose(log);
+    }
+
+    std::string out;
+    qrtools::DemoJob job;
+    qrtools::PnmImage image;
+    std::FILE* log = nullptr;
+};
+
+TEST_F(DemoHostTest, OnePageJobEndToEnd)
+{
+    FakeCore::bind();
+    FakeCore::get().startBytes = {0xAA, 0xBB};
+    FakeCore::get().endBytes = {0xCC};
+    ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
+
+    // Start of job (clock fixed at 2000-01-01 00:00:00, name "demo"), the
+    // core's own bytes, end of job.
+    Bytes expected = {0x00, 0x00, 0x00, 0x1B, 0x01};
+    for (char c : std::string("@EJL 1284.4\n@EJL     \n"))
+        expected.push_back(static_cast<std::uint8_t>(c));
+    const Bytes rest = {0x1B, 0x40, 0x1B, 0x40, 0x1B, 0x28, 0x52, 0x08, 0x00, 0x00, 'R', 'E', 'M', 'O', 'T', 'E', '1',
+                        0x54, 0x49, 0x08, 0x00, 0x00, 0x07, 0xD0, 0x01, 0x01, 0x00, 0x00, 0x00,
+                        0x4A, 0x53, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00,
+                        0x4A, 0x48, 0x0A, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 'd', 'e', 'm', 'o',
+                        0x48, 0x44, 0x03, 0x00, 0x00, 0x03, 0x04, 0x1B, 0x00, 0x00, 0x00,
+                        0xAA, 0xBB, 0xCC,
+                        0x1B, 0x40, 0x1B, 0x28, 0x52, 0x08, 0x00, 0x00, 'R', 'E', 'M', 'O', 'T', 'E', '1',
+                        0x4C, 0x44, 0x00, 0x00, 0x4A, 0x45, 0x01, 0x00, 0x00, 0x1B, 0x00, 0x00, 0x00};
+    expected.insert(expected.end(), rest.begin(), rest.end());
+    EXPECT_EQ(readFile(out), expected);
+
+    // A4 at 300 dpi, RGB: 3438 lines of 2410 pixels in 1719 bands.
+    const FakeCore& core = FakeCore::get();
+    ASSERT_EQ(core.bands.size(), 1719u);
+    EXPECT_EQ(core.calls.front(), "InitJob");
+    EXPECT_EQ(core.calls[1], "InitPage");
+    EXPECT_EQ(core.calls[core.calls.size() - 2], "TerminatePageEx");
+    EXPECT_EQ(core.calls.back(), "DestroyJob");
+    const Bytes& first = core.bands[0].lines[0];
+    ASSERT_EQ(first.size(), 7232u);
+    for (int i = 0; i < 150; ++i)
+        EXPECT_EQ(first[i], image.pixels[i]) << i;
+    for (std::size_t i = 150; i < first.size(); ++i)
+        ASSERT_EQ(first[i], 0xFF) << i;
+    EXPECT_EQ(core.bands[20].lines[0], Bytes(7232, 0xFF));  // line 40: below the image
+    EXPECT_EQ(core.bands.back().band.bottom, 3438);
+}
+
+TEST_F(DemoHostTest, GrayJobAndUnknownChoice)
+{
+    FakeCore::bind();
+    job.settings = {{"Color", "Black"}, {"PageSize", "custom.4x6in"}};
+    ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
+    // 4 x 6 in: 1440 x 2160 at 360 dpi, 1200 x 1800 at 300 dpi, less the margins.
+    const FakeCore& core = FakeCore::get();
+    ASSERT_FALSE(core.bands.empty());
+    EXPECT_EQ(core.bands[0].clip.right, 1130);
+    EXPECT_EQ(core.bands.back().band.bottom, 1730);
+    const std::uint8_t* p = image.pixels.data();
+    EXPECT_EQ(core.bands[0].lines[0][0], (p[0] * 299 + p[1] * 587 + p[2] * 114 + 500) / 1000);
+
+    job.settings = {{"MediaType", "Paper"}};
+    EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Failed);
+}
+
+TEST_F(DemoHostTest, LibraryWithoutCore)
+{
+    job.coreAvailable = false;
+    EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::CoreUnavailable);
+    EXPECT_EQ(readFile(out).size(), 89u);  // the job-start framing with the name "demo"
+    job.coreAvailable = true;
+    EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Failed);
+}
+
+}  // namespace

@@ -1,0 +1,123 @@
+// demohost: a small host print filter. Loads the driver library by its
+// SONAME, sets the options, prints one PNM image (P6 RGB or P5 gray) as one
+// page and writes the printer byte stream to a file.
+//
+//   demohost [--lib-dir DIR] --res FILE [--set OPTION=CHOICE]... [--list]
+//            [--job NAME] [--fixed-clock] --out FILE IMAGE
+//
+// Without --lib-dir the library is found the way the dynamic loader finds
+// it (LD_LIBRARY_PATH and the system's paths). Exit status: 0 printed (or,
+// for a library without its print-job core, the job refused at its start as
+// expected), 1 failure, 2 usage.
+#include "tools/lib/demohost_job.h"
+#include "tools/lib/pnm.h"
+
+#include <dlfcn.h>
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+namespace {
+
+constexpr char kSoname[] = "libQuarn_ZQ_RM600.so.1";
+
+int usage()
+{
+    std::fprintf(stderr,
+                 "usage: demohost [--lib-dir DIR] --res FILE [--set OPTION=CHOICE]... [--list]\n"
+                 "                [--job NAME] [--fixed-clock] --out FILE IMAGE\n");
+    return 2;
+}
+
+template <typename F>
+void bind(void* lib, const char* name, F& slot)
+{
+    slot = reinterpret_cast<F>(dlsym(lib, name));
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    qrtools::DemoJob job;
+    std::string libDir;
+    std::string imagePath;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        auto value = [&](std::string& out) {
+            if (i + 1 >= argc)
+                return false;
+            out = argv[++i];
+            return true;
+        };
+        if (arg == "--lib-dir") {
+            if (!value(libDir))
+                return usage();
+        } else if (arg == "--res") {
+            if (!value(job.resourceFile))
+                return usage();
+        } else if (arg == "--out") {
+            if (!value(job.outputFile))
+                return usage();
+        } else if (arg == "--job") {
+            if (!value(job.jobName))
+                return usage();
+        } else if (arg == "--set") {
+            std::string s;
+            if (!value(s))
+                return usage();
+            const std::size_t eq = s.find('=');
+            if (eq == std::string::npos || eq == 0)
+                return usage();
+            job.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+        } else if (arg == "--list") {
+            job.listOptions = true;
+        } else if (arg == "--fixed-clock") {
+            job.fixedClock = true;
+        } else if (!arg.empty() && arg[0] == '-') {
+            return usage();
+        } else if (imagePath.empty()) {
+            imagePath = arg;
+        } else {
+            return usage();
+        }
+    }
+    if (imagePath.empty() || job.outputFile.empty() || job.resourceFile.empty())
+        return usage();
+
+    qrtools::PnmImage image;
+    std::string error;
+    if (!qrtools::readPnm(imagePath, image, error)) {
+        std::fprintf(stderr, "demohost: %s\n", error.c_str());
+        return 1;
+    }
+
+    const std::string libPath = libDir.empty() ? std::string(kSoname) : libDir + "/" + kSoname;
+    void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (lib == nullptr) {
+        std::fprintf(stderr, "demohost: cannot load %s: %s\n", libPath.c_str(), dlerror());
+        return 1;
+    }
+    qrtools::QrcgApiTable api;
+    bind(lib, "qrcgInitialize", api.Initialize);
+    bind(lib, "qrcgRelease", api.Release);
+    bind(lib, "qrcgGetVersion", api.GetVersion);
+    bind(lib, "qrcgSetResource", api.SetResource);
+    bind(lib, "qrcgGetOptionList", api.GetOptionList);
+    bind(lib, "qrcgGetChoiceList", api.GetChoiceList);
+    bind(lib, "qrcgSetPrintOption", api.SetPrintOption);
+    bind(lib, "qrcgGetPageAttribute", api.GetPageAttribute);
+    bind(lib, "qrcgStartJob", api.StartJob);
+    bind(lib, "qrcgStartPage", api.StartPage);
+    bind(lib, "qrcgRasterOut", api.RasterOut);
+    bind(lib, "qrcgEndPage", api.EndPage);
+    bind(lib, "qrcgEndJob", api.EndJob);
+    // The print-job core exports its own interface; a library without it
+    // can only refuse jobs.
+    job.coreAvailable = dlsym(lib, "InitJob") != nullptr;
+
+    const qrtools::DemoResult result = qrtools::runDemoJob(api, job, image, stdout);
+    dlclose(lib);
+    return result == qrtools::DemoResult::Failed ? 1 : 0;
+}

@@ -1,0 +1,234 @@
+#include "tools/lib/demohost_job.h"
+
+#include <strings.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+
+namespace qrtools {
+
+namespace {
+
+// The print stream goes to one file per job.
+std::FILE* g_output = nullptr;
+long long g_written = 0;
+bool g_fixedClock = false;
+
+QRN_INT32 writeStream(const QRN_UINT8* data, QRN_INT32 size)
+{
+    if (g_output == nullptr || size < 0)
+        return -1;
+    const std::size_t n = std::fwrite(data, 1, static_cast<std::size_t>(size), g_output);
+    if (n != static_cast<std::size_t>(size))
+        return -1;
+    g_written += size;
+    return size;
+}
+
+void* hostAlloc(QRN_UINT32 size)
+{
+    return std::malloc(size);
+}
+
+void hostFree(void* p)
+{
+    std::free(p);
+}
+
+QRN_INT32 hostTime(QRN_LOCAL_TIME* t)
+{
+    if (g_fixedClock) {
+        *t = QRN_LOCAL_TIME{2000, 1, 1, 0, 0, 0};
+        return 0;
+    }
+    const std::time_t now = std::time(nullptr);
+    std::tm tm{};
+    localtime_r(&now, &tm);
+    *t = QRN_LOCAL_TIME{static_cast<QRN_UINT16>(tm.tm_year + 1900), static_cast<QRN_UINT8>(tm.tm_mon + 1),
+                        static_cast<QRN_UINT8>(tm.tm_mday),         static_cast<QRN_UINT8>(tm.tm_hour),
+                        static_cast<QRN_UINT8>(tm.tm_min),          static_cast<QRN_UINT8>(tm.tm_sec)};
+    return 0;
+}
+
+// The library reads its resource file itself; these are never called.
+QRN_INT32 resOpen(const char*) { return -1; }
+QRN_INT32 resRead(QRN_INT32, void*, QRN_INT32) { return -1; }
+QRN_INT32 resSeek(QRN_INT32, QRN_INT32, QRN_SEEK) { return -1; }
+QRN_INT32 resClose(QRN_INT32) { return -1; }
+
+const QRN_RES_FUNC kCallbacks{static_cast<QRN_INT32>(sizeof(QRN_RES_FUNC)), hostAlloc, hostFree, hostTime,
+                              resOpen, resRead, resSeek, resClose};
+
+bool knownChoice(const QrcgApiTable& api, const std::string& option, const std::string& choice)
+{
+    QRN_INT32 n = 0;
+    if (api.GetChoiceList(option.c_str(), &n, nullptr) != QRN_ERR_NONE || n < 0)
+        return false;
+    if (strcasecmp(option.c_str(), "PageSize") == 0 && strncasecmp(choice.c_str(), "custom.", 7) == 0)
+        return true;
+    std::vector<const char*> list(static_cast<std::size_t>(n));
+    if (api.GetChoiceList(option.c_str(), &n, list.data()) != QRN_ERR_NONE)
+        return false;
+    for (const char* c : list)
+        if (c != nullptr && strcasecmp(c, choice.c_str()) == 0)
+            return true;
+    return false;
+}
+
+void listOptions(const QrcgApiTable& api, std::FILE* log)
+{
+    QRN_INT32 n = 0;
+    if (api.GetOptionList(&n, nullptr) != QRN_ERR_NONE || n <= 0)
+        return;
+    std::vector<const char*> options(static_cast<std::size_t>(n));
+    api.GetOptionList(&n, options.data());
+    for (const char* o : options) {
+        QRN_INT32 m = 0;
+        if (o == nullptr || api.GetChoiceList(o, &m, nullptr) != QRN_ERR_NONE || m < 0)
+            continue;
+        std::vector<const char*> choices(static_cast<std::size_t>(m));
+        api.GetChoiceList(o, &m, choices.data());
+        std::fprintf(log, "%s:", o);
+        for (const char* c : choices)
+            std::fprintf(log, " %s", c);
+        std::fprintf(log, "\n");
+    }
+}
+
+bool isGray(const std::vector<std::pair<std::string, std::string>>& settings)
+{
+    std::string color = "Color";
+    for (const auto& [o, c] : settings)
+        if (strcasecmp(o.c_str(), "Color") == 0)
+            color = c;
+    return strcasecmp(color.c_str(), "Black") == 0 || strcasecmp(color.c_str(), "Black2") == 0;
+}
+
+}  // namespace
+
+bool QrcgApiTable::complete() const
+{
+    return Initialize && Release && GetVersion && SetResource && GetOptionList && GetChoiceList &&
+           SetPrintOption && GetPageAttribute && StartJob && StartPage && RasterOut && EndPage && EndJob;
+}
+
+const std::vector<std::pair<std::string, std::string>>& demoDefaultSettings()
+{
+    static const std::vector<std::pair<std::string, std::string>> defaults = {
+        {"MediaType", "Plain_Std_Speed"}, {"Color", "Color"},   {"HighSpeed", "Off"},
+        {"Mode", "Q-Std"},                {"PageSize", "A4_Roll"}, {"AutoCut", "Off"},
+        {"BlackDensity", "100"},          {"ColorDensity", "100"},
+    };
+    return defaults;
+}
+
+void demoPageLine(const PnmImage& image, int y, int width, int bytesPerPixel, std::vector<std::uint8_t>& line)
+{
+    line.assign(static_cast<std::size_t>(width) * bytesPerPixel, 0xFF);
+    if (y < 0 || y >= image.height)
+        return;
+    const int w = std::min(width, image.width);
+    const std::uint8_t* row = &image.pixels[static_cast<std::size_t>(y) * image.width * image.channels];
+    for (int x = 0; x < w; ++x) {
+        const std::uint8_t* p = row + static_cast<std::size_t>(x) * image.channels;
+        std::uint8_t* q = &line[static_cast<std::size_t>(x) * bytesPerPixel];
+        if (bytesPerPixel == 1) {
+            q[0] = image.channels == 1 ? p[0] : static_cast<std::uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114 + 500) / 1000);
+        } else {
+            q[0] = p[0];
+            q[1] = image.channels == 1 ? p[0] : p[1];
+            q[2] = image.channels == 1 ? p[0] : p[2];
+        }
+    }
+}
+
+DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImage& image, std::FILE* log)
+{
+    if (!api.complete()) {
+        std::fprintf(log, "demohost: the library lacks driver entry points\n");
+        return DemoResult::Failed;
+    }
+    g_fixedClock = job.fixedClock;
+    QRN_ERR_CODE r = api.Initialize("RM600", &kCallbacks);
+    if (r != QRN_ERR_NONE) {
+        std::fprintf(log, "demohost: qrcgInitialize failed (%d)\n", static_cast<int>(r));
+        return DemoResult::Failed;
+    }
+    QRN_INT32 major = 0, minor = 0;
+    api.GetVersion(&major, &minor);
+    std::fprintf(log, "demohost: driver interface %d.%d\n", static_cast<int>(major), static_cast<int>(minor));
+
+    DemoResult result = DemoResult::Failed;
+    std::vector<std::pair<std::string, std::string>> settings = demoDefaultSettings();
+    settings.insert(settings.end(), job.settings.begin(), job.settings.end());
+
+    [&] {
+        if (api.SetResource(1, job.resourceFile.c_str()) != QRN_ERR_NONE) {
+            std::fprintf(log, "demohost: resource file refused\n");
+            return;
+        }
+        if (job.listOptions)
+            listOptions(api, log);
+        for (const auto& [option, choice] : settings) {
+            if (!knownChoice(api, option, choice)) {
+                std::fprintf(log, "demohost: unknown option or choice %s=%s\n", option.c_str(), choice.c_str());
+                return;
+            }
+            api.SetPrintOption(option.c_str(), choice.c_str());
+        }
+
+        g_output = std::fopen(job.outputFile.c_str(), "wb");
+        if (g_output == nullptr) {
+            std::fprintf(log, "demohost: cannot write %s\n", job.outputFile.c_str());
+            return;
+        }
+        g_written = 0;
+        r = api.StartJob(writeStream, job.jobName.c_str());
+        if (r != QRN_ERR_NONE) {
+            if (!job.coreAvailable && r == QRN_ERR_OPR_FAIL && g_written > 0) {
+                std::fprintf(log,
+                             "demohost: print-job core not available in this library: the job stopped at its "
+                             "start (%lld bytes of job framing in %s)\n",
+                             g_written, job.outputFile.c_str());
+                result = DemoResult::CoreUnavailable;
+            } else {
+                std::fprintf(log, "demohost: qrcgStartJob failed (%d)\n", static_cast<int>(r));
+            }
+            return;
+        }
+        QRN_INT32 width = 0, height = 0;
+        api.GetPageAttribute(QRN_PAGEATTRIB_PRINTABLEAREA_WIDTH, &width);
+        api.GetPageAttribute(QRN_PAGEATTRIB_PRINTABLEAREA_HEIGHT, &height);
+        const int bpp = isGray(settings) ? 1 : 3;
+        std::fprintf(log, "demohost: page %d x %d pixels, %s\n", static_cast<int>(width), static_cast<int>(height),
+                     bpp == 1 ? "gray" : "RGB");
+
+        bool ok = api.StartPage() == QRN_ERR_NONE;
+        std::vector<std::uint8_t> line;
+        for (int y = 0; ok && y < height; ++y) {
+            demoPageLine(image, y, width, bpp, line);
+            ok = api.RasterOut(line.data(), static_cast<QRN_INT32>(line.size()), width) == QRN_ERR_NONE;
+        }
+        const bool pageEnded = api.EndPage(ok ? 0 : 1) == QRN_ERR_NONE;
+        const bool jobEnded = api.EndJob() == QRN_ERR_NONE;
+        if (ok && pageEnded && jobEnded) {
+            std::fprintf(log, "demohost: printed, %lld bytes in %s\n", g_written, job.outputFile.c_str());
+            result = DemoResult::Printed;
+        } else {
+            std::fprintf(log, "demohost: the job failed (page %s, end of page %s, end of job %s)\n",
+                         ok ? "sent" : "refused", pageEnded ? "ok" : "failed", jobEnded ? "ok" : "failed");
+        }
+    }();
+
+    if (g_output != nullptr) {
+        if (std::fclose(g_output) != 0 && result == DemoResult::Printed)
+            result = DemoResult::Failed;
+        g_output = nullptr;
+    }
+    api.Release();
+    return result;
+}
+
+}  // namespace qrtools

@@ -1,0 +1,66 @@
+// The demo host's job: drives the driver interface through one table of its
+// entry points (taken from the loaded library by the demo host, or bound
+// directly by tests), prints one image as one page and writes the printer
+// byte stream to a file.
+#pragma once
+
+#include "src/qrcgapi.h"
+#include "tools/lib/pnm.h"
+
+#include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace qrtools {
+
+struct QrcgApiTable {
+    decltype(&qrcgInitialize) Initialize = nullptr;
+    decltype(&qrcgRelease) Release = nullptr;
+    decltype(&qrcgGetVersion) GetVersion = nullptr;
+    decltype(&qrcgSetResource) SetResource = nullptr;
+    decltype(&qrcgGetOptionList) GetOptionList = nullptr;
+    decltype(&qrcgGetChoiceList) GetChoiceList = nullptr;
+    decltype(&qrcgSetPrintOption) SetPrintOption = nullptr;
+    decltype(&qrcgGetPageAttribute) GetPageAttribute = nullptr;
+    decltype(&qrcgStartJob) StartJob = nullptr;
+    decltype(&qrcgStartPage) StartPage = nullptr;
+    decltype(&qrcgRasterOut) RasterOut = nullptr;
+    decltype(&qrcgEndPage) EndPage = nullptr;
+    decltype(&qrcgEndJob) EndJob = nullptr;
+
+    // True when every entry is present.
+    bool complete() const;
+};
+
+struct DemoJob {
+    std::string resourceFile;
+    std::string outputFile;
+    std::string jobName = "demo";
+    // Option settings applied in order over the defaults.
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool fixedClock = false;
+    bool listOptions = false;  // print the options and choices to `log`
+    // Whether the library carries a print-job core; when it does not, a job
+    // refused at its start is the expected outcome.
+    bool coreAvailable = true;
+};
+
+// The options every demo job starts from.
+const std::vector<std::pair<std::string, std::string>>& demoDefaultSettings();
+
+enum class DemoResult {
+    Printed,          // the page went through and the job ended cleanly
+    CoreUnavailable,  // the library has no print-job core: the job stopped at its start
+    Failed,           // anything else
+};
+
+// Runs the job; messages go to `log`.
+DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImage& image, std::FILE* log);
+
+// The page line y of `image` placed at the page's top left corner, `width`
+// pixels of `bytesPerPixel` (1 gray, 3 RGB), white where the image does not
+// reach.
+void demoPageLine(const PnmImage& image, int y, int width, int bytesPerPixel, std::vector<std::uint8_t>& line);
+
+}  // namespace qrtools

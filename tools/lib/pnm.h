@@ -1,0 +1,35 @@
+// Portable any-map images (binary P5 gray and P6 RGB, 8 bits per sample):
+// the reader of the demo host and the writer of the sample generator.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace qrtools {
+
+struct PnmImage {
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 1 gray, 3 RGB
+    std::vector<std::uint8_t> pixels;  // rows top to bottom, no padding
+};
+
+// Images larger than this in either direction are refused.
+inline constexpr int kPnmMaxSide = 1 << 16;
+
+// Parses a P5 or P6 image with a maximum sample value from 1 to 255 (samples
+// are scaled to 0..255). False, with a reason, for anything else: other
+// formats, sizes beyond kPnmMaxSide, data shorter than the header promises.
+bool parsePnm(const std::vector<std::uint8_t>& file, PnmImage& image, std::string& error);
+bool readPnm(const std::string& path, PnmImage& image, std::string& error);
+
+// The file form of an image (P5 for one channel, P6 for three).
+std::vector<std::uint8_t> encodePnm(const PnmImage& image);
+bool writePnm(const std::string& path, const PnmImage& image);
+
+// The demo's sample: colour bars over a horizontal grey ramp with a dark
+// frame, `width` x `height` RGB pixels.
+PnmImage makeSampleImage(int width, int height);
+
+}  // namespace qrtools
