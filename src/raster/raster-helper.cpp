@@ -57,21 +57,25 @@ QrcgRasterPipeline* raster_helper_create_pipeline(const QrcgPageInfo* pageinfo)
 
     if (pageinfo->offset.use != 0) {
         QrcgRasterPipe* pipe = newStage<QrcgOffsetOpt>(qrcg_init_offset, qrcg_process_offset, qrcg_free_offset);
-        if (pipe != nullptr) {
-            if (qrcg_offset_make_options(static_cast<QrcgOffsetOpt*>(pipe->opt), &pipeline->page))
-                pipeline->pipeline[pipeline->numpipe++] = pipe;
-            else
-                freeStage(pipe);
+        if (pipe == nullptr) {
+            raster_helper_destroy_pipeline(pipeline);
+            return nullptr;
         }
+        if (qrcg_offset_make_options(static_cast<QrcgOffsetOpt*>(pipe->opt), &pipeline->page))
+            pipeline->pipeline[pipeline->numpipe++] = pipe;
+        else
+            freeStage(pipe);
     }
     if (pageinfo->cddvd.use != 0) {
         QrcgRasterPipe* pipe = newStage<QrcgCDDVDOpt>(qrcg_init_cddvd, qrcg_process_cddvd, qrcg_free_cddvd);
-        if (pipe != nullptr) {
-            if (qrcg_cddvd_make_options(static_cast<QrcgCDDVDOpt*>(pipe->opt), &pipeline->page))
-                pipeline->pipeline[pipeline->numpipe++] = pipe;
-            else
-                freeStage(pipe);
+        if (pipe == nullptr) {
+            raster_helper_destroy_pipeline(pipeline);
+            return nullptr;
         }
+        if (qrcg_cddvd_make_options(static_cast<QrcgCDDVDOpt*>(pipe->opt), &pipeline->page))
+            pipeline->pipeline[pipeline->numpipe++] = pipe;
+        else
+            freeStage(pipe);
     }
     return pipeline;
 }

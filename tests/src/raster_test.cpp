@@ -372,6 +372,34 @@ TEST_F(RasterTest, PipelineBuildsBothStagesInOrder)
     EXPECT_EQ(page.sink.lines[3][0], 0xFF);
 }
 
+TEST_F(RasterTest, PipelineWithoutMemoryForItsStagesIsRefused)
+{
+    QrcgPageInfo info = pageInfo(100, 100, 1);
+    info.offset = {1, 1, 1};
+    info.cddvd = {1, 18, 0, 0};
+    // Pipeline, stage array, and a record and options per stage.
+    for (int granted = 0; granted <= 6; ++granted) {
+        qrtest::refuseAfter() = granted;
+        QrcgRasterPipeline* p = raster_helper_create_pipeline(&info);
+        qrtest::refuseAfter() = -1;
+        if (granted < 6) {
+            EXPECT_EQ(p, nullptr) << granted;
+        } else {
+            ASSERT_NE(p, nullptr);
+            EXPECT_EQ(p->numpipe, 2);
+        }
+        raster_helper_destroy_pipeline(p);
+    }
+    info.offset.use = 0;
+    info.cddvd.use = 0;
+    qrtest::refuseAfter() = 2;
+    QrcgRasterPipeline* plain = raster_helper_create_pipeline(&info);
+    qrtest::refuseAfter() = -1;
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->numpipe, 0);
+    raster_helper_destroy_pipeline(plain);
+}
+
 TEST_F(RasterTest, StageThatCannotStartFailsThePage)
 {
     QrcgPageInfo info = pageInfo(100, 100, 1);
@@ -380,6 +408,26 @@ TEST_F(RasterTest, StageThatCannotStartFailsThePage)
     EXPECT_EQ(page.result, 1);
     EXPECT_EQ(page.print(Line(100, 0)), 0);
     EXPECT_TRUE(page.sink.lines.empty());
+}
+
+}  // namespace
+
+namespace {
+
+TEST(QrcgHeap, ZeroFilledBlocksFromTheHost)
+{
+    qrtest::ScopedHeap heap;
+    auto* p = static_cast<unsigned char*>(qrcg_malloc(64));
+    ASSERT_NE(p, nullptr);
+    for (int i = 0; i < 64; ++i)
+        EXPECT_EQ(p[i], 0);
+    qrcg_free(p);
+    qrcg_free(nullptr);
+    qrtest::refuseAfter() = 0;
+    EXPECT_EQ(qrcg_malloc(8), nullptr);
+    qrtest::refuseAfter() = -1;
+    qrcg_heap_set_extern_functions(nullptr, nullptr);
+    EXPECT_EQ(qrcg_malloc(8), nullptr);
 }
 
 }  // namespace
