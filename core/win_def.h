@@ -33,3 +33,23 @@ using HANDLE = void*;
 #ifndef FALSE
 #define FALSE 0
 #endif
+
+// Local time in the Windows-style layout used for the printer's time stamps.
+struct SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;      // 1 to 12
+    WORD wDayOfWeek;  // 0 = Sunday
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;  // always 0
+};
+using LPSYSTEMTIME = SYSTEMTIME*;
+
+struct tm;
+
+// Fills the record from the current local time.
+void GetLocalTime(LPSYSTEMTIME lpTime);
+// Fills the record from a broken-down local time.
+void SystemTimeFromTm(const struct tm& t, LPSYSTEMTIME lpTime);
