@@ -1,10 +1,16 @@
 #include "core/bmpfmt.h"
 
+#include <climits>
 #include <cstddef>
+#include <cstdint>
 
 #include "core/16to8.h"
 
 namespace {
+
+// Source formats the expander knows.
+constexpr int kFormatRGB = 1;
+constexpr int kFormatRGBX = 7;
 
 // Gray line from pixels of Stride bytes with R, G and B at the given byte
 // offsets; X (at XOffset, or none when negative) goes to extra. Byte i of the
@@ -142,4 +148,78 @@ void CCMYKto8BITGRAY::Convert(unsigned char* buf, unsigned int pixels, unsigned 
     if (pixels > 0) {
         buf[pixels] = 0;
     }
+}
+
+CRGBtoRGBX::CRGBtoRGBX() : lpBuf(nullptr), nLines(0), nStride(0), bExpand(FALSE) {}
+
+CRGBtoRGBX::~CRGBtoRGBX()
+{
+    End();
+}
+
+int CRGBtoRGBX::GetSrcFormat(int format)
+{
+    if (format == kFormatRGB) {
+        bExpand = TRUE;
+        return kFormatRGBX;
+    }
+    bExpand = FALSE;
+    return format;
+}
+
+int CRGBtoRGBX::CreateBuf(unsigned int lines, unsigned int pixels)
+{
+    const std::uint64_t stride = static_cast<std::uint64_t>(pixels) * 4U;
+    if (lpBuf != nullptr && lines == nLines && stride == nStride) {
+        return 1;
+    }
+    Mem_Free(lpBuf);
+    lpBuf = nullptr;
+    const std::uint64_t size = stride * lines;
+    if (stride > UINT_MAX || size > static_cast<std::uint64_t>(INT_MAX)) {
+        nLines = 0;
+        nStride = 0;
+        return 0;
+    }
+    nLines = lines;
+    nStride = static_cast<unsigned int>(stride);
+    lpBuf = static_cast<LPBYTE>(Mem_Alloc(static_cast<int>(size)));
+    return lpBuf != nullptr ? 1 : 0;
+}
+
+int CRGBtoRGBX::Convert(unsigned int lines, unsigned int pixels, BANDBMP* in, BANDBMP* out)
+{
+    if (in == nullptr || out == nullptr) {
+        return 0;
+    }
+    if (!bExpand) {
+        *out = *in;
+        return 1;
+    }
+    if (in->Bits == nullptr || !CreateBuf(lines, pixels)) {
+        return 0;
+    }
+    for (std::size_t i = 0; i < lines; ++i) {
+        const BYTE* src = in->Bits + i * in->WidthBytes;
+        BYTE* dst = lpBuf + i * nStride;
+        for (std::size_t p = 0; p < pixels; ++p) {
+            dst[p * 4 + 0] = src[p * 3 + 0];
+            dst[p * 4 + 1] = src[p * 3 + 1];
+            dst[p * 4 + 2] = src[p * 3 + 2];
+            dst[p * 4 + 3] = 0;
+        }
+    }
+    out->WidthBytes = nStride;
+    out->Bits = lpBuf;
+    return 1;
+}
+
+int CRGBtoRGBX::End()
+{
+    if (lpBuf != nullptr) {
+        Mem_Free(lpBuf);
+        lpBuf = nullptr;
+        bExpand = FALSE;
+    }
+    return 1;
 }

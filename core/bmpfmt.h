@@ -2,6 +2,7 @@
 // layout (8- or 16-bit samples) to what the color engine takes.
 #pragma once
 
+#include "core/tvosdep.h"
 #include "core/win_def.h"
 
 // Base: reduces 16-bit samples to 8 bits (the generator state runs on from
@@ -75,3 +76,33 @@ inline BYTE GrayOf(unsigned r, unsigned g, unsigned b)
 {
     return static_cast<BYTE>((r * 30U + g * 59U + b * 11U) / 100U);
 }
+
+// Expands 3-byte RGB bands into 4-byte RGBX bands (X = 0) before the front
+// end sees them; other formats pass through unchanged.
+class CRGBtoRGBX {
+public:
+    CRGBtoRGBX();
+    virtual ~CRGBtoRGBX();
+
+    CRGBtoRGBX(const CRGBtoRGBX&) = delete;
+    CRGBtoRGBX& operator=(const CRGBtoRGBX&) = delete;
+
+    // Format 1 (RGB) switches expansion on and answers 7 (RGBX); any other
+    // format switches it off and is answered unchanged.
+    int GetSrcFormat(int format);
+    // Without expansion `out` = `in`. With expansion the `pixels` pixels of
+    // each of `lines` lines of `in` are expanded into the converter's buffer,
+    // which `out` then describes. 1, or 0 when the buffer cannot be had.
+    int Convert(unsigned int lines, unsigned int pixels, BANDBMP* in, BANDBMP* out);
+    // Keeps the buffer when lines and stride are unchanged; otherwise
+    // allocates lines x pixels x 4 zero-filled bytes. 1, or 0 when the size
+    // is 0, too large or cannot be allocated.
+    int CreateBuf(unsigned int lines, unsigned int pixels);
+    // Frees the buffer and switches expansion off (when a buffer exists); 1.
+    int End();
+
+    LPBYTE lpBuf;
+    unsigned int nLines;
+    unsigned int nStride;
+    BOOL bExpand;
+};

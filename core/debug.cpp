@@ -1,10 +1,10 @@
 #include "core/debug.h"
 
 namespace {
-LPDEBUGCHECKFUNC lpdebugfunc = nullptr;
+LPCHECKFUNC lpdebugfunc = nullptr;
 }
 
-void _DEBUG_SET_FUNCTION(LPDEBUGCHECKFUNC func)
+void _DEBUG_SET_FUNCTION(LPCHECKFUNC func)
 {
     lpdebugfunc = func;
 }

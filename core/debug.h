@@ -2,10 +2,8 @@
 // may pass with the job (admitted by the job record's ex_option2 bit 31).
 #pragma once
 
+#include "core/tvosdep.h"
 #include "core/win_def.h"
-
-// Callback of the debug tap: (record code, size in bytes, data) -> result.
-using LPDEBUGCHECKFUNC = INT (*)(INT code, INT size, LPVOID data);
 
 // Record codes sent through the tap.
 enum : INT {
@@ -22,7 +20,7 @@ enum : INT {
     DEBUG_CODE_BRS_INIT = 2301,
 };
 
-// Stores the callback; null clears it. Process-wide, set at every job start.
-void _DEBUG_SET_FUNCTION(LPDEBUGCHECKFUNC func);
+// Stores the callback (the job record's lpCheckFunc); null clears it. Process-wide, set at every job start.
+void _DEBUG_SET_FUNCTION(LPCHECKFUNC func);
 // Hands one record to the callback: its result, or 0 when none is set.
 INT _DEBUG_EXPORT(INT code, INT size, LPVOID data);

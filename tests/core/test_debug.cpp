@@ -26,7 +26,10 @@ TEST(DebugTap, ForwardsRecordsOnlyWhileACallbackIsSet)
     EXPECT_EQ(_DEBUG_EXPORT(2001, 1340, block), 0);
     EXPECT_EQ(g_calls, 0);
 
-    _DEBUG_SET_FUNCTION(record_call);
+    // The tap takes the job record's callback as it is.
+    tagPRTSTRUCT3_12 job{};
+    job.lpCheckFunc = record_call;
+    _DEBUG_SET_FUNCTION(job.lpCheckFunc);
     EXPECT_EQ(_DEBUG_EXPORT(2001, 1340, block), 77);
     EXPECT_EQ(g_calls, 1);
     EXPECT_EQ(g_code, 2001);
