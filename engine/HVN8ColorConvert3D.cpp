@@ -1,0 +1,717 @@
+// 3D colour conversion kernels.
+//
+// One kernel template serves every member of the family. It is parameterised
+// at compile time by the ink count N (cell width (N + 3) / 4 words, ceil(N / 2)
+// lane groups) and by the variant hooks: the user table (pixels with intent
+// bit 0x04 take the user cell of their blue value), the W-print cell
+// transform (the W ink recomputed in the linear domain, optional reduction,
+// output mode) and the pattern-dither step (LUT inks 0 and 2 of flat blocks
+// held steady over runs of equal blocks). Three walks cover the kinds:
+// Normal (2 x 2 output blocks over a line pair), ExpandH2NxV2 (one line,
+// even repeat modes) and ReduceH (two input pixels per output pixel).
+//
+// No lookup interpolates: the grid position of each channel is rounded up or
+// down against a threshold drawn from x <- x * 69069 + 62003 per block, and
+// flat blocks average two cells half a grid step apart, then carry a running
+// mean from one flat block to the next.
+
+#include "engine/HVN8ColorConvert3D.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "engine/HVN8Intermediate.h"
+
+namespace {
+
+using hvn_cc::CellToLanes;
+using hvn_cc::Differs;
+using hvn_cc::FlatRun;
+using hvn_cc::InkOfCell;
+using hvn_cc::InkOfLanes;
+using hvn_cc::KernelRandom;
+using hvn_cc::kLaneMask;
+using hvn_cc::LaneMean;
+using hvn_cc::StorePair;
+
+enum Variant : unsigned {
+  kPlain = 0,
+  kUser = 1u << 0,     // user table for intent bit 0x04
+  kWprint = 1u << 1,   // W-print cell transform and output mode
+  kPattern = 1u << 2,  // pattern-dither step on flat blocks
+};
+
+// Limits of the running mean's same-as-previous test, per channel.
+constexpr int kRunLimit[3] = {8, 8, 20};
+// Largest channel difference inside a flat block.
+constexpr int kFlatLimit = 25;
+// Start of the pattern-dither offset; halved before each recompute.
+constexpr int kPatternOffsetStart = 192;
+
+// Everything a kernel call receives.
+struct Args {
+  HVNESCP2LutColorData* const* lutPair;
+  const void* kindData;
+  HVNIntermediateData* interm;
+  DWORD seed;
+  INT pixelStep;
+  INT sampleType;
+  INT mode;
+  const BYTE*** inputLines;
+  const BYTE** intentLines;
+  INT intentStep;
+  INT startX;
+  INT endX;
+};
+
+struct Pixel {
+  int c[3];   // R, G, B, 0..255
+  DWORD intent;
+  int cls;    // LUT class flag: 1 when the intent's low two bits are 1
+};
+
+template <int S>
+inline int Sample(const BYTE* p) {
+  if constexpr (S == 1) {
+    return p[0];
+  } else {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v >> 8;
+  }
+}
+
+template <int S>
+inline Pixel ReadPixel(const BYTE* r, const BYTE* g, const BYTE* b, const BYTE* intent) {
+  Pixel p;
+  p.c[0] = Sample<S>(r);
+  p.c[1] = Sample<S>(g);
+  p.c[2] = Sample<S>(b);
+  p.intent = *intent;
+  p.cls = (p.intent & 3u) == 1u ? 1 : 0;
+  return p;
+}
+
+inline int MaxChannel(const int (&c)[3]) { return std::max(c[0], std::max(c[1], c[2])); }
+
+template <int N, unsigned V>
+class Kernel3D {
+ public:
+  static constexpr int W = hvn_cc::CellWords(N);
+  static constexpr int G = hvn_cc::LaneGroups(N);
+  static constexpr bool kUserTable = (V & kUser) != 0;
+  static constexpr bool kWp = (V & kWprint) != 0;
+  static constexpr bool kPd = (V & kPattern) != 0;
+  static_assert(!kPd || N >= 4, "the pattern-dither step works on LUT inks 0 and 2");
+  static_assert(!(kWp && (kPd || kUserTable)), "W-print runs with neither user table nor pattern dither");
+
+  static void Normal(const Args& a) {
+    if (a.sampleType == 2) {
+      Kernel3D(a).template WalkNormal<2>(a);
+    } else {
+      Kernel3D(a).template WalkNormal<1>(a);
+    }
+  }
+  static void Expand(const Args& a) {
+    if (a.sampleType == 2) {
+      Kernel3D(a).template WalkExpand<2>(a);
+    } else {
+      Kernel3D(a).template WalkExpand<1>(a);
+    }
+  }
+  static void Reduce(const Args& a) {
+    if (a.sampleType == 2) {
+      Kernel3D(a).template WalkReduce<2>(a);
+    } else {
+      Kernel3D(a).template WalkReduce<1>(a);
+    }
+  }
+
+ private:
+  using Values = DWORD[N];
+  using Lanes = DWORD[G];
+
+  // Pattern-dither state of one call.
+  struct Pattern {
+    DWORD upper[2][2] = {};  // per class: upper values of LUT inks 0 and 2
+    DWORD stored[2] = {};    // last recomputed values of LUT inks 0 and 2
+    bool valid = false;
+    int offset = kPatternOffsetStart;
+  };
+
+  explicit Kernel3D(const Args& a) {
+    lut_[0] = a.lutPair[0];
+    lut_[1] = a.lutPair[1];
+    cells_[0] = lut_[0]->cells;
+    cells_[1] = lut_[1]->cells;
+    gp_ = lut_[0]->gridPos;
+    if constexpr (kUserTable) user_ = static_cast<const DWORD*>(a.kindData);
+    if constexpr (kWp) {
+      wp_ = static_cast<const HVNColorCvtWPrintParam*>(a.kindData);
+      wpFlags_ = wp_->flags;
+      wpPos_ = wp_->wPos;
+      wpMode_ = wp_->outputMode;
+    }
+    if constexpr (kPd) {
+      for (int c = 0; c < 2; ++c) {
+        pd_.upper[c][0] = lut_[c]->pdUpper[0];
+        pd_.upper[c][1] = lut_[c]->pdUpper[2];
+      }
+    }
+  }
+
+  // ---- lookups --------------------------------------------------------------
+
+  const DWORD* CellAt(int cls, LONG pr, LONG pg, LONG pb, LONG t) const {
+    const DWORD index = (static_cast<DWORD>((pr + t) >> 8) << 12) |
+                        (static_cast<DWORD>((pg + t) >> 8) << 6) |
+                        static_cast<DWORD>((pb + t) >> 8);
+    return cells_[cls] + static_cast<std::size_t>(index) * W;
+  }
+
+  const DWORD* CellOfLevels(int cls, const int (&c)[3], LONG t) const {
+    return CellAt(cls, gp_[c[0]], gp_[c[1]], gp_[c[2]], t);
+  }
+
+  // Ink values of one pixel of a detail block.
+  void DetailValues(const Pixel& p, DWORD e, Values& out) const {
+    const DWORD* cell;
+    if (kUserTable && (p.intent & 4u) != 0) {
+      cell = user_ + static_cast<std::size_t>(p.c[2]) * W;
+    } else {
+      cell = CellOfLevels(p.cls, p.c, static_cast<LONG>(e));
+    }
+    if (kWp && wpFlags_ != 0) {
+      WpTransform(cell, p.cls, MaxChannel(p.c), out);
+    } else {
+      for (int k = 0; k < N; ++k) out[k] = InkOfCell<N>(cell, k);
+    }
+  }
+
+  // Lane groups of a flat block: two cells half a grid step apart around the
+  // levels m, averaged lane by lane.
+  void FlatLanes(int cls, const int (&m)[3], DWORD e, DWORD pairRound, Lanes& g) const {
+    const LONG t = static_cast<LONG>(e >> 1);
+    const DWORD* cellA = CellOfLevels(cls, m, t);
+    const DWORD* cellB = CellOfLevels(cls, m, t + 128);
+    DWORD packedA[W];
+    DWORD packedB[W];
+    if (kWp && wpFlags_ != 0) {
+      const int level = MaxChannel(m);
+      Values v;
+      WpTransform(cellA, cls, level, v);
+      HVNRearrangeLut(packedA, v, N);
+      WpTransform(cellB, cls, level, v);
+      HVNRearrangeLut(packedB, v, N);
+      cellA = packedA;
+      cellB = packedB;
+    }
+    Lanes la;
+    Lanes lb;
+    CellToLanes(cellA, la);
+    CellToLanes(cellB, lb);
+    for (int u = 0; u < G; ++u) g[u] = LaneMean(la[u], lb[u], pairRound);
+  }
+
+  // ---- W-print ---------------------------------------------------------------
+
+  // Decode the cell, recompute the W ink, apply the reduction curves at level
+  // M and encode again, all with the tables of the given class.
+  void WpTransform(const DWORD* cell, int cls, int level, Values& out) const {
+    const HVNESCP2LutColorData* lut = lut_[cls];
+    DWORD amount[N];
+    for (int k = 0; k < N; ++k) amount[k] = lut->decode[InkOfCell<N>(cell, k)];
+    const bool hasW = wpPos_ >= 0 && wpPos_ < N;
+    if ((wpFlags_ & 1u) != 0 && hasW) {
+      DWORD sum = 0;
+      for (int k = 0; k < N; ++k) {
+        if (k == wpPos_) continue;
+        sum += std::min(wp_->limit[k], wp_->coef[k] * amount[k]);
+      }
+      const DWORD t = sum < wp_->base - wp_->floor ? wp_->base - sum : wp_->floor;
+      const DWORD u = t * wp_->gain;
+      DWORD w;
+      if (u > wp_->upperClamp) {
+        w = wp_->upperClamp;
+      } else if (u <= wp_->lowerClamp) {
+        w = wp_->lowerClamp;
+      } else {
+        w = u;
+      }
+      amount[wpPos_] = (w + 2048u) >> 12;
+    }
+    if ((wpFlags_ & 2u) != 0 && level <= wp_->reduceThreshold) {
+      DWORD fInk = 0;
+      DWORD fW = 0;
+      if (wp_->reduceThreshold != 0) {
+        const LONG t = wp_->reduceThreshold;
+        const LONG j = (level * 255 + (t >> 1)) / t;
+        fInk = wp_->curveInk[j];
+        fW = wp_->curveW[j];
+      }
+      for (int k = 0; k < N; ++k) {
+        const DWORD f = k == wpPos_ ? fW : fInk;
+        amount[k] = (amount[k] * f + 2048u) >> 12;
+      }
+    }
+    for (int k = 0; k < N; ++k) out[k] = HVNEncodeDoubleGamma(lut->encode, amount[k]);
+  }
+
+  // Whether ink k is written under the output mode, and with what value.
+  bool WpOutput(int k, DWORD& v) const {
+    switch (wpMode_) {
+      case 0:
+        if (k != wpPos_) v = 0;
+        return true;
+      case 1:
+        if (k == wpPos_) v = 0;
+        return true;
+      case 2:
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  // ---- pattern dither ---------------------------------------------------------
+
+  // Replaces LUT inks 0 and 2 of a flat block's values when they lie in
+  // 1..upper value of the block's class: by the stored values when the block
+  // repeats the previous colour, else by a fresh lookup without the random
+  // rounding.
+  void PatternStep(Values& v, int cls, const int (&color)[3], const int (&prevColor)[3],
+                   int prevClass) {
+    const bool subject0 = v[0] != 0 && v[0] <= pd_.upper[cls][0];
+    const bool subject2 = v[2] != 0 && v[2] <= pd_.upper[cls][1];
+    if (!subject0 && !subject2) {
+      pd_.valid = false;
+      return;
+    }
+    const bool equal = pd_.valid && cls == prevClass && color[0] == prevColor[0] &&
+                       color[1] == prevColor[1] && color[2] == prevColor[2];
+    if (!equal) {
+      pd_.offset >>= 1;
+      const LONG o = pd_.offset;
+      const DWORD* cellA = CellOfLevels(cls, color, o);
+      const DWORD* cellB = CellOfLevels(cls, color, o + 128);
+      const DWORD g0 = (((cellA[0] & kLaneMask) + (cellB[0] & kLaneMask)) >> 1) & kLaneMask;
+      const DWORD g1 =
+          ((((cellA[0] >> 8) & kLaneMask) + ((cellB[0] >> 8) & kLaneMask)) >> 1) & kLaneMask;
+      pd_.stored[0] = g0 & 0xFFu;
+      pd_.stored[1] = g1 & 0xFFu;
+      pd_.valid = true;
+    }
+    if (subject0) v[0] = pd_.stored[0];
+    if (subject2) v[2] = pd_.stored[1];
+  }
+
+  // ---- output -------------------------------------------------------------------
+
+  void FetchLines(HVNIntermediateData* interm, bool bothLines) {
+    for (int k = 0; k < N; ++k) {
+      ink_[k][0] = HVNGetInkQuantityBuf(interm, k, 0);
+      ink_[k][1] = bothLines ? HVNGetInkQuantityBuf(interm, k, 1) : nullptr;
+    }
+    intent_[0] = HVNGetIntentBuf(interm, 0);
+    intent_[1] = bothLines ? HVNGetIntentBuf(interm, 1) : nullptr;
+  }
+
+  // One value per ink to columns i and i + 1 of line 0 (and line 1).
+  template <bool BothLines>
+  void WriteFlat(int i, const Values& v) const {
+    for (int k = 0; k < N; ++k) {
+      DWORD value = v[k];
+      if (kWp && !WpOutput(k, value)) continue;
+      StorePair(ink_[k][0] + i, value, value);
+      if constexpr (BothLines) StorePair(ink_[k][1] + i, value, value);
+    }
+  }
+
+  void WriteDetail(int i, const Values& v0a, const Values& v0b, const Values& v1a,
+                   const Values& v1b) const {
+    for (int k = 0; k < N; ++k) {
+      DWORD a0 = v0a[k], b0 = v0b[k], a1 = v1a[k], b1 = v1b[k];
+      if constexpr (kWp) {
+        if (!WpOutput(k, a0)) continue;
+        WpOutput(k, b0);
+        WpOutput(k, a1);
+        WpOutput(k, b1);
+      }
+      StorePair(ink_[k][0] + i, a0, b0);
+      StorePair(ink_[k][1] + i, a1, b1);
+    }
+  }
+
+  static void ToValues(const Lanes& g, Values& v) {
+    for (int k = 0; k < N; ++k) v[k] = InkOfLanes(g, k);
+  }
+
+  // ---- walks --------------------------------------------------------------------
+
+  // Line pair in 2 x 2 output blocks at repeat mode 1, 2, 4 or 8.
+  template <int S>
+  void WalkNormal(const Args& a) {
+    FetchLines(a.interm, true);
+    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
+    const int mode = a.mode;
+    const int outStart = mode * a.startX;
+    const int outEnd = mode * a.endX;
+    HVNSetWritingArea(a.interm, outStart, outEnd);
+
+    const BYTE** channels = *a.inputLines;
+    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
+    const std::ptrdiff_t intentStep = a.intentStep;
+    const BYTE* ch[6];
+    for (int c = 0; c < 6; ++c) ch[c] = channels[c] + a.startX * pixelBytes;
+    const BYTE* in0 = a.intentLines[0] + a.startX * intentStep;
+    const BYTE* in1 = a.intentLines[1] + a.startX * intentStep;
+
+    KernelRandom rnd(a.seed);
+    FlatRun<3, G> run;
+    int repeat = mode;
+    const int advance = mode == 1 ? 2 : 1;
+
+    for (int i = outStart; i < outEnd; i += 2) {
+      const DWORD e = rnd.Threshold((i & 2) == 0);
+      const Pixel p0a = ReadPixel<S>(ch[0], ch[1], ch[2], in0);
+      const Pixel p1a = ReadPixel<S>(ch[3], ch[4], ch[5], in1);
+      const bool twoColumns = repeat <= 1 && i != outEnd - 1;
+      Pixel p0b = p0a;
+      Pixel p1b = p1a;
+      if (twoColumns) {
+        p0b = ReadPixel<S>(ch[0] + pixelBytes, ch[1] + pixelBytes, ch[2] + pixelBytes,
+                           in0 + intentStep);
+        p1b = ReadPixel<S>(ch[3] + pixelBytes, ch[4] + pixelBytes, ch[5] + pixelBytes,
+                           in1 + intentStep);
+      }
+      const bool detail = twoColumns ? IsDetail(p0a, p0b, p1a, p1b) : IsDetail(p0a, p1a);
+
+      repeat -= 2;
+      if (repeat <= 0) {
+        for (int c = 0; c < 6; ++c) ch[c] += advance * pixelBytes;
+        in0 += advance * intentStep;
+        in1 += advance * intentStep;
+        repeat += mode * advance;
+      }
+
+      if (detail) {
+        Values v0a, v0b, v1a, v1b;
+        DetailValues(p0a, e, v0a);
+        DetailValues(p1a, e, v1a);
+        if (twoColumns) {
+          DetailValues(p0b, e, v0b);
+          DetailValues(p1b, e, v1b);
+        } else {
+          std::copy(v0a, v0a + N, v0b);
+          std::copy(v1a, v1a + N, v1b);
+        }
+        WriteDetail(i, v0a, v0b, v1a, v1b);
+        run.Close();
+        if constexpr (kPd) pd_.valid = false;
+      } else {
+        const int cls = p0a.cls;
+        const bool cont = run.Continues(p0a.c, kRunLimit, cls);
+        const DWORD q = rnd.MeanRound();
+        int m[3];
+        for (int c = 0; c < 3; ++c) {
+          m[c] = static_cast<int>(
+              (static_cast<DWORD>(p0a.c[c] + p0b.c[c] + p1a.c[c] + p1b.c[c]) + q) >> 2);
+        }
+        Lanes g;
+        FlatLanes(cls, m, e, rnd.PairRound(), g);
+        run.Carry(g, cont, rnd.RunRound());
+        Values v;
+        ToValues(g, v);
+        if constexpr (kPd) PatternStep(v, cls, m, run.prev, run.prevClass);
+        WriteFlat<true>(i, v);
+        run.Record(p0a.c, cls);
+      }
+
+      if (writeIntent) {
+        StorePair(intent_[0] + i, p0a.intent, p0b.intent);
+        StorePair(intent_[1] + i, p1a.intent, p1b.intent);
+      }
+      rnd.Step();
+    }
+
+    for (int c = 0; c < 6; ++c) channels[c] = ch[c];
+    a.intentLines[0] = in0;
+    a.intentLines[1] = in1;
+  }
+
+  // One line whose line 1 is the same buffer, at an even repeat mode: every
+  // block is a flat block of one pixel.
+  template <int S>
+  void WalkExpand(const Args& a) {
+    FetchLines(a.interm, false);
+    BYTE* const intentOut = intent_[0];
+    const int mode = a.mode;
+    HVNSetWritingArea(a.interm, mode * a.startX, mode * a.endX);
+
+    const BYTE** channels = *a.inputLines;
+    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
+    const std::ptrdiff_t intentStep = a.intentStep;
+    const BYTE* ch[3];
+    for (int c = 0; c < 3; ++c) ch[c] = channels[c] + a.startX * pixelBytes;
+    const BYTE* in0 = a.intentLines[0] + a.startX * intentStep;
+
+    KernelRandom rnd(a.seed);
+    FlatRun<3, G> run;
+    for (int p = a.startX; p < a.endX; ++p) {
+      const int o = mode * p;
+      Pixel px{};
+      for (int j = 0; j < mode; j += 2) {
+        const int i = o + j;
+        const DWORD e = rnd.Threshold((i & 2) == 0);
+        if (j == 0) {
+          px = ReadPixel<S>(ch[0], ch[1], ch[2], in0);
+          for (int c = 0; c < 3; ++c) ch[c] += pixelBytes;
+          in0 += intentStep;
+        }
+        const bool cont = run.Continues(px.c, kRunLimit, px.cls);
+        Lanes g;
+        FlatLanes(px.cls, px.c, e, rnd.PairRound(), g);
+        run.Carry(g, cont, rnd.RunRound());
+        Values v;
+        ToValues(g, v);
+        if constexpr (kPd) PatternStep(v, px.cls, px.c, run.prev, run.prevClass);
+        WriteFlat<false>(i, v);
+        run.Record(px.c, px.cls);
+        if (intentOut != nullptr) StorePair(intentOut + i, px.intent, px.intent);
+        rnd.Step();
+      }
+    }
+
+    for (int c = 0; c < 3; ++c) channels[c] = ch[c];
+    a.intentLines[0] = in0;
+  }
+
+  // Two input pixels of each line per output pixel (mode 0x20001).
+  template <int S>
+  void WalkReduce(const Args& a) {
+    const int method = HVNGetReductionMethod(a.interm);
+    FetchLines(a.interm, true);
+    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
+    const std::int64_t den = static_cast<DWORD>(a.mode) >> 16;
+    if (den == 0) return;
+    const std::int64_t num = static_cast<DWORD>(a.mode) & 0xFFFFu;
+    const int outStart = static_cast<int>(a.startX * num / den);
+    const int outEnd = static_cast<int>(a.endX * num / den);
+    HVNSetWritingArea(a.interm, outStart, outEnd);
+
+    const BYTE** channels = *a.inputLines;
+    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
+    const std::ptrdiff_t intentStep = a.intentStep;
+    const BYTE* ch[6];
+    for (int c = 0; c < 6; ++c) ch[c] = channels[c] + a.startX * pixelBytes;
+    const BYTE* in0 = a.intentLines[0] + a.startX * intentStep;
+    const BYTE* in1 = a.intentLines[1] + a.startX * intentStep;
+
+    KernelRandom rnd(a.seed);
+    // The pattern-dither step compares the means of consecutive flat output
+    // pixels; there is no running mean to borrow them from.
+    int prevMean[3] = {-9, -9, -9};
+    int prevClass = -1;
+
+    for (int j = outStart; j < outEnd; ++j) {
+      const DWORD e = rnd.Threshold((j & 1) == 0);
+      const Pixel p0a = ReadPixel<S>(ch[0], ch[1], ch[2], in0);
+      const Pixel p1a = ReadPixel<S>(ch[3], ch[4], ch[5], in1);
+      const Pixel p0b = ReadPixel<S>(ch[0] + pixelBytes, ch[1] + pixelBytes,
+                                     ch[2] + pixelBytes, in0 + intentStep);
+      const Pixel p1b = ReadPixel<S>(ch[3] + pixelBytes, ch[4] + pixelBytes,
+                                     ch[5] + pixelBytes, in1 + intentStep);
+      const bool detail = IsDetailNoUser(p0a, p0b, p1a, p1b);
+      for (int c = 0; c < 6; ++c) ch[c] += 2 * pixelBytes;
+      in0 += 2 * intentStep;
+      in1 += 2 * intentStep;
+
+      if (detail) {
+        Values v0a, v0b, v1a, v1b;
+        DetailValues(p0a, e, v0a);
+        DetailValues(p0b, e, v0b);
+        DetailValues(p1a, e, v1a);
+        DetailValues(p1b, e, v1b);
+        if (method == 0) {
+          for (int k = 0; k < N; ++k) {
+            ink_[k][0][j] = static_cast<BYTE>((v0a[k] + v0b[k]) >> 1);
+            ink_[k][1][j] = static_cast<BYTE>((v1a[k] + v1b[k]) >> 1);
+          }
+        } else {
+          const DWORD* dec0[2] = {lut_[p0a.cls]->decode, lut_[p0b.cls]->decode};
+          const DWORD* dec1[2] = {lut_[p1a.cls]->decode, lut_[p1b.cls]->decode};
+          const DWORD* enc0 = lut_[p0a.cls]->encode;
+          const DWORD* enc1 = lut_[p1a.cls]->encode;
+          for (int k = 0; k < N; ++k) {
+            const DWORD pair0[2] = {v0a[k], v0b[k]};
+            const DWORD pair1[2] = {v1a[k], v1b[k]};
+            ink_[k][0][j] = static_cast<BYTE>(HVNGetMeanInkValueDecodeEncode(pair0, dec0, enc0));
+            ink_[k][1][j] = static_cast<BYTE>(HVNGetMeanInkValueDecodeEncode(pair1, dec1, enc1));
+          }
+        }
+        if constexpr (kPd) {
+          pd_.valid = false;
+          prevClass = -1;
+        }
+      } else {
+        const int cls = p0a.cls;
+        const DWORD q = rnd.MeanRound();
+        int m[3];
+        for (int c = 0; c < 3; ++c) {
+          m[c] = static_cast<int>(
+              (static_cast<DWORD>(p0a.c[c] + p0b.c[c] + p1a.c[c] + p1b.c[c]) + q) >> 2);
+        }
+        Lanes g;
+        FlatLanes(cls, m, e, rnd.PairRound(), g);
+        Values v;
+        ToValues(g, v);
+        if constexpr (kPd) {
+          PatternStep(v, cls, m, prevMean, prevClass);
+          for (int c = 0; c < 3; ++c) prevMean[c] = m[c];
+          prevClass = cls;
+        }
+        for (int k = 0; k < N; ++k) {
+          ink_[k][0][j] = static_cast<BYTE>(v[k]);
+          ink_[k][1][j] = static_cast<BYTE>(v[k]);
+        }
+      }
+
+      if (writeIntent) {
+        intent_[0][j] = static_cast<BYTE>(p0a.intent);
+        intent_[1][j] = static_cast<BYTE>(p1a.intent);
+      }
+      rnd.Step();
+    }
+
+    for (int c = 0; c < 6; ++c) channels[c] = ch[c];
+    a.intentLines[0] = in0;
+    a.intentLines[1] = in1;
+  }
+
+  // ---- detail test ----------------------------------------------------------------
+
+  // Two-column block: the pairs (0a, 1b), (0b, 0a), (0b, 1a) of each channel,
+  // then the user-table bit, then the LUT classes.
+  static bool IsDetailNoUser(const Pixel& p0a, const Pixel& p0b, const Pixel& p1a,
+                             const Pixel& p1b) {
+    for (int c = 0; c < 3; ++c) {
+      if (Differs(p0a.c[c], p1b.c[c], kFlatLimit) || Differs(p0b.c[c], p0a.c[c], kFlatLimit) ||
+          Differs(p0b.c[c], p1a.c[c], kFlatLimit)) {
+        return true;
+      }
+    }
+    return !(p0a.cls == p0b.cls && p0a.cls == p1a.cls && p0a.cls == p1b.cls);
+  }
+
+  static bool IsDetail(const Pixel& p0a, const Pixel& p0b, const Pixel& p1a, const Pixel& p1b) {
+    if (IsDetailNoUser(p0a, p0b, p1a, p1b)) return true;
+    if constexpr (kUserTable) {
+      return ((p0a.intent | p0b.intent | p1a.intent | p1b.intent) & 4u) != 0;
+    }
+    return false;
+  }
+
+  // Single-column block: one pixel per line.
+  static bool IsDetail(const Pixel& p0, const Pixel& p1) {
+    for (int c = 0; c < 3; ++c) {
+      if (Differs(p0.c[c], p1.c[c], kFlatLimit)) return true;
+    }
+    if constexpr (kUserTable) {
+      if (((p0.intent | p1.intent) & 4u) != 0) return true;
+    }
+    return p0.cls != p1.cls;
+  }
+
+  const HVNESCP2LutColorData* lut_[2];
+  const DWORD* cells_[2];
+  const LONG* gp_;
+  const DWORD* user_ = nullptr;
+  const HVNColorCvtWPrintParam* wp_ = nullptr;
+  DWORD wpFlags_ = 0;
+  int wpPos_ = -1;
+  int wpMode_ = 2;
+  Pattern pd_;
+  BYTE* ink_[N][2];
+  BYTE* intent_[2];
+};
+
+}  // namespace
+
+INT HVNGetColorCvt3DLutGridNumCore() { return 64; }
+
+extern "C" {
+
+void HVNColorConvertDummy(HVNESCP2LutColorData* const*, const void*, HVNIntermediateData*, DWORD,
+                          INT, INT, INT, const BYTE***, const BYTE**, INT, INT, INT) {}
+
+void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNIntermediateData*,
+                            DWORD, INT, INT, INT, const BYTE***, const BYTE**, INT, INT, INT) {}
+
+}  // extern "C"
+
+// Named members. Each forwards its arguments to the walk of its kind.
+#define HVN_CC3D_WALK_ExpandH2NxV2 Expand
+#define HVN_CC3D_WALK_Normal Normal
+#define HVN_CC3D_WALK_ReduceH Reduce
+#define HVN_CC3D_WALK_UserNormal Normal
+#define HVN_CC3D_WALK_WpExpandH2NxV2 Expand
+#define HVN_CC3D_WALK_WpNormal Normal
+#define HVN_CC3D_WALK_PdExpandH2NxV2 Expand
+#define HVN_CC3D_WALK_PdNormal Normal
+#define HVN_CC3D_WALK_PdReduceH Reduce
+#define HVN_CC3D_WALK_UserPdNormal Normal
+
+#define HVN_CC3D_VARIANT_ExpandH2NxV2 kPlain
+#define HVN_CC3D_VARIANT_Normal kPlain
+#define HVN_CC3D_VARIANT_ReduceH kPlain
+#define HVN_CC3D_VARIANT_UserNormal kUser
+#define HVN_CC3D_VARIANT_WpExpandH2NxV2 kWprint
+#define HVN_CC3D_VARIANT_WpNormal kWprint
+#define HVN_CC3D_VARIANT_PdExpandH2NxV2 kPattern
+#define HVN_CC3D_VARIANT_PdNormal kPattern
+#define HVN_CC3D_VARIANT_PdReduceH kPattern
+#define HVN_CC3D_VARIANT_UserPdNormal (kUser | kPattern)
+
+#define HVN_CC3D_DEFINE(N, KIND)                                                               \
+  extern "C" void HVNColorConvert3D##N##C##KIND(                                               \
+      HVNESCP2LutColorData* const* lutPair, const void* kindData, HVNIntermediateData* interm, \
+      DWORD seed, INT pixelStep, INT sampleType, INT mode, const BYTE*** inputLines,           \
+      const BYTE** intentLines, INT intentStep, INT startX, INT endX) {                        \
+    Kernel3D<N, HVN_CC3D_VARIANT_##KIND>::HVN_CC3D_WALK_##KIND(                                \
+        Args{lutPair, kindData, interm, seed, pixelStep, sampleType, mode, inputLines,         \
+             intentLines, intentStep, startX, endX});                                          \
+  }
+#define HVN_CC3D_DEFINE_ALL(N) HVN_CC3D_KINDS_ALL(HVN_CC3D_DEFINE, N)
+#define HVN_CC3D_DEFINE_PD(N) HVN_CC3D_KINDS_PD(HVN_CC3D_DEFINE, N)
+
+HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_DEFINE_ALL)
+HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_DEFINE_PD)
+
+// Kernel tables.
+#define HVN_CC3D_ROW_PLAIN(N) \
+  {N, HVNColorConvert3D##N##CExpandH2NxV2, HVNColorConvert3D##N##CNormal, HVNColorConvert3D##N##CReduceH},
+#define HVN_CC3D_ROW_USER(N) \
+  {N, HVNColorConvert3D##N##CUserNormal, HVNColorConvert3D##N##CUserNormal, HVNColorConvertDummy},
+#define HVN_CC3D_ROW_WPRINT(N)                                                   \
+  {N, HVNColorConvert3D##N##CWpExpandH2NxV2, HVNColorConvert3D##N##CWpNormal, \
+   HVNColorConvertDummyWp},
+#define HVN_CC3D_ROW_PD(N)                                                                \
+  {N, HVNColorConvert3D##N##CPdExpandH2NxV2, HVNColorConvert3D##N##CPdNormal, \
+   HVNColorConvert3D##N##CPdReduceH},
+#define HVN_CC3D_ROW_USER_PD(N)                                                       \
+  {N, HVNColorConvert3D##N##CUserPdNormal, HVNColorConvert3D##N##CUserPdNormal, \
+   HVNColorConvertDummy},
+
+const ColorCvtFuncTableRow Color3DFuncTable[] = {
+    HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_PLAIN){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DUserSpecFuncTable[] = {
+    HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_USER){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DWprintFuncTable[] = {
+    HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_WPRINT){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DPatternDFuncTable[] = {
+    {1, nullptr, nullptr, nullptr},
+    HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_ROW_PD){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DUserSpecPatternDFuncTable[] = {
+    {1, nullptr, nullptr, nullptr},
+    HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_ROW_USER_PD){-1, nullptr, nullptr, nullptr}};
