@@ -25,6 +25,12 @@ public:
     // The microweave wrapper that expands the type-4000 resources registers
     // itself here when it is built.
     void SetZOTH(CZOTH* zoth) { pZOTH = zoth; }
+    // The resource as the microweave engine takes it: read, handed to the
+    // registered wrapper (which expands it when `expand` is set) and the raw
+    // copy freed. Null when the resource is missing or no wrapper is
+    // registered. The block goes back through FreeZothResource.
+    void* GetZothResource(int name, int type, unsigned int* size, int expand);
+    void FreeZothResource(void* block);
     CZOTH* GetZOTH() const { return pZOTH; }
 
 protected:
