@@ -511,3 +511,37 @@ TEST_F(Color3DPattern, UpperValueBounds) {
 }
 
 }  // namespace
+
+namespace {
+
+// LUT ink 2 (b6 + 6) under pattern dither, and the upper-value row of the
+// block's class. Blue level 21 sits at 10 + 200/256: the plain flat values
+// are 16 (x0: cells 10 and 11) and (16 + 17) >> 1 = 16 (x1: cells 11 and 11,
+// running mean); a recompute at offset 96 takes cells 11 and 11: 17.
+TEST(Color3DPatternInk2, UsesItsOwnStoredValueAndTheClassRow) {
+  cc3d_test::TestLut lut0(4);
+  lut0.rec->gridPos[21] = 10 * 256 + 200;
+  lut0.rec->pdUpper[2] = 50;
+  cc3d_test::TestLut lut1(4);
+  lut1.rec->gridPos[21] = 10 * 256 + 200;
+  cc3d_test::CallSpec s;
+  s.kernel = HVNColorConvert3D4CPdNormal;
+  s.inks = 4;
+  s.lut0 = lut0.rec.get();
+  s.lut1 = lut1.rec.get();
+  s.endX = 4;
+  s.intentInput = true;
+  cc3d_test::LinePair img = cc3d_test::Uniform(4, {20, 20, 21});
+  cc3d_test::CallResult r = cc3d_test::RunKernel(s, img);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(r.Ink(0, 2, i), 17) << i;
+    EXPECT_EQ(r.Ink(1, 2, i), 17) << i;
+    EXPECT_EQ(r.Ink(0, 0, i), 10) << i;  // ink 0 has upper value 0: plain
+  }
+  // Class 1 blocks test against the class 1 row, whose upper values are 0.
+  img = cc3d_test::Uniform(4, {20, 20, 21}, 1);
+  r = cc3d_test::RunKernel(s, img);
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(r.Ink(0, 2, i), 16) << i;
+}
+
+}  // namespace
