@@ -127,6 +127,13 @@ struct MNPH_PARAMS {
     INT highlight_point;
 };
 
+// Dot counts of one ink channel: small, medium and large dots.
+struct tagSMLDATA {
+    DWORD dwSmall;
+    DWORD dwMedium;
+    DWORD dwLarge;
+};
+
 // ---------------------------------------------------------------------------
 // MEDIAOPT: media handling values, newest form tagMEDIAOPT_8
 // ---------------------------------------------------------------------------
