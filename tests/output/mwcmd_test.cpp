@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <initializer_list>
 #include <memory>
@@ -439,6 +440,101 @@ TEST(SequencerStartDoc, JSPayloadIsClampedToTheBuffer)
     ASSERT_EQ(out.size(), 13u + 512u + 4u);
     EXPECT_EQ(Stream(out.begin() + 13, out.begin() + 18), (Stream{'J', 'S', 0xFC, 0x01, 0x00}));
     EXPECT_EQ(out[13 + 511], 0x00);
+}
+
+// The mechanism block (SN 04h form), user settings, custom mode, dry times,
+// ink and cut positions of a model outside the 8000h family.
+TEST(SequencerStartDoc, MechanismBlockDryTimesAndCutPositions)
+{
+    Rig r;
+    r.info.wRemoteFlags = 0x0001;
+    r.info.wRemoteFlags2 = 0x0100;
+    r.info.dwModeFlags = 0x00011008u;
+    r.Opt(4);   // "QR"
+    r.Opt(25);  // "PL"
+    r.Opt(BR);
+    r.Opt(AC);
+    r.info.sPaperPathA = 3;
+    r.info.sPaperPathB = 4;
+    r.info.bSN04Item = 4;
+    r.info.wSN04Length = 200;  // more than the block holds
+    for (int i = 0; i < 100; ++i) {
+        r.info.SN04Block[i] = static_cast<BYTE>(i);
+    }
+    r.info.bAdjFeedA = 1;
+    r.info.wAdjFeedX = 0x0203;
+    r.info.wAdjFeedY = 0x0405;
+    r.info.bAdjFeedB = 2;
+    r.info.sMediaIdOn = 1;
+    r.info.bMediaIdA = 0x21;
+    r.info.bMediaIdB = 0x05;
+    r.info.UserSetting[0] = {5, 6};
+    r.info.nCustomModeLength = 3;
+    std::memset(r.info.bCustomMode, 0xFF, sizeof r.info.bCustomMode);
+    r.info.bCustomMode[0] = 1;
+    r.info.bCustomMode[1] = 2;
+    r.info.bCustomMode[2] = 3;
+    r.info.DryTime[0] = {0, 10};
+    r.info.DryTime[1] = {1, 20};
+    r.info.DryTime[2] = {64, 30};
+    r.info.DryTime[3] = {65, 40};
+    r.info.DryTime[4] = {66, 50};
+    r.info.DryTime[5] = {7, 60};
+    r.info.sDryTimeMode[0] = 1;
+    r.info.sDryTimeMode[1] = 2;
+    r.info.sDryTimeMode[2] = 1;
+    r.info.sDryTimeMode[3] = 1;
+    r.info.sInk = 5;
+    tagMEDIAOPT_8 m = MediaRecord(MEDIAOPT_PATH_DELAY | MEDIAOPT_AUTO_DP_DELAY);
+    m.path_delay_time = 2;
+    m.auto_dp_delay_time = 5;
+    r.Media(m);
+    tagCUTCMD cut{1, 3, 100, 200};
+    r.cut = &cut;
+    r.Make(ESCP2).SendStartDoc_RemoteCmd();
+
+    Stream sn04 = Stream{'S', 'N', 0x66, 0x00, 0x00, 0x04};
+    for (int i = 0; i < 100; ++i) {
+        sn04.push_back(i);
+    }
+    const Stream expect =
+        REMOTE_ON + PM + Stream{'P', 'P', 0x03, 0x00, 0x00, 0x03, 0x04} + Stream{'S', 'N', 0x01, 0x00, 0x00} + sn04 +
+        Stream{'A', 'F', 0x06, 0x00, 0x00, 0x03, 0x03, 0x02, 0x05, 0x04} +
+        Stream{'M', 'I', 0x04, 0x00, 0x00, 0x01, 0x21, 0x05} + Stream{'U', 'S', 0x03, 0x00, 0x00, 0x00, 0x01} +
+        Stream{'U', 'S', 0x03, 0x00, 0x00, 0x01, 0x00} + Stream{'U', 'S', 0x03, 0x00, 0x00, 0x02, 0x01} +
+        Stream{'U', 'S', 0x03, 0x00, 0x00, 0x05, 0x06} +
+        Stream{'E', 'X', 0x0D, 0x00, 0x00, 0x00, 0x00, 0x00, 0x1A, 1, 2, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF} +
+        Stream{'D', 'R', 0x04, 0x00, 0x00, 0x00, 0xD2, 0x00} +  // 10 + 2 x 100
+        Stream{'D', 'R', 0x04, 0x00, 0x00, 0x40, 0x1E, 0x00} + Stream{'D', 'R', 0x04, 0x00, 0x00, 0x41, 0x28, 0x00} +
+        Stream{'D', 'R', 0x04, 0x00, 0x00, 0x42, 0x37, 0x00} +  // 50 + 5
+        Stream{'D', 'R', 0x04, 0x00, 0x00, 0x07, 0x3C, 0x00} + Stream{'I', 'K', 0x02, 0x00, 0x00, 0x05} +
+        Stream{'C', 'O', 0x08, 0x00, 0x00, 0x00, 0x01, 0x01, 0x64, 0x00, 0x00, 0x00} +
+        Stream{'C', 'O', 0x08, 0x00, 0x00, 0x00, 0x02, 0x01, 0xC8, 0x00, 0x00, 0x00} + REMOTE_OFF;
+    EXPECT_EQ(r.Out(), expect);
+}
+
+TEST(SequencerStartDoc, WakeUpPreamble)
+{
+    for (bool nj : {false, true}) {
+        Rig r;
+        r.info.wRemoteFlags = 0x8400;  // family, no remote block
+        r.info.dwModeFlags = 0x02u;
+        if (nj) {
+            r.Opt(NJ);
+        }
+        CMWCmd& c = r.Make(ESCP2);
+        c.SetMarginValue(0, 0);
+        c.SendStartDocCmd(0);
+        const Stream out = r.Out();
+        const Stream tail = ESC_AT + ESC_AT + GMODE;
+        const size_t wake = nj ? 0 : 16384;
+        ASSERT_GE(out.size(), 1 + wake + tail.size());
+        EXPECT_EQ(out[0], -9);
+        EXPECT_EQ(std::count(out.begin() + 1, out.begin() + 1 + static_cast<long>(wake), 0x11),
+                  static_cast<long>(wake));
+        EXPECT_EQ(Stream(out.begin() + 1 + static_cast<long>(wake), out.begin() + 1 + static_cast<long>(wake + tail.size())),
+                  tail);
+    }
 }
 
 // JX items under their enable words.
