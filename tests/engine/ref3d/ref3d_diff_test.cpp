@@ -1,0 +1,925 @@
+// Differential test of the 3D colour conversion kernels against the reference
+// model: structured inputs (flat areas, ramps, steps at the detail and
+// running-mean limits, class and user intent patterns, repeated colours for
+// pattern-dither runs) over every kernel kind and ink count of the kernel
+// tables, every mode, 8- and 16-bit samples, planar and interleaved layouts,
+// odd and even ranges. Every byte of every plane is compared, with the written
+// area and how far the kernel moved its pointers.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "engine/HVN8ColorConvert3D.h"
+#include "engine/HVN8Intermediate.h"
+#include "engine/HVN8MemMgr.h"
+#include "engine/HVN8Rand.h"
+#include "engine/ref3d/ref3d_model.h"
+#include "engine/HostAlloc.h"
+
+namespace {
+
+using ref3d::Kind;
+
+// ---------------------------------------------------------------------------
+// Small deterministic generator for the test data
+// ---------------------------------------------------------------------------
+struct Gen {
+  uint64_t s;
+  explicit Gen(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
+  uint32_t Next() {
+    s ^= s << 13;
+    s ^= s >> 7;
+    s ^= s << 17;
+    return static_cast<uint32_t>(s >> 16);
+  }
+  int In(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+  bool Chance(int percent) { return In(0, 99) < percent; }
+  template <typename T>
+  T Pick(std::initializer_list<T> list) {
+    return *(list.begin() + In(0, static_cast<int>(list.size()) - 1));
+  }
+};
+
+uint8_t Clamp8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+
+// ---------------------------------------------------------------------------
+// Lookup tables
+// ---------------------------------------------------------------------------
+constexpr int kGridLevels64[64] = {
+    0,   5,   10,  15,  20,  24,  28,  32,  37,  41,  45,  49,  54,  58,  62,  66,
+    71,  75,  79,  83,  88,  92,  96,  100, 105, 109, 113, 117, 122, 126, 130, 134,
+    139, 143, 147, 151, 156, 160, 164, 168, 173, 177, 181, 185, 190, 194, 198, 202,
+    207, 211, 215, 219, 223, 227, 231, 234, 237, 240, 243, 246, 249, 251, 253, 255};
+
+// Grid position of each level on the 64-point grid (8.8), level by level
+// between the grid's own levels.
+std::array<int32_t, 256> PreTable64() {
+  std::array<int32_t, 256> out{};
+  int j = 0;
+  for (int level = 0; level < 256; ++level) {
+    if (level == kGridLevels64[j]) {
+      out[level] = 256 * j;
+      ++j;
+    } else {
+      out[level] = 256 * j - (256 * (kGridLevels64[j] - level)) /
+                                 (kGridLevels64[j] - kGridLevels64[j - 1]);
+    }
+  }
+  return out;
+}
+
+// A convex decode curve (0 .. 65280) and the encode table that inverts it in
+// 1/32 ink steps; `linear` gives the unit-gamma pair.
+void DoubleGammaPair(bool linear, std::array<uint32_t, 256>& dec, std::array<uint32_t, 257>& enc) {
+  for (int v = 0; v < 256; ++v) {
+    dec[v] = linear ? 256u * v : static_cast<uint32_t>((v * 256 * (v + 255)) / 510);
+  }
+  for (int k = 0; k < 256; ++k) {
+    double v;
+    if (linear) {
+      v = k;
+    } else {
+      const double a = 256.0 * k;
+      v = (-255.0 + std::sqrt(255.0 * 255.0 + 4.0 * 510.0 * a / 256.0)) / 2.0;
+    }
+    enc[k] = static_cast<uint32_t>(std::min(8160.0, std::floor(32.0 * v + 0.5)));
+  }
+  enc[256] = enc[255];
+}
+
+// Cells with structure: a smooth part over the grid plus noise, inks 0 and 2
+// kept small in half of the cube (so that pattern-dither bounds bite) and with
+// zeros sprinkled in.
+void FillCells(ref3d::LutClass& lut, uint64_t seed) {
+  Gen g(seed);
+  lut.cells.assign(ref3d::kCellCount, ref3d::Cell{});
+  int wr[ref3d::kMaxInks], wg[ref3d::kMaxInks], wb[ref3d::kMaxInks];
+  for (int k = 0; k < ref3d::kMaxInks; ++k) {
+    wr[k] = g.In(-4, 4);
+    wg[k] = g.In(-4, 4);
+    wb[k] = g.In(-4, 4);
+  }
+  for (int r = 0; r < 64; ++r) {
+    for (int gg = 0; gg < 64; ++gg) {
+      for (int b = 0; b < 64; ++b) {
+        ref3d::Cell& c = lut.cells[static_cast<size_t>((r << 12) | (gg << 6) | b)];
+        for (int k = 0; k < ref3d::kMaxInks; ++k) {
+          int v = 128 + wr[k] * (r - 32) + wg[k] * (gg - 32) + wb[k] * (b - 32) + g.In(-6, 6);
+          if ((k == 0 || k == 2) && ((r + gg + b) & 32)) v = v & 0x3F;
+          if (g.Chance(3)) v = 0;
+          c[k] = Clamp8(v);
+        }
+      }
+    }
+  }
+}
+
+struct LutSet {
+  ref3d::LutClass cls[2];
+};
+
+std::unique_ptr<LutSet> MakeLutSet(uint64_t seed, bool linearGp) {
+  auto set = std::make_unique<LutSet>();
+  const std::array<int32_t, 256> pre = PreTable64();
+  for (int c = 0; c < 2; ++c) {
+    ref3d::LutClass& lut = set->cls[c];
+    FillCells(lut, seed * 2 + c);
+    for (int v = 0; v < 256; ++v) lut.gridPos[v] = linearGp ? (v * 16128) / 255 : pre[v];
+    DoubleGammaPair(c == 1, lut.decode, lut.encode);
+  }
+  // Class 1's grid positions are never read: make them differ so a kernel
+  // that used them would show it.
+  for (int v = 0; v < 256; ++v) set->cls[1].gridPos[v] = (255 - v) * 63;
+  return set;
+}
+
+// ---------------------------------------------------------------------------
+// Structured input lines
+// ---------------------------------------------------------------------------
+ref3d::Rgb Shift(ref3d::Rgb c, int ch, int d) {
+  if (ch == 0) c.r = Clamp8(c.r + d);
+  if (ch == 1) c.g = Clamp8(c.g + d);
+  if (ch == 2) c.b = Clamp8(c.b + d);
+  return c;
+}
+
+ref3d::Rgb RandomColour(Gen& g) {
+  return ref3d::Rgb{static_cast<uint8_t>(g.In(0, 255)), static_cast<uint8_t>(g.In(0, 255)),
+                    static_cast<uint8_t>(g.In(0, 255))};
+}
+
+std::vector<ref3d::Rgb> MakeLine(Gen& g, int width) {
+  std::vector<ref3d::Rgb> line;
+  ref3d::Rgb last = RandomColour(g);
+  while (static_cast<int>(line.size()) < width) {
+    const int type = g.In(0, 7);
+    switch (type) {
+      case 0: {  // uniform run, often of the last colour
+        const ref3d::Rgb c = g.Chance(50) ? last : RandomColour(g);
+        for (int i = g.In(2, 12); i > 0; --i) line.push_back(c);
+        last = c;
+        break;
+      }
+      case 1: {  // jitter inside, at and just past the running-mean limits
+        const ref3d::Rgb base = last;
+        for (int i = g.In(2, 10); i > 0; --i) {
+          ref3d::Rgb c = base;
+          c = Shift(c, 0, g.Pick({0, 3, -5, 8, -8, 9, -9}));
+          c = Shift(c, 1, g.Pick({0, 2, -7, 8, -8, 9, -9}));
+          c = Shift(c, 2, g.Pick({0, 11, -13, 20, -20, 21, -21}));
+          line.push_back(c);
+          last = c;
+        }
+        break;
+      }
+      case 2: {  // a step at the detail limit
+        const ref3d::Rgb c = last;
+        const int d = g.Pick({25, -25, 26, -26, 8, 9, 20, 21, -8, -9, -20, -21});
+        const ref3d::Rgb c2 = Shift(c, g.In(0, 2), d);
+        for (int i = g.In(1, 5); i > 0; --i) line.push_back(c);
+        for (int i = g.In(1, 5); i > 0; --i) line.push_back(c2);
+        last = c2;
+        break;
+      }
+      case 3: {  // ramp
+        const int dr = g.In(-3, 3), dg = g.In(-3, 3), db = g.In(-3, 3);
+        ref3d::Rgb c = last;
+        for (int i = g.In(3, 16); i > 0; --i) {
+          line.push_back(c);
+          c = Shift(Shift(Shift(c, 0, dr), 1, dg), 2, db);
+        }
+        last = c;
+        break;
+      }
+      case 4: {  // noise
+        for (int i = g.In(1, 6); i > 0; --i) line.push_back(RandomColour(g));
+        last = line.back();
+        break;
+      }
+      case 5: {  // grey
+        const uint8_t v = static_cast<uint8_t>(g.In(0, 255));
+        for (int i = g.In(2, 10); i > 0; --i) line.push_back(ref3d::Rgb{v, v, v});
+        last = line.back();
+        break;
+      }
+      case 6: {  // extremes
+        const uint8_t v = g.Chance(50) ? 0 : 255;
+        const uint8_t w = g.Chance(50) ? 0 : 255;
+        for (int i = g.In(2, 8); i > 0; --i) line.push_back(ref3d::Rgb{v, w, v});
+        last = line.back();
+        break;
+      }
+      default: {  // alternating pair (every block a two-pixel detail candidate)
+        const ref3d::Rgb a = last;
+        const ref3d::Rgb b = Shift(a, g.In(0, 2), g.Pick({25, 26, -25, -26}));
+        for (int i = g.In(2, 8); i > 0; --i) line.push_back((i & 1) ? a : b);
+        last = line.back();
+        break;
+      }
+    }
+  }
+  line.resize(static_cast<size_t>(width));
+  return line;
+}
+
+std::vector<ref3d::Rgb> MakeSecondLine(Gen& g, const std::vector<ref3d::Rgb>& first) {
+  const int width = static_cast<int>(first.size());
+  switch (g.In(0, 3)) {
+    case 0:
+      return first;
+    case 1: {  // the whole line shifted in one channel, at or past the detail limit
+      const int ch = g.In(0, 2);
+      const int d = g.Pick({25, -25, 26, -26, 10});
+      std::vector<ref3d::Rgb> out;
+      for (const ref3d::Rgb& c : first) out.push_back(Shift(c, ch, d));
+      return out;
+    }
+    case 2:
+      return MakeLine(g, width);
+    default: {  // a few pixels changed
+      std::vector<ref3d::Rgb> out = first;
+      for (ref3d::Rgb& c : out) {
+        if (g.Chance(15)) c = Shift(c, g.In(0, 2), g.Pick({25, 26, -25, -26, 60}));
+      }
+      return out;
+    }
+  }
+}
+
+// Intent bytes in runs: class patterns (0, 1, 2, 3; only 1 is class 1), the
+// user bit where the kind reads it, or random bytes.
+std::vector<uint8_t> MakeIntents(Gen& g, int width, bool userBits) {
+  std::vector<uint8_t> out;
+  const int style = g.In(0, 3);
+  while (static_cast<int>(out.size()) < width) {
+    uint8_t v;
+    if (style == 0) {
+      v = 0;
+    } else if (style == 3) {
+      v = static_cast<uint8_t>(g.Next());
+    } else {
+      v = static_cast<uint8_t>(g.Pick({0, 1, 1, 2, 3}));
+      if (userBits && g.Chance(style == 2 ? 40 : 10)) v |= 0x04;
+      if (g.Chance(10)) v |= 0xF0;
+    }
+    for (int i = g.In(1, 9); i > 0; --i) out.push_back(v);
+  }
+  out.resize(static_cast<size_t>(width));
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// One case
+// ---------------------------------------------------------------------------
+struct Case {
+  Kind kind = Kind::Normal;
+  int inks = 4;
+  int mode = 1;
+  int sampleType = 1;
+  int layout = 0;      // 0 planar, 1 interleaved RGB, 2 interleaved RGBX
+  bool sameLine = false;
+  int intentStep = 0;  // 0 none, else bytes between intent bytes
+  bool objIntent = false;
+  bool objVexp = false;
+  int start = 0;
+  int end = 0;
+  uint32_t seed = 0;
+  int reductionMethod = 0;
+  ref3d::Input in;
+  std::vector<uint8_t> lowBytes;  // low bytes of 16-bit samples
+  const LutSet* luts = nullptr;
+  const ref3d::UserTable* user = nullptr;
+  const ref3d::WPrint* wprint = nullptr;
+
+  std::string Describe() const {
+    std::ostringstream o;
+    o << "kind " << static_cast<int>(kind) << " N " << inks << " mode 0x" << std::hex << mode
+      << std::dec << " sample " << sampleType << " layout " << layout << " sameLine " << sameLine
+      << " intentStep " << intentStep << " objIntent " << objIntent << " vexp " << objVexp
+      << " range [" << start << "," << end << ") seed 0x" << std::hex << seed << std::dec
+      << " method " << reductionMethod;
+    return o.str();
+  }
+};
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Which kinds exist for which ink counts, and in which modes they run
+// ---------------------------------------------------------------------------
+bool IsPd(Kind k) {
+  return k == Kind::PdNormal || k == Kind::PdExpandH2NxV2 || k == Kind::PdReduceH ||
+         k == Kind::UserPdNormal;
+}
+bool IsUser(Kind k) { return k == Kind::UserNormal || k == Kind::UserPdNormal; }
+bool IsWp(Kind k) { return k == Kind::WpNormal || k == Kind::WpExpandH2NxV2; }
+bool IsExpand(Kind k) {
+  return k == Kind::ExpandH2NxV2 || k == Kind::WpExpandH2NxV2 || k == Kind::PdExpandH2NxV2;
+}
+bool IsReduce(Kind k) { return k == Kind::ReduceH || k == Kind::PdReduceH; }
+
+std::vector<int> InkCounts(Kind k) {
+  if (IsPd(k)) return {4, 5, 6, 7, 8, 9, 10, 12};
+  return {1, 4, 5, 6, 7, 8, 9, 10, 12};
+}
+
+// Modes with the line arrangement the converter would use them with.
+struct ModeUse {
+  int mode;
+  bool sameLine;
+};
+
+std::vector<ModeUse> ModeUses(Kind k) {
+  if (IsExpand(k)) return {{2, true}, {4, true}, {8, true}};
+  if (IsReduce(k)) return {{0x20001, false}, {0x20001, true}};
+  std::vector<ModeUse> uses = {{1, false}, {2, false}, {4, false}, {8, false}, {1, true}};
+  if (IsUser(k)) {
+    uses.push_back({2, true});
+    uses.push_back({4, true});
+    uses.push_back({8, true});
+  }
+  return uses;
+}
+
+void RandomWPrint(Gen& g, int n, ref3d::WPrint& wp) {
+  wp = ref3d::WPrint{};
+  wp.outputMode = g.In(0, 2);
+  wp.flags = static_cast<uint32_t>(g.In(0, 3));
+  wp.wPos = g.In(0, n - 1);
+  for (int k = 0; k < ref3d::kMaxInks; ++k) {
+    wp.coef[k] = g.Chance(20) ? 0u : static_cast<uint32_t>(g.In(0, 0x8000));
+    wp.limit[k] = g.Chance(20) ? 0xFF00000u : static_cast<uint32_t>(g.Next() % 0xFF00001u);
+  }
+  wp.coef[wp.wPos] = 0;
+  wp.limit[wp.wPos] = 0;
+  wp.base = g.Chance(20) ? 0xFF00000u : static_cast<uint32_t>(g.Next() % 0xFF00001u);
+  wp.floor = g.Chance(20) ? wp.base : static_cast<uint32_t>(g.Next() % (wp.base + 1u));
+  wp.gain = static_cast<uint32_t>(g.Pick({0, 1, 2, 4, 16, g.In(0, 16)}));
+  wp.upperClamp = static_cast<uint32_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(wp.base) * wp.gain, 0xFF00000u));
+  wp.lowerClamp = static_cast<uint32_t>(
+      std::min<uint64_t>(static_cast<uint64_t>(wp.floor) * wp.gain, 0xFF00000u));
+  wp.threshold = g.Pick({0, 255, g.In(1, 254), g.In(1, 254)});
+  for (int j = 0; j < 256; ++j) {
+    // Factors up to about 1.5: amounts may pass 65535 and clamp.
+    wp.curveInk[j] = static_cast<uint32_t>(g.Chance(10) ? 4096 : g.In(0, 6000));
+    wp.curveW[j] = static_cast<uint32_t>(g.Chance(10) ? 4096 : g.In(0, 6000));
+  }
+}
+
+}  // namespace
+
+namespace {
+
+Case BuildCase(Gen& g, Kind kind, int n, ModeUse use, int sampleType, const LutSet* luts) {
+  Case c;
+  c.kind = kind;
+  c.inks = n;
+  c.mode = use.mode;
+  c.sameLine = use.sameLine;
+  c.sampleType = sampleType;
+  c.layout = g.In(0, 2);
+  c.luts = luts;
+
+  // Range: mostly short, odd and even, sometimes empty, sometimes from 0.
+  const int width = g.Chance(5) ? 0 : g.In(1, 44);
+  if (IsReduce(kind)) {
+    c.start = 2 * g.In(0, std::min(3, width / 2));
+    c.end = c.start + 2 * g.In(0, (width - c.start) / 2);
+  } else {
+    c.start = g.Chance(30) ? 0 : g.In(0, std::min(5, width));
+    c.end = g.In(c.start, width);
+    if (g.Chance(40)) c.end = width;
+  }
+  const int inputWidth = std::max(c.end, 1);
+
+  c.in.line[0] = MakeLine(g, inputWidth);
+  c.in.line[1] = c.sameLine ? c.in.line[0] : MakeSecondLine(g, c.in.line[0]);
+
+  c.intentStep = g.Pick({0, 1, 1, 2, 3});
+  if (c.intentStep != 0) {
+    c.in.intent[0] = MakeIntents(g, inputWidth, IsUser(kind));
+    c.in.intent[1] = c.sameLine ? c.in.intent[0]
+                     : g.Chance(30) ? c.in.intent[0]
+                                    : MakeIntents(g, inputWidth, IsUser(kind));
+  }
+  c.objIntent = g.Chance(70);
+  // The converter marks the object vertically expanded when both lines are one.
+  c.objVexp = c.sameLine && !(IsExpand(kind) && g.Chance(15));
+
+  c.lowBytes.resize(static_cast<size_t>(inputWidth) * 2 * 4);
+  for (uint8_t& b : c.lowBytes) b = static_cast<uint8_t>(g.Next());
+
+  c.seed = g.Chance(50) ? static_cast<uint32_t>(g.Next()) : 0u;
+  if (c.seed == 0 && g.Chance(80)) {
+    c.seed = ref3d::PositionHash(static_cast<uint32_t>(g.In(0, 5000)));
+  }
+  c.reductionMethod = IsReduce(kind) ? g.In(0, 1) : 0;
+  return c;
+}
+
+// The model's run of a case, in the shape of the intermediate object.
+struct Result {
+  std::vector<uint8_t> planes;   // 2n planes of `width` bytes, plane = ink x 2 + line
+  std::vector<uint8_t> intents;  // 2 lines of `width` bytes, or empty
+  int width = 0;
+  int areaStart = 0;
+  int areaEnd = 0;
+  long chanOff[6] = {};    // byte offsets of the six channel pointers from pixel 0
+  long intentOff[2] = {};  // byte offsets of the two intent pointers
+};
+
+constexpr uint8_t kFill = 0xA5;
+constexpr int kAreaUnset = -77;
+
+int ObjectWidth(const Case& c) {
+  const int out = IsReduce(c.kind) ? c.end / 2 : c.mode * c.end;
+  return std::max(out, 1);
+}
+
+int SampleBytes(const Case& c) { return c.sampleType == 2 ? 2 : 1; }
+int PixelStep(const Case& c) { return c.layout == 0 ? 1 : (c.layout == 1 ? 3 : 4); }
+
+Result RunModel(const Case& c) {
+  const ref3d::LutClass* lut[2] = {&c.luts->cls[0], &c.luts->cls[1]};
+  ref3d::Call call;
+  call.kind = c.kind;
+  call.inks = c.inks;
+  call.seed = c.seed;
+  call.mode = c.mode;
+  call.start = c.start;
+  call.end = c.end;
+  call.reductionMethod = c.reductionMethod;
+  call.user = c.user;
+  call.wprint = c.wprint;
+
+  const int lineWidth = (ObjectWidth(c) + 8) & ~7;
+  ref3d::Output out;
+  out.Init(c.inks, lineWidth, c.objVexp, c.objIntent, kFill);
+  const ref3d::Advance adv = ref3d::Convert(lut, call, c.in, out);
+
+  Result r;
+  r.width = lineWidth;
+  for (int k = 0; k < c.inks; ++k) {
+    for (int l = 0; l < 2; ++l) {
+      r.planes.insert(r.planes.end(), out.ink[k][l].begin(), out.ink[k][l].end());
+    }
+  }
+  if (c.objIntent) {
+    r.intents.insert(r.intents.end(), out.intent[0].begin(), out.intent[0].end());
+    r.intents.insert(r.intents.end(), out.intent[1].begin(), out.intent[1].end());
+  }
+  r.areaStart = out.areaSet ? out.areaStart : kAreaUnset;
+  r.areaEnd = out.areaSet ? out.areaEnd : kAreaUnset;
+  const long px = static_cast<long>(PixelStep(c)) * SampleBytes(c);
+  for (int ch = 0; ch < 3; ++ch) {
+    r.chanOff[ch] = adv.channel[0] * px;
+    r.chanOff[3 + ch] = adv.channel[1] * px;
+  }
+  r.intentOff[0] = static_cast<long>(adv.intent[0]) * c.intentStep;
+  r.intentOff[1] = static_cast<long>(adv.intent[1]) * c.intentStep;
+  return r;
+}
+
+// First difference between the model's and the kernel's results, or "".
+std::string FirstDifference(const Case& c, const Result& want, const Result& got) {
+  std::ostringstream o;
+  if (want.areaStart != got.areaStart || want.areaEnd != got.areaEnd) {
+    o << "writing area model [" << want.areaStart << "," << want.areaEnd << ") kernel ["
+      << got.areaStart << "," << got.areaEnd << ")";
+    return o.str();
+  }
+  for (size_t i = 0; i < want.planes.size(); ++i) {
+    if (want.planes[i] != got.planes[i]) {
+      const int plane = static_cast<int>(i) / want.width;
+      o << "ink " << plane / 2 << " line " << plane % 2 << " pixel " << i % want.width
+        << ": model " << int{want.planes[i]} << " kernel " << int{got.planes[i]};
+      return o.str();
+    }
+  }
+  for (size_t i = 0; i < want.intents.size(); ++i) {
+    if (want.intents[i] != got.intents[i]) {
+      o << "intent line " << i / want.width << " pixel " << i % want.width << ": model "
+        << int{want.intents[i]} << " kernel " << int{got.intents[i]};
+      return o.str();
+    }
+  }
+  for (int p = 0; p < 6; ++p) {
+    if (want.chanOff[p] != got.chanOff[p]) {
+      o << "channel pointer " << p << " moved " << got.chanOff[p] << " bytes, model "
+        << want.chanOff[p];
+      return o.str();
+    }
+  }
+  for (int p = 0; p < 2; ++p) {
+    if (want.intentOff[p] != got.intentOff[p]) {
+      o << "intent pointer " << p << " moved " << got.intentOff[p] << " bytes, model "
+        << want.intentOff[p];
+      return o.str();
+    }
+  }
+  (void)c;
+  return "";
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The engine side
+// ---------------------------------------------------------------------------
+#define REF3D_MEMBER(N, KIND) \
+  if (n == N && kind == Kind::KIND) return &HVNColorConvert3D##N##C##KIND;
+#define REF3D_MEMBERS_ALL(N)      \
+  REF3D_MEMBER(N, Normal)         \
+  REF3D_MEMBER(N, ExpandH2NxV2)   \
+  REF3D_MEMBER(N, ReduceH)        \
+  REF3D_MEMBER(N, UserNormal)     \
+  REF3D_MEMBER(N, WpNormal)       \
+  REF3D_MEMBER(N, WpExpandH2NxV2)
+#define REF3D_MEMBERS_PD(N)       \
+  REF3D_MEMBER(N, PdNormal)       \
+  REF3D_MEMBER(N, PdExpandH2NxV2) \
+  REF3D_MEMBER(N, PdReduceH)      \
+  REF3D_MEMBER(N, UserPdNormal)
+
+ColorCvtKernel FindKernel(Kind kind, int n) {
+  REF3D_MEMBERS_ALL(1)
+  REF3D_MEMBERS_ALL(4)
+  REF3D_MEMBERS_ALL(5)
+  REF3D_MEMBERS_ALL(6)
+  REF3D_MEMBERS_ALL(7)
+  REF3D_MEMBERS_ALL(8)
+  REF3D_MEMBERS_ALL(9)
+  REF3D_MEMBERS_ALL(10)
+  REF3D_MEMBERS_ALL(12)
+  REF3D_MEMBERS_PD(4)
+  REF3D_MEMBERS_PD(5)
+  REF3D_MEMBERS_PD(6)
+  REF3D_MEMBERS_PD(7)
+  REF3D_MEMBERS_PD(8)
+  REF3D_MEMBERS_PD(9)
+  REF3D_MEMBERS_PD(10)
+  REF3D_MEMBERS_PD(12)
+  return nullptr;
+}
+
+#undef REF3D_MEMBERS_PD
+#undef REF3D_MEMBERS_ALL
+#undef REF3D_MEMBER
+
+int WordsPerCell(int n) { return (n + 3) / 4; }
+
+// Ink k of a cell sits in word k / 4 at bit 0, 16, 8 or 24 for k mod 4 = 0..3.
+void PackCell(const ref3d::Cell& c, int n, DWORD* words) {
+  static constexpr int kShift[4] = {0, 16, 8, 24};
+  for (int w = 0; w < WordsPerCell(n); ++w) words[w] = 0;
+  for (int k = 0; k < n; ++k) words[k / 4] |= static_cast<DWORD>(c[k]) << kShift[k % 4];
+}
+
+struct EngineLut {
+  std::vector<DWORD> cells;
+  HVNESCP2LutColorData rec{};
+};
+
+void BuildEngineLut(const ref3d::LutClass& lut, int n, EngineLut& out) {
+  const int words = WordsPerCell(n);
+  out.cells.assign(static_cast<size_t>(ref3d::kCellCount) * words, 0);
+  for (int i = 0; i < ref3d::kCellCount; ++i) {
+    PackCell(lut.cells[static_cast<size_t>(i)], n, &out.cells[static_cast<size_t>(i) * words]);
+  }
+  out.rec = HVNESCP2LutColorData{};
+  out.rec.cells = out.cells.data();
+  for (int v = 0; v < 256; ++v) {
+    out.rec.gridPos[v] = lut.gridPos[v];
+    out.rec.decode[v] = lut.decode[v];
+  }
+  for (int k = 0; k < 257; ++k) out.rec.encode[k] = lut.encode[k];
+  for (int p = 0; p < 12; ++p) out.rec.pdUpper[p] = lut.pdUpper[p];
+}
+
+struct Engine {
+  EngineLut lut[2];
+  std::vector<DWORD> user;
+  HVNMemMgr* mgr = nullptr;
+
+  Engine() {
+    hvn_test::ResetHost();
+    mgr = HVNCreateMemMgr(hvn_test::HostCalloc, hvn_test::HostFree);
+  }
+  ~Engine() { HVNDeleteMemMgr(mgr); }
+  Engine(const Engine&) = delete;
+  Engine& operator=(const Engine&) = delete;
+};
+
+Result RunEngine(const Case& c, Engine& eng) {
+  const int n = c.inks;
+  const int bytes = SampleBytes(c);
+  const int step = PixelStep(c);
+  const int inputWidth = static_cast<int>(c.in.line[0].size());
+
+  // Input samples, exactly as large as the pixels they hold so that a read
+  // past the end shows under the address sanitizer.
+  std::vector<std::vector<uint8_t>> buffers;
+  const BYTE* chan[6] = {};
+  auto sampleAt = [&](int line, int ch, int p) -> int {
+    const ref3d::Rgb& px = c.in.line[line][static_cast<size_t>(p)];
+    return ch == 0 ? px.r : ch == 1 ? px.g : px.b;
+  };
+  auto putSample = [&](std::vector<uint8_t>& buf, size_t index, int level, uint8_t low) {
+    if (bytes == 1) {
+      buf[index] = static_cast<uint8_t>(level);
+    } else {
+      const uint16_t s = static_cast<uint16_t>((level << 8) | low);
+      std::memcpy(&buf[index * 2], &s, 2);
+    }
+  };
+  const int lines = c.sameLine ? 1 : 2;
+  size_t lowIndex = 0;
+  for (int line = 0; line < lines; ++line) {
+    if (c.layout == 0) {
+      for (int ch = 0; ch < 3; ++ch) {
+        buffers.emplace_back(static_cast<size_t>(inputWidth) * bytes);
+        for (int p = 0; p < inputWidth; ++p) {
+          putSample(buffers.back(), static_cast<size_t>(p), sampleAt(line, ch, p),
+                    c.lowBytes[lowIndex++ % c.lowBytes.size()]);
+        }
+        chan[line * 3 + ch] = buffers.back().data();
+      }
+    } else {
+      // Interleaved: the last pixel ends at its blue sample.
+      const size_t samples = static_cast<size_t>(inputWidth - 1) * step + 3;
+      buffers.emplace_back(samples * bytes, 0x5A);
+      for (int p = 0; p < inputWidth; ++p) {
+        for (int ch = 0; ch < 3; ++ch) {
+          putSample(buffers.back(), static_cast<size_t>(p) * step + ch, sampleAt(line, ch, p),
+                    c.lowBytes[lowIndex++ % c.lowBytes.size()]);
+        }
+      }
+      for (int ch = 0; ch < 3; ++ch) chan[line * 3 + ch] = buffers.back().data() + ch * bytes;
+    }
+  }
+  if (c.sameLine) {
+    for (int ch = 0; ch < 3; ++ch) chan[3 + ch] = chan[ch];
+  }
+  const BYTE* chanStart[6];
+  std::copy(chan, chan + 6, chanStart);
+
+  // Intent bytes: one zero byte without intents, else `intentStep` apart
+  // with noise in between.
+  static const BYTE kZero = 0;
+  std::vector<uint8_t> intentBuf[2];
+  const BYTE* intents[2] = {&kZero, &kZero};
+  if (c.intentStep != 0) {
+    for (int line = 0; line < (c.sameLine ? 1 : 2); ++line) {
+      intentBuf[line].assign(static_cast<size_t>(inputWidth - 1) * c.intentStep + 1, 0xC3);
+      for (int p = 0; p < inputWidth; ++p) {
+        intentBuf[line][static_cast<size_t>(p) * c.intentStep] =
+            c.in.intent[line][static_cast<size_t>(p)];
+      }
+      intents[line] = intentBuf[line].data();
+    }
+    if (c.sameLine) intents[1] = intents[0];
+  }
+  const BYTE* intentStart[2] = {intents[0], intents[1]};
+
+  // The intermediate object, every byte preset so that untouched bytes show.
+  HVNIntermediateData* interm =
+      HVNCreateIntermediateData(n, ObjectWidth(c), 1, c.objIntent ? 1 : 0, nullptr, -1, eng.mgr);
+  if (interm == nullptr) {
+    ADD_FAILURE() << "no intermediate object for " << c.Describe();
+    return Result{};
+  }
+  const int width = interm->lineWidth;
+  std::memset(interm->inkPlanes, kFill, static_cast<size_t>(2 * n) * width);
+  if (interm->intentPlanes != nullptr) {
+    std::memset(interm->intentPlanes, kFill, static_cast<size_t>(2) * width);
+  }
+  interm->writtenStart = kAreaUnset;
+  interm->writtenEnd = kAreaUnset;
+  HVNSetVExpansion(interm, c.objVexp ? 1 : 0);
+  HVNSetReductionMethod(interm, c.reductionMethod);
+
+  // Pattern-dither upper values, and the extra table of the kind.
+  for (int cls = 0; cls < 2; ++cls) {
+    for (int p = 0; p < 12; ++p) eng.lut[cls].rec.pdUpper[p] = c.luts->cls[cls].pdUpper[p];
+  }
+  HVNColorCvtWPrintParam wp{};
+  const void* kindData = nullptr;
+  if (IsUser(c.kind)) {
+    const int words = WordsPerCell(n);
+    eng.user.assign(static_cast<size_t>(256) * words, 0);
+    for (int b = 0; b < 256; ++b) PackCell((*c.user)[b], n, &eng.user[static_cast<size_t>(b) * words]);
+    kindData = eng.user.data();
+  } else if (IsWp(c.kind)) {
+    const ref3d::WPrint& m = *c.wprint;
+    wp.outputMode = m.outputMode;
+    wp.flags = m.flags;
+    wp.wPos = m.wPos;
+    for (int k = 0; k < 12; ++k) {
+      wp.coef[k] = m.coef[k];
+      wp.limit[k] = m.limit[k];
+    }
+    wp.base = m.base;
+    wp.floor = m.floor;
+    wp.upperClamp = m.upperClamp;
+    wp.lowerClamp = m.lowerClamp;
+    wp.gain = m.gain;
+    wp.reduceThreshold = m.threshold;
+    wp.reduceLevel2[0] = m.threshold;
+    wp.curveInk = m.curveInk.data();
+    wp.curveW = m.curveW.data();
+    kindData = &wp;
+  }
+
+  HVNESCP2LutColorData* pair[2] = {&eng.lut[0].rec, &eng.lut[1].rec};
+  const BYTE** chanCell = chan;
+  const ColorCvtKernel kernel = FindKernel(c.kind, n);
+  kernel(pair, kindData, interm, c.seed, step, c.sampleType, c.mode, &chanCell, intents,
+         c.intentStep, c.start, c.end);
+
+  Result r;
+  r.width = width;
+  r.planes.assign(interm->inkPlanes, interm->inkPlanes + static_cast<size_t>(2 * n) * width);
+  if (interm->intentPlanes != nullptr) {
+    r.intents.assign(interm->intentPlanes, interm->intentPlanes + static_cast<size_t>(2) * width);
+  }
+  r.areaStart = interm->writtenStart;
+  r.areaEnd = interm->writtenEnd;
+  for (int p = 0; p < 6; ++p) r.chanOff[p] = static_cast<long>(chan[p] - chanStart[p]);
+  for (int p = 0; p < 2; ++p) r.intentOff[p] = static_cast<long>(intents[p] - intentStart[p]);
+  HVNFreeMem(eng.mgr, interm->inkPlanes);
+  HVNFreeMem(eng.mgr, interm->intentPlanes);
+  HVNFreeMem(eng.mgr, interm);
+  return r;
+}
+
+}  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The comparison
+// ---------------------------------------------------------------------------
+LutSet& SharedLuts(int which) {
+  static std::unique_ptr<LutSet> sets[2];
+  if (!sets[which]) sets[which] = MakeLutSet(1000 + which, which == 1);
+  return *sets[which];
+}
+
+const ref3d::UserTable& SharedUserTable() {
+  static const std::unique_ptr<ref3d::UserTable> table = [] {
+    auto t = std::make_unique<ref3d::UserTable>();
+    Gen g(77);
+    for (ref3d::Cell& c : *t) {
+      for (uint8_t& v : c) v = static_cast<uint8_t>(g.Chance(10) ? 0 : g.In(0, 255));
+    }
+    return t;
+  }();
+  return *table;
+}
+
+void RandomUpperValues(Gen& g, Kind kind, LutSet& set) {
+  const bool none = !IsPd(kind) || g.Chance(15);
+  for (int cls = 0; cls < 2; ++cls) {
+    for (int p = 0; p < 12; ++p) set.cls[cls].pdUpper[p] = 77u + p;  // never read
+    set.cls[cls].pdUpper[0] =
+        none ? 0u : g.Pick<uint32_t>({0u, 1u, 20u, 40u, 63u, 64u, 130u, 255u, 0x80000000u,
+                                      0xFFFFFFFFu});
+    set.cls[cls].pdUpper[2] =
+        none ? 0u : g.Pick<uint32_t>({0u, 1u, 20u, 40u, 63u, 64u, 130u, 255u, 0x80000000u,
+                                      0xFFFFFFFFu});
+  }
+}
+
+class KernelDiff : public ::testing::TestWithParam<Kind> {};
+
+std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
+  static const char* const kNames[] = {"Normal",         "ExpandH2NxV2",   "ReduceH",
+                                       "UserNormal",     "WpNormal",       "WpExpandH2NxV2",
+                                       "PdNormal",       "PdExpandH2NxV2", "PdReduceH",
+                                       "UserPdNormal"};
+  return kNames[static_cast<int>(info.param)];
+}
+
+TEST_P(KernelDiff, EveryByteMatchesTheModel) {
+  const Kind kind = GetParam();
+  Engine eng;
+  ASSERT_NE(eng.mgr, nullptr);
+  Gen g(static_cast<uint64_t>(kind) * 7919 + 3);
+  ref3d::WPrint wp;
+  int cases = 0;
+  int failures = 0;
+  for (int which = 0; which < 2; ++which) {
+    LutSet& set = SharedLuts(which);
+    for (int n : InkCounts(kind)) {
+      BuildEngineLut(set.cls[0], n, eng.lut[0]);
+      BuildEngineLut(set.cls[1], n, eng.lut[1]);
+      for (const ModeUse& use : ModeUses(kind)) {
+        for (int sampleType : {1, 2}) {
+          for (int rep = 0; rep < 3; ++rep) {
+            Case c = BuildCase(g, kind, n, use, sampleType, &set);
+            RandomUpperValues(g, kind, set);
+            c.user = &SharedUserTable();
+            if (IsWp(kind)) {
+              RandomWPrint(g, n, wp);
+              c.wprint = &wp;
+            }
+            const Result want = RunModel(c);
+            const Result got = RunEngine(c, eng);
+            ++cases;
+            const std::string diff = FirstDifference(c, want, got);
+            if (!diff.empty()) {
+              if (++failures <= 5) ADD_FAILURE() << c.Describe() << "\n  " << diff;
+            }
+          }
+        }
+      }
+    }
+  }
+  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    AllKinds, KernelDiff,
+    ::testing::Values(Kind::Normal, Kind::ExpandH2NxV2, Kind::ReduceH, Kind::UserNormal,
+                      Kind::WpNormal, Kind::WpExpandH2NxV2, Kind::PdNormal, Kind::PdExpandH2NxV2,
+                      Kind::PdReduceH, Kind::UserPdNormal),
+    KindName);
+
+// A reduction mode without a denominator converts nothing, touches neither
+// the writing area nor the pointers.
+TEST(KernelDiffEdges, ReduceWithoutDenominator) {
+  Engine eng;
+  ASSERT_NE(eng.mgr, nullptr);
+  Gen g(5);
+  LutSet& set = SharedLuts(0);
+  for (Kind kind : {Kind::ReduceH, Kind::PdReduceH}) {
+    BuildEngineLut(set.cls[0], 6, eng.lut[0]);
+    BuildEngineLut(set.cls[1], 6, eng.lut[1]);
+    Case c = BuildCase(g, kind, 6, {0x20001, false}, 1, &set);
+    c.mode = 0x00001;
+    RandomUpperValues(g, kind, set);
+    const Result want = RunModel(c);
+    const Result got = RunEngine(c, eng);
+    EXPECT_EQ(FirstDifference(c, want, got), "") << c.Describe();
+  }
+}
+
+// The kernel tables hold the named members in the documented slots.
+TEST(KernelDiffEdges, TablesHoldTheMembers) {
+  struct Table {
+    const ColorCvtFuncTableRow* rows;
+    Kind expand, normal, reduce;
+    bool userReduceDummy, wpReduceDummy, pd;
+  };
+  const Table tables[] = {
+      {Color3DFuncTable, Kind::ExpandH2NxV2, Kind::Normal, Kind::ReduceH, false, false, false},
+      {Color3DUserSpecFuncTable, Kind::UserNormal, Kind::UserNormal, Kind::ReduceH, true, false,
+       false},
+      {Color3DWprintFuncTable, Kind::WpExpandH2NxV2, Kind::WpNormal, Kind::ReduceH, false, true,
+       false},
+      {Color3DPatternDFuncTable, Kind::PdExpandH2NxV2, Kind::PdNormal, Kind::PdReduceH, false,
+       false, true},
+      {Color3DUserSpecPatternDFuncTable, Kind::UserPdNormal, Kind::UserPdNormal, Kind::ReduceH,
+       true, false, true},
+  };
+  const int counts[] = {1, 4, 5, 6, 7, 8, 9, 10, 12};
+  for (const Table& t : tables) {
+    for (int row = 0; row < 9; ++row) {
+      const ColorCvtFuncTableRow& r = t.rows[row];
+      const int n = counts[row];
+      ASSERT_EQ(r.colorNum, n);
+      if (t.pd && n == 1) {
+        EXPECT_EQ(r.expand, nullptr);
+        EXPECT_EQ(r.normal, nullptr);
+        EXPECT_EQ(r.reduce, nullptr);
+        continue;
+      }
+      EXPECT_EQ(r.expand, FindKernel(t.expand, n)) << n;
+      EXPECT_EQ(r.normal, FindKernel(t.normal, n)) << n;
+      if (t.userReduceDummy) {
+        EXPECT_EQ(r.reduce, &HVNColorConvertDummy) << n;
+      } else if (t.wpReduceDummy) {
+        EXPECT_EQ(r.reduce, &HVNColorConvertDummyWp) << n;
+      } else {
+        EXPECT_EQ(r.reduce, FindKernel(t.reduce, n)) << n;
+      }
+    }
+    EXPECT_EQ(t.rows[9].colorNum, -1);
+  }
+  EXPECT_EQ(HVNGetColorCvt3DLutGridNumCore(), 64);
+}
+
+}  // namespace
