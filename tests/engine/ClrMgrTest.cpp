@@ -32,19 +32,7 @@ Codes Read(const HVNClrMgr* c, std::int32_t n, std::int32_t (*get)(const HVNClrM
   return v;
 }
 
-class ClrMgrTest : public ::testing::TestWithParam<ClrCase> {
- protected:
-  void SetUp() override {
-    ResetHost();
-    mgr = HVNCreateMemMgr(HostCalloc, HostFree);
-    ASSERT_NE(mgr, nullptr);
-  }
-  void TearDown() override {
-    EXPECT_EQ(HVNDeleteMemMgr(mgr), 0);
-    EXPECT_EQ(HostState().live, 0);
-  }
-  HVNMemMgr* mgr = nullptr;
-};
+class ClrMgrTest : public EngineMemFixture<::testing::TestWithParam<ClrCase>> {};
 
 TEST_P(ClrMgrTest, BuildsListsOfInkSet) {
   const ClrCase& k = GetParam();

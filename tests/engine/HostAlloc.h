@@ -4,6 +4,10 @@
 
 #include <cstdlib>
 
+#include <gtest/gtest.h>
+
+#include "engine/HVN8MemMgr.h"
+
 namespace hvn_test {
 
 struct HostAllocState {
@@ -34,5 +38,25 @@ inline void HostFree(void* p) {
 }
 
 inline void ResetHost() { HostState() = HostAllocState{}; }
+
+// Fixture base: a memory manager over the counting host allocator, deleted
+// after the test, which must leave no host block alive. A test that deletes
+// the manager itself sets mgr to null.
+template <class Base = ::testing::Test>
+class EngineMemFixture : public Base {
+ protected:
+  void SetUp() override {
+    ResetHost();
+    mgr = HVNCreateMemMgr(HostCalloc, HostFree);
+    ASSERT_NE(mgr, nullptr);
+  }
+  void TearDown() override {
+    if (mgr != nullptr) {
+      EXPECT_EQ(HVNDeleteMemMgr(mgr), 0);
+    }
+    EXPECT_EQ(HostState().live, 0);
+  }
+  HVNMemMgr* mgr = nullptr;
+};
 
 }  // namespace hvn_test

@@ -9,19 +9,7 @@ using namespace hvn_test;
 
 namespace {
 
-class IntermediateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetHost();
-    mgr = HVNCreateMemMgr(HostCalloc, HostFree);
-    ASSERT_NE(mgr, nullptr);
-  }
-  void TearDown() override {
-    EXPECT_EQ(HVNDeleteMemMgr(mgr), 0);
-    EXPECT_EQ(HostState().live, 0);
-  }
-  HVNMemMgr* mgr = nullptr;
-};
+class IntermediateTest : public EngineMemFixture<> {};
 
 TEST_F(IntermediateTest, CreateRefusals) {
   struct Case {

@@ -16,21 +16,7 @@ using namespace hvn_test;
 
 namespace {
 
-class MemMgrTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    ResetHost();
-    mgr = HVNCreateMemMgr(HostCalloc, HostFree);
-    ASSERT_NE(mgr, nullptr);
-  }
-  void TearDown() override {
-    if (mgr != nullptr) {
-      EXPECT_EQ(HVNDeleteMemMgr(mgr), 0);
-    }
-    EXPECT_EQ(HostState().live, 0);
-  }
-  HVNMemMgr* mgr = nullptr;
-};
+class MemMgrTest : public EngineMemFixture<> {};
 
 TEST_F(MemMgrTest, CreateRefusesMissingCallbacks) {
   EXPECT_EQ(HVNCreateMemMgr(nullptr, HostFree), nullptr);
