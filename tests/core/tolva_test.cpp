@@ -1,0 +1,495 @@
+// Print-job core: job start and end order, pages and bands, error mapping,
+// job re-use, roll mode and the ink amounts, against recording stand-ins of
+// the engines and the halftone front end.
+#include "core/tolva.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/isvlog.h"
+#include "core/muroapi2.h"
+#include "core/prtmode.h"
+#include "core/resmgr.h"
+#include "fake_frontend.h"
+#include "fake_zoth.h"
+#include "tools/lib/link_tables.h"
+#include "tools/lib/resfile_builder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+HVNDLL_ENTRY FakeHVN()
+{
+    HVNDLL_ENTRY e{};
+    e.A_QrhtHVN_GetDefaultValue = [](_HVN_OPTION_INFO*) { return 0; };
+    e.A_QrhtHVN_GetOutputColorOrderRough = [](int, signed char*, _HVN_CALLBACK_FUNC*) { return 0; };
+    e.A_QrhtHVN_CreateInstance = [](void**, const _HVN_IMAGE_INFO*, const _HVN_HALFTONE_INFO*,
+                                    const _HVN_OPTION_INFO*, _HVN_CALLBACK_FUNC*, int) { return 0; };
+    e.A_QrhtHVN_DeleteInstance = [](void*) { return 0; };
+    e.A_QrhtHVN_SetBRSFunc = [](void*, const _HVN_BRS_FUNC*) { return 0; };
+    e.A_QrhtHVN_StartPage = [](void*, const int*) { return 0; };
+    e.A_QrhtHVN_Halftone = [](void*, unsigned char**, int*, const void**, const unsigned char**, int,
+                              int, int, int) { return 0; };
+    e.A_QrhtHVN_ConvertColor = [](void*, unsigned char**, int*, int*, const void**,
+                                  const unsigned char**, int, int, int, int) { return 0; };
+    e.A_QrhtHVN_EndPage = [](void*) { return 0; };
+    e.A_QrhtHVN_GetOutputColorOrder = [](void*, signed char*) { return 0; };
+    e.A_QrhtHVN_GetOutputBufferSize = [](void*, int*) { return 0; };
+    e.A_QrhtHVN_GetDotCount = [](void*, unsigned int*, int) { return 0; };
+    e.A_QrhtHVN_GetSlut = [](void*, unsigned char**, int*) { return 0; };
+    e.A_QrhtHVN_ResetSwitchingPos = [](void*, const int*) { return 0; };
+    return e;
+}
+
+struct Spool {
+    std::vector<unsigned char> bytes;
+    bool fail = false;
+};
+
+BOOL SpoolFn(HANDLE h, LPBYTE data, DWORD size)
+{
+    auto* s = static_cast<Spool*>(h);
+    if (s->fail) {
+        return 0;
+    }
+    s->bytes.insert(s->bytes.end(), data, data + size);
+    return 1;
+}
+
+std::vector<std::string> g_trace;
+void TraceFn(const char* step) { g_trace.emplace_back(step); }
+
+class TolvaTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        fakezoth::reset();
+        fakefront::reset();
+        hvn = FakeHVN();
+        zoth = fakezoth::entries();
+        TolvaBinding b{&hvn, &zoth, fakefront::Create, nullptr};
+        Tolva_Bind(&b);
+        char pattern[] = "/tmp/qrtolva_XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        dir = pattern;
+        CISVLog::SetLogDirectory((dir + "/").c_str());
+        pm = qrtools::minimalPrintMode();
+
+        job.version = PRTSTRUCT3_VERSION;
+        job.src_format = 1;
+        job.prt_format = 1;
+        job.src_resolution = {720, 720};
+        job.prt_resolution = {720, 720};
+        job.src_paper_size = {1000, 2000};
+        job.src_print_area = {1000, 2000};
+        job.src_print_area_ex = {1000, 2000};
+        job.media_type = 1;
+        job.bit_p_color = 2;
+        job.num_copy = 1;
+        job.bin_ID = 7;
+        job.ex_option = EXOPT_NJ | EXOPT_DM;
+
+        page.version = HTSTRUCT3_VERSION;
+        page.halftone_type = OPT_HT_DISPERSED;
+    }
+
+    void TearDown() override
+    {
+        Tolva_Bind(nullptr);
+        Tolva_SetTrace(nullptr);
+        qrn_resUnLoadFile();
+        CISVLog::SetLogDirectory(nullptr);
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // Writes the print mode to a resource file and loads it.
+    void Load()
+    {
+        qrtools::ResFileBuilder builder;
+        pm.write(builder);
+        rscPath = dir + "/job.res";
+        ASSERT_TRUE(builder.write(rscPath));
+        ASSERT_EQ(qrn_resLoadFile(rscPath.c_str()), 0);
+        rscList[0] = rscPath.data();
+        opt.lppszRsc_File = rscList;
+        opt.NumRsc = 1;
+        opt.lpfuncSpool = SpoolFn;
+        opt.hParam = &spool;
+    }
+
+    // Dot counting with unit 10 and weights (1, 2, 3) on every plane.
+    void CountDots()
+    {
+        pm.set(20500, 11006, 8);  // mode word bit 27
+        pm.append(21000, qrtools::ChainItem::plain(12850, 10));
+        for (int i = 0; i < 4; ++i) {
+            pm.append(21000, qrtools::ChainItem::plain(12901, 1));
+            pm.append(21000, qrtools::ChainItem::plain(12901, 2));
+            pm.append(21000, qrtools::ChainItem::plain(12901, 3));
+        }
+    }
+
+    std::string LogText() const
+    {
+        std::string all;
+        for (const auto& e : fs::directory_iterator(dir)) {
+            if (e.path().extension() == ".log") {
+                std::ifstream in(e.path());
+                std::stringstream ss;
+                ss << in.rdbuf();
+                all += ss.str();
+            }
+        }
+        return all;
+    }
+
+    int StartJob(CTolva& t)
+    {
+        tagPRTSTRUCT3_12 copy = job;
+        return t.InitJob(&copy, &opt);
+    }
+
+    int Band(CTolva& t, LONG first, LONG lines)
+    {
+        std::vector<BYTE> pixels(static_cast<std::size_t>(lines) * 1000 * 3, 0x80);
+        BANDBMP bmp{3000, pixels.data()};
+        RECT clip{0, 0, 1000, lines};
+        RECT band{0, first, 1000, first + lines};
+        return t.BandOut(&clip, &bmp, nullptr, &band, nullptr);
+    }
+
+    int EndPage(CTolva& t, BOOL abort = 0)
+    {
+        tagTPINFOSTRUCT tp{1, 0, abort};
+        return t.TerminatePageEx(&tp);
+    }
+
+    HVNDLL_ENTRY hvn{};
+    ZOTHDLL_ENTRY zoth{};
+    std::string dir;
+    std::string rscPath;
+    char* rscList[1] = {nullptr};
+    qrtools::PrintModeSections pm;
+    tagPRTSTRUCT3_12 job{};
+    tagHTSTRUCT3_5 page{};
+    TOLVAOPT opt{};
+    Spool spool;
+};
+
+TEST_F(TolvaTest, JobStartAndFreeOrder)
+{
+    CountDots();
+    Load();
+    g_trace.clear();
+    Tolva_SetTrace(TraceFn);
+    {
+        CTolva t(0);
+        ASSERT_EQ(StartJob(t), 0);
+        EXPECT_EQ(g_trace, (std::vector<std::string>{"CHVNDLL", "CLinkRscDLL", "CRGBtoRGBX",
+                                                     "CPrtMode", "CTolvaSpooler", "SML",
+                                                     "CTolvaBuffer", "CISVTool", "CCDGDLL",
+                                                     "CZOTHDLL", "CMWOutput", "StartJob"}));
+        g_trace.clear();
+        t.FreeInstance();
+        EXPECT_EQ(g_trace, (std::vector<std::string>{
+                               "~CMWOutput", "~CTolvaBuffer", "~CTolvaSpooler", "~CLinkRscDLL",
+                               "~CZOTHDLL", "~CCDGDLL", "~CISVTool", "~CHVNDLL", "~CPrtMode",
+                               "~RscFile", "~JobSML", "~PageSML", "~CRGBtoRGBX"}));
+    }
+}
+
+TEST_F(TolvaTest, ZeroPageJob)
+{
+    Load();
+    CTolva t(0);
+    ASSERT_EQ(StartJob(t), 0);
+    EXPECT_TRUE(t.IsJobOpen());
+    EXPECT_EQ(t.GetMWCmd(), nullptr);
+    EXPECT_EQ(t.DestroyJob(), 0);
+    EXPECT_FALSE(t.IsJobOpen());
+    EXPECT_EQ(fakezoth::state().calls,
+              (std::vector<std::string>{"StartJob", "GetValue 8", "EndJob"}));
+    EXPECT_EQ(fakefront::state().created, 0);
+}
+
+TEST_F(TolvaTest, MultiPageJobCountsFedLength)
+{
+    Load();
+    CTolva t(0);
+    ASSERT_EQ(StartJob(t), 0);
+    for (int p = 0; p < 3; ++p) {
+        tagHTSTRUCT3_5 ht = page;
+        ASSERT_EQ(t.InitPage(&ht), 0) << p;
+        ASSERT_EQ(Band(t, 0, 2), 0);
+        ASSERT_EQ(Band(t, 2, 2), 0);
+        ASSERT_EQ(EndPage(t), 0);
+    }
+    EXPECT_EQ(t.GetPageCount(), 3);
+    EXPECT_EQ(t.GetFedLength(), 6000u);
+    // One front end serves all pages while it accepts the new set-up.
+    EXPECT_EQ(fakefront::state().created, 1);
+    EXPECT_EQ(fakefront::state().bands.size(), 6u);
+    EXPECT_EQ(t.DestroyJob(), 0);
+    EXPECT_EQ(t.GetFedLengthMM(), 211u);
+    EXPECT_EQ(fakefront::state().deleted, 1);
+    EXPECT_FALSE(spool.bytes.empty());
+}
+
+TEST_F(TolvaTest, EmptyBandsDoNotReachTheFrontEnd)
+{
+    Load();
+    CTolva t(0);
+    ASSERT_EQ(StartJob(t), 0);
+    tagHTSTRUCT3_5 ht = page;
+    ASSERT_EQ(t.InitPage(&ht), 0);
+    BANDBMP bmp{0, nullptr};
+    BYTE px[4] = {};
+    bmp.Bits = px;
+    RECT zero{0, 0, 0, 0};
+    RECT same{5, 0, 5, 2};
+    RECT band{0, 0, 1, 1};
+    EXPECT_EQ(t.BandOut(&zero, &bmp, nullptr, &band, nullptr), 0);
+    EXPECT_EQ(t.BandOut(&same, &bmp, nullptr, &band, nullptr), 0);
+    EXPECT_TRUE(fakefront::state().bands.empty());
+}
+
+TEST_F(TolvaTest, ErrorCodes)
+{
+    struct Case {
+        const char* name;
+        int expected;
+    };
+    // -2: a second job start, and the end of a job never started.
+    {
+        Load();
+        CTolva t(0);
+        ASSERT_EQ(StartJob(t), 0);
+        EXPECT_EQ(StartJob(t), -2);
+        EXPECT_TRUE(t.IsJobOpen());
+        EXPECT_EQ(t.DestroyJob(), 0);
+        EXPECT_EQ(t.DestroyJob(), -2);
+        CTolva fresh(0);
+        tagHTSTRUCT3_5 ht = page;
+        EXPECT_EQ(fresh.InitPage(&ht), -2);
+        EXPECT_EQ(fresh.TerminatePage(), -2);
+        qrn_resUnLoadFile();
+    }
+    // -(2000 + n): the microweave engine refuses the job.
+    {
+        Load();
+        fakezoth::state().startJob = 801;
+        CTolva t(0);
+        EXPECT_EQ(StartJob(t), -2801);
+        EXPECT_FALSE(t.IsJobOpen());
+        fakezoth::state().startJob = 0;
+        qrn_resUnLoadFile();
+    }
+    // -400: a bad head record.
+    {
+        Load();
+        CTolva t(0);
+        BYTE head[2] = {2, 0};
+        HEADINFO info{1, 0, head};
+        tagPRTSTRUCT3_12 copy = job;
+        copy.lpHeadInfo = &info;
+        EXPECT_EQ(t.InitJob(&copy, &opt), -400);
+        EXPECT_FALSE(t.IsJobOpen());
+        qrn_resUnLoadFile();
+    }
+    // -10: a front end that cannot be built (text exception).
+    {
+        Load();
+        TolvaBinding b{&hvn, &zoth, nullptr, nullptr};
+        Tolva_Bind(&b);
+        CTolva t(0);
+        ASSERT_EQ(StartJob(t), 0);
+        tagHTSTRUCT3_5 ht = page;
+        EXPECT_EQ(t.InitPage(&ht), -10);
+        EXPECT_EQ(t.DestroyJob(), 0);
+        TolvaBinding back{&hvn, &zoth, fakefront::Create, nullptr};
+        Tolva_Bind(&back);
+        qrn_resUnLoadFile();
+    }
+    // An int thrown by the front end's constructor is the result.
+    {
+        Load();
+        fakefront::state().throwOnCreate = -205;
+        CTolva t(0);
+        ASSERT_EQ(StartJob(t), 0);
+        tagHTSTRUCT3_5 ht = page;
+        EXPECT_EQ(t.InitPage(&ht), -205);
+        fakefront::state().throwOnCreate = 0;
+        EXPECT_EQ(t.DestroyJob(), 0);
+        qrn_resUnLoadFile();
+    }
+    // -15: the spooler fails while the end of document goes out.
+    {
+        Load();
+        CTolva t(0);
+        ASSERT_EQ(StartJob(t), 0);
+        tagHTSTRUCT3_5 ht = page;
+        ASSERT_EQ(t.InitPage(&ht), 0);
+        ASSERT_EQ(EndPage(t), 0);
+        spool.fail = true;
+        EXPECT_EQ(t.DestroyJob(), -15);
+        EXPECT_FALSE(t.IsJobOpen());
+        spool.fail = false;
+        qrn_resUnLoadFile();
+    }
+    // -1: a band without pixels; zero resolutions.
+    {
+        Load();
+        CTolva t(0);
+        tagPRTSTRUCT3_12 copy = job;
+        copy.src_resolution.y = 0;
+        EXPECT_EQ(t.InitJob(&copy, &opt), -1);
+        qrn_resUnLoadFile();
+    }
+}
+
+TEST_F(TolvaTest, AbortedPageEndsTheMicroweaveJob)
+{
+    Load();
+    CTolva t(0);
+    ASSERT_EQ(StartJob(t), 0);
+    tagHTSTRUCT3_5 ht = page;
+    ASSERT_EQ(t.InitPage(&ht), 0);
+    EXPECT_EQ(EndPage(t, 1), 0);
+    // Later pages of the job fail cleanly.
+    ht = page;
+    EXPECT_EQ(t.InitPage(&ht), -2001);
+    EXPECT_EQ(t.DestroyJob(), 0);
+}
+
+TEST_F(TolvaTest, ResetJobKeepsAnUnchangedJob)
+{
+    Load();
+    CTolva t(0);
+    ASSERT_EQ(StartJob(t), 0);
+    tagHTSTRUCT3_5 ht = page;
+    ASSERT_EQ(t.InitPage(&ht), 0);
+    ASSERT_EQ(EndPage(t), 0);
+    CMWCmd* cmd = t.GetMWCmd();
+    ASSERT_NE(cmd, nullptr);
+    EXPECT_EQ(t.IsEnableInstanceCache(&job), 2);
+    tagPRTSTRUCT3_12 same = job;
+    EXPECT_EQ(t.ResetJob(&same, &opt), 0);
+    EXPECT_EQ(t.GetMWCmd(), cmd);
+    EXPECT_EQ(t.GetPageCount(), 1);
+
+    tagPRTSTRUCT3_12 changed = job;
+    changed.num_copy = 2;
+    EXPECT_EQ(t.IsEnableInstanceCache(&changed), 1);
+    EXPECT_EQ(t.ResetJob(&changed, &opt), 0);
+    EXPECT_TRUE(t.IsJobOpen());
+    EXPECT_EQ(t.GetPageCount(), 0);
+    EXPECT_EQ(t.GetMWCmd(), nullptr);
+    EXPECT_EQ(t.DestroyJob(), 0);
+}
+
+TEST_F(TolvaTest, RollModeKeepsOnePageOpen)
+{
+    job.ex_option |= EXOPT_BR;
+    Load();
+    CTolva t(0);
+    ASSERT_EQ(StartJob(t), 0);
+    for (int p = 0; p < 3; ++p) {
+        tagHTSTRUCT3_5 ht = page;
+        ASSERT_EQ(t.InitPage(&ht), 0) << p;
+        ASSERT_EQ(Band(t, 0, 2), 0);
+        ASSERT_EQ(EndPage(t), 0);
+        EXPECT_TRUE(t.IsPageOpen());
+    }
+    EXPECT_EQ(t.GetPageCount(), 3);
+    EXPECT_EQ(fakefront::state().created, 1);
+    int extended = 0;
+    for (const auto& c : fakefront::state().calls) {
+        extended += c == "ResetPageLength 2000" ? 1 : 0;
+    }
+    EXPECT_EQ(extended, 2);
+    // The whole roll was printed down to source line 4100: three pages fed.
+    fakefront::state().lastPrinted = 4100;
+    EXPECT_EQ(t.DestroyJob(), 0);
+    EXPECT_EQ(t.GetFedLengthMM(), 211u);
+    EXPECT_FALSE(t.IsPageOpen());
+}
+
+TEST_F(TolvaTest, InkAmount)
+{
+    CountDots();
+    Load();
+    CTolva t(0);
+    ASSERT_EQ(StartJob(t), 0);
+    unsigned int values[12] = {};
+    EXPECT_EQ(t.GetInkAmount(values), -2);  // no front end yet
+    tagHTSTRUCT3_5 ht = page;
+    ASSERT_EQ(t.InitPage(&ht), 0);
+    fakefront::state().counts = {{100000, 0, 0}, {0, 50000, 0}, {0, 0, 0}, {1, 1, 1}};
+    EXPECT_EQ(t.GetInkAmount(values), 0);
+    EXPECT_EQ(values[0], 100u);
+    EXPECT_EQ(values[1], 100u);
+    EXPECT_EQ(values[2], 0u);
+    EXPECT_EQ(values[3], 0u);  // 6 x 100 / 100000
+    ASSERT_EQ(EndPage(t), 0);
+    EXPECT_EQ(t.DestroyJob(), 0);
+}
+
+TEST_F(TolvaTest, InterfaceRunsAJobThroughTheCore)
+{
+    Load();
+    HTOLVA3 h = nullptr;
+    ASSERT_EQ(InitJob(&h, &job, &opt), 0);
+    ASSERT_NE(h, nullptr);
+    ASSERT_EQ(InitPage(h, &page), 0);
+    std::vector<BYTE> pixels(2 * 1000 * 3, 0x40);
+    BANDBMP bmp{3000, pixels.data()};
+    RECT clip{0, 0, 1200, 2};
+    RECT band{0, 0, 1000, 2};
+    ASSERT_EQ(BandOut(h, &clip, &bmp, nullptr, &band, nullptr), 0);
+    ASSERT_EQ(fakefront::state().bands.size(), 1u);
+    EXPECT_EQ(fakefront::state().bands[0].right, 1000);
+    TPINFOSTRUCT tp{1, 0, 0};
+    ASSERT_EQ(TerminatePageEx(h, &tp), 0);
+    UINT ink[12] = {};
+    EXPECT_EQ(GetInkAmount(h, ink), -2);  // no dot counting in this mode
+    EXPECT_EQ(DestroyJob(h), 0);
+    std::string text = LogText();
+    for (const char* quoted :
+         {"<< MUROAPI2::PRTSTRUCT3 >>", "version(input) = 12\nversion(Tolva) = 12\n",
+          "src_format (0:GRAY, 1:RGB, 2:BGR, 3:XRGB, 7:RGBX) = 1", "[TOLVAOPT]\nlpszHT_File = ",
+          "[TPINFOSTRUCT]\nversion(structure version) = 1\nbAbort = 0\n",
+          "Warning: Optimized Parameters\n", "failed to CTolva::GetInkAmount()   ErrorCode=-2\n\n",
+          "<< MUROAPI2::DestroyJob() >>", "End   ErrorCode=0\n\n", "<< MUROAPI2::HTSTRUCT3 >>"}) {
+        EXPECT_NE(text.find(quoted), std::string::npos) << quoted;
+    }
+}
+
+TEST_F(TolvaTest, InterfaceDropsAFailedJob)
+{
+    pm.set(20500, 11025, -1);
+    Load();
+    HTOLVA3 h = nullptr;
+    EXPECT_EQ(InitJob(&h, &job, &opt), -400);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_NE(LogText().find("failed to CTolva::InitJob()   ErrorCode=-400\n\n"), std::string::npos);
+}
+
+TEST_F(TolvaTest, EscP3JobsAreRefused)
+{
+    job.mw_type |= MWTYPE_P3;
+    Load();
+    HTOLVA3 h = nullptr;
+    EXPECT_EQ(InitJob(&h, &job, &opt), -10);
+    EXPECT_EQ(h, nullptr);
+    EXPECT_NE(LogText().find("ESC/P3 output is not available"), std::string::npos);
+}
+
+}  // namespace
