@@ -472,6 +472,47 @@ TEST_F(TolvaTest, InterfaceRunsAJobThroughTheCore)
     }
 }
 
+TEST_F(TolvaTest, InterfaceDumpsTheJobRecords)
+{
+    Load();
+    CUTCMD cut{1, CUTCMD_ONECUT, 5, 6};
+    TRIMINFO trim{1, 0, {1, 2}, {3, 4}, {0, 0}};
+    tagMEDIAOPT_8 media{};
+    media.version = 8;
+    media.field = MEDIAOPT_DUTY;
+    media.duty = 900;
+    std::string owner(300, 'o');
+    tagJOBDATA_6 jd{};
+    jd.version = 6;
+    jd.lpszOwnerName = owner.data();
+    jd.OwnerNameSize = 300;
+    BYTE inks[2] = {0x12, 0x34};
+    jd.lpInkSetData = inks;
+    jd.NumInkSetData = 2;
+    char brsFile[] = "a.brs";
+    BRSDATA brs{1, brsFile, nullptr};
+    job.lpCutCmdData = &cut;
+    job.lpTrimInfo = &trim;
+    job.lpMediaOpt = &media;
+    job.lpJobData = &jd;
+    job.lpBRSData = &brs;
+    HTOLVA3 h = nullptr;
+    ASSERT_EQ(InitJob(&h, &job, &opt), 0);
+    EXPECT_EQ(DestroyJob(h), 0);
+    std::string text = LogText();
+    for (const char* quoted :
+         {"[CUTCMD]\n version\t= 1\n cut_option\t= 1( ONECUT )\n top\t= 5\n bottom\t= 6\n",
+          "[TRIMINFO]\n version\t= 1\n src_t4base_parea = (1, 2)\n src_t4base_parea_ex = (3, 4)\n "
+          "layout_offset = (0, 0)\n",
+          "[BRSDATA]\n version\t= 1\n lpszBRS_File = a.brs\n lpszCalibFile = (null)\n lpszCDG_File = "
+          "\n",
+          "<< MUROAPI2::MEDIAOPT >>", "duty = 900\n", "<< MUROAPI2::JOBDATA >>", "(12 34)",
+          "mw_type ((__:__:__:__ __:____:____:____  ____:________:___:__  ___:___:___:____  "
+          "____:____:____:_) =    0\n"}) {
+        EXPECT_NE(text.find(quoted), std::string::npos) << quoted;
+    }
+}
+
 TEST_F(TolvaTest, InterfaceDropsAFailedJob)
 {
     pm.set(20500, 11025, -1);
