@@ -25,29 +25,25 @@
 #include "output/mwcmd_escp2_1.h"
 #include "output/mwcmd_escp2_2.h"
 #include "output/mwcmd_escpage.h"
+#include "output/intentx8_p2p3.h"
+#include "output/mwoutputzoth.h"
 
 namespace {
 
 const char* const kLogTitle = "CTolva";
 
-// The ESC/P2 output module of this build: it owns the microweave wrapper.
-class CTolvaZOTHOutput : public CTolvaOutput {
-public:
-    explicit CTolvaZOTHOutput(tagZOTHINITSTRUCT* init) : zoth(init) {}
-    CZOTH* GetZOTH() override { return &zoth; }
-
-private:
-    CZOTH zoth;
-};
-
 CTolvaOutput* CreateDefaultOutput(tagZOTHINITSTRUCT* init)
 {
-    return new CTolvaZOTHOutput(init);
+    return new CMWOutput(init);
 }
 
-CTolvaFrontEnd* CreateMissingFrontEnd(tagHTINITSTRUCT*, int, int, unsigned short)
+// The ESC/P3 front end is not part of this library.
+CTolvaFrontEnd* CreateDefaultFrontEnd(tagHTINITSTRUCT* init, int esc_p3, int, unsigned short)
 {
-    throw "HT Exception";
+    if (esc_p3 != 0) {
+        throw "HT Exception";
+    }
+    return new CIntentX(init);
 }
 
 // The engines are bound by the host process; without them a table cannot
@@ -1028,7 +1024,7 @@ int CTolva::InitPage(tagHTSTRUCT3_5* ht)
             WORD overprint = 0;
             pMode->MediaOpt.Get_num_overprint(&overprint);
             auto create = g_binding.CreateFrontEnd != nullptr ? g_binding.CreateFrontEnd
-                                                              : CreateMissingFrontEnd;
+                                                              : CreateDefaultFrontEnd;
             pIntentX = create(&init, bESCP3, ht->doRotation, overprint);
         }
     } catch (int e) {

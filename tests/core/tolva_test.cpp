@@ -307,7 +307,11 @@ TEST_F(TolvaTest, ErrorCodes)
     // -10: a front end that cannot be built (text exception).
     {
         Load();
-        TolvaBinding b{&hvn, &zoth, nullptr, nullptr};
+        TolvaBinding b{&hvn, &zoth,
+                       [](tagHTINITSTRUCT*, int, int, unsigned short) -> CTolvaFrontEnd* {
+                           throw "HT Exception";
+                       },
+                       nullptr};
         Tolva_Bind(&b);
         CTolva t(0);
         ASSERT_EQ(StartJob(t), 0);
