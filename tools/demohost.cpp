@@ -113,9 +113,11 @@ int main(int argc, char** argv)
     bind(lib, "qrcgRasterOut", api.RasterOut);
     bind(lib, "qrcgEndPage", api.EndPage);
     bind(lib, "qrcgEndJob", api.EndJob);
-    // The print-job core exports its own interface; a library without it
-    // can only refuse jobs.
-    job.coreAvailable = dlsym(lib, "InitJob") != nullptr;
+    // A library that can print exports the print-job core's interface and
+    // the entry points of both engines it binds; without them it can only
+    // refuse jobs.
+    job.coreAvailable = dlsym(lib, "InitJob") != nullptr && dlsym(lib, "A_QrhtHVN_CreateInstance") != nullptr &&
+                        dlsym(lib, "ZOTH_StartJob") != nullptr;
 
     const qrtools::DemoResult result = qrtools::runDemoJob(api, job, image, stdout);
     dlclose(lib);

@@ -38,11 +38,13 @@ TEST(SharedLibrary, DemoJobThroughTheExportedInterface)
     bind(lib, "qrcgEndJob", api.EndJob);
     EXPECT_TRUE(api.complete());
     EXPECT_EQ(dlsym(lib, "qrcg_core_bind"), nullptr);  // the core seam stays inside
-    const bool coreAvailable = dlsym(lib, "InitJob") != nullptr;
+    const bool coreAvailable = dlsym(lib, "InitJob") != nullptr &&
+                               dlsym(lib, "A_QrhtHVN_CreateInstance") != nullptr &&
+                               dlsym(lib, "ZOTH_StartJob") != nullptr;
 
     if (coreAvailable) {
         dlclose(lib);
-        GTEST_SKIP() << "the library carries its print-job core; the demo target prints with it";
+        GTEST_SKIP() << "the library carries its print-job core and engines; the demo target prints with them";
     }
     qrtools::DemoJob job;
     job.resourceFile = "/nonexistent.res";

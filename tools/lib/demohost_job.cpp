@@ -189,7 +189,7 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImag
         if (r != QRN_ERR_NONE) {
             if (!job.coreAvailable && r == QRN_ERR_OPR_FAIL && g_written > 0) {
                 std::fprintf(log,
-                             "demohost: print-job core not available in this library: the job stopped at its "
+                             "demohost: this library cannot print yet (its print-job core or engines are missing): the job stopped at its "
                              "start (%lld bytes of job framing in %s)\n",
                              g_written, job.outputFile.c_str());
                 result = DemoResult::CoreUnavailable;
