@@ -46,7 +46,8 @@ struct MultiKeySpec {
 Bytes encodeWords(const std::vector<std::int16_t>& words);
 Bytes encodeChainElement(std::int16_t keyType, std::int16_t value, std::int16_t next);
 Bytes encodeLeaf(const LeafSpec& leaf);
-// Counts taken from the spec; `rowCount` replaces R when given.
+// Writes the table with its key and row counts; `rowCount`, when given,
+// overrides the row count R written in the header (for damaged tables).
 Bytes encodeMultiKey(const MultiKeySpec& table, std::optional<std::int16_t> rowCount = std::nullopt);
 
 // One element of a section's chain: a (key, value) pair whose value is
