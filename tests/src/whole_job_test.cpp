@@ -2,6 +2,7 @@
 // halftone front end and its output module, with stand-ins of the two
 // engines below them.
 #include "src/qrcgapi.h"
+#include "tests/src/fake_core.h"
 #include "tests/src/fake_engines.h"
 #include "tools/lib/demohost_job.h"
 #include "tools/lib/pnm.h"
@@ -16,6 +17,8 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -46,35 +49,26 @@ Bytes readFile(const std::string& path)
     return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// The generated default resource file, written once per test program.
-const std::string& defaultResourcePath()
-{
-    static const std::string path = [] {
-        std::string p = std::string(QR_TEST_BINARY_DIR) + "/whole_job_" + std::to_string(getpid()) + ".res";
-        if (!qrtools::defaultResourceFile().write(p))
-            p.clear();
-        return p;
-    }();
-    return path;
-}
-
 class WholeJobTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_FALSE(defaultResourcePath().empty());
-        out = std::string(QR_TEST_BINARY_DIR) + "/whole_job_" + std::to_string(getpid()) + ".prn";
+        const std::string base = std::string(QR_TEST_BINARY_DIR) + "/whole_job_" + std::to_string(getpid());
+        // The generated default resource file, as the demo uses it.
+        resource = base + ".res";
+        ASSERT_TRUE(qrtools::defaultResourceFile().write(resource));
+        out = base + ".prn";
         log = std::tmpfile();
         ASSERT_NE(log, nullptr);
     }
     void TearDown() override
     {
         std::remove(out.c_str());
+        std::remove(resource.c_str());
         if (log != nullptr)
             std::fclose(log);
     }
-    static void TearDownTestSuite() { std::remove(defaultResourcePath().c_str()); }
-
+    std::string resource;
     std::string out;
     std::FILE* log = nullptr;
 };
@@ -84,7 +78,7 @@ TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
     fakeengines::Binding engines;
     const qrtools::PnmImage image = qrtools::makeSampleImage(50, 30);
     qrtools::DemoJob job;
-    job.resourceFile = defaultResourcePath();
+    job.resourceFile = resource;
     job.outputFile = out;
     job.fixedClock = true;
     ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
@@ -151,6 +145,175 @@ TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
     EXPECT_EQ(zoth.sent.size(), 6u + 6876u * 13u + 4u);
     EXPECT_NE(std::search(file.begin(), file.end(), zoth.sent.begin(), zoth.sent.end()), file.end());
     EXPECT_FALSE(zoth.sendFailed);
+}
+
+// One command of the expected stream: what it is and its bytes.
+struct Command {
+    const char* what;
+    Bytes bytes;
+};
+
+Bytes text(const char* s)
+{
+    return Bytes(s, s + std::char_traits<char>::length(s));
+}
+
+Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes all;
+    for (const Bytes& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The whole stream of a job of one page of three lines, with the options
+// the demo starts from (plain paper "Plain_Std_Speed": 300 dpi in, 600 x
+// 600 out, two bits per dot; colour; A4 on roll paper; no automatic cut),
+// printed with the minimal print mode of the default resource file: ESC/P2
+// sequencer of the base form (no key 28500), plain spooling (option "PK"
+// clear, so the sequencers' marker codes add nothing), remote flags and mode
+// word all 0. The host's clock stands at 2026-12-14 18:31:26; the job is
+// named "wj". The host sends three lines of two RGB pixels each, which the
+// line driver pads with white to the page's 2410 pixels:
+//   line 0: white, white           (no ink: the top of the page is skipped)
+//   line 1: (0, 64, 128), (255, 0, 255)
+//   line 2: (32, 32, 32), (200, 100, 50)
+std::vector<Command> expectedStream()
+{
+    return {
+        // The driver's job-start framing, straight to the host.
+        {"exit IEEE 1284.4 packet mode: 00 00 00 1B 01, \"@EJL 1284.4\" LF, \"@EJL\" and five blanks, LF",
+         cat({{0x00, 0x00, 0x00, 0x1B, 0x01}, text("@EJL 1284.4\n@EJL     \n")})},
+        {"ESC @: reset", {0x1B, 0x40}},
+        {"ESC @: reset, a second time", {0x1B, 0x40}},
+        {"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"", cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})},
+        {"TI: time stamp, length 8: 00, the year 2026 high byte first (07 EA), 12, 14, 18, 31, 26",
+         {0x54, 0x49, 0x08, 0x00, 0x00, 0x07, 0xEA, 0x0C, 0x0E, 0x12, 0x1F, 0x1A}},
+        {"JS: job start, length 4: four 00", {0x4A, 0x53, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00}},
+        {"JH: job name, length 2 + 6: six 00, then the name without its zero",
+         cat({{0x4A, 0x48, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, text("wj")})},
+        {"HD: host driver, length 3: 00 03 04", {0x48, 0x44, 0x03, 0x00, 0x00, 0x03, 0x04}},
+        {"exit remote mode: ESC 00 00 00", {0x1B, 0x00, 0x00, 0x00}},
+
+        // Start of document, at the first page (the sequencer is built then).
+        // No wake-up preamble (remote flag 8000h clear) and no 1284.4 exit
+        // (second remote flag 0004h clear).
+        {"ESC @: reset", {0x1B, 0x40}},
+        {"ESC @: reset, a second time", {0x1B, 0x40}},
+        // The job-start remote block: no TI (remote flag 0004h clear), no
+        // job information (mode word 04h and 08000000h clear; option "NJ" is
+        // set anyway), no MI, no user media, then PM since remote flag 8000h
+        // is clear; no DP, IR, SN, US, EX, DR, IK, PH, PC, PP, no host bytes.
+        {"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"", cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})},
+        {"PM: select ESC/P2, length 2: 00 00", {0x50, 0x4D, 0x02, 0x00, 0x00, 0x00}},
+        {"exit remote mode: ESC 00 00 00", {0x1B, 0x00, 0x00, 0x00}},
+        // No ESC ( A: the data-processing bytes are unset (first word FFFFh).
+        {"ESC ( G: graphics mode, length 1: 01", {0x1B, 0x28, 0x47, 0x01, 0x00, 0x01}},
+        {"ESC ( U: units, length 5: printer 600 x 600 is a multiple of 150, so the base is 600 (58 02) and the page, "
+         "vertical and horizontal units 600 / 600 = 1",
+         {0x1B, 0x28, 0x55, 0x05, 0x00, 0x01, 0x01, 0x01, 0x58, 0x02}},
+        {"ESC U: direction, 1 as the high-speed mode bit is clear", {0x1B, 0x55, 0x01}},
+        // No ESC ( C (page-length key unset).
+        {"ESC ( c: page format, length 8: top = 600 x 35 / 300 - 7 (the engine's top margin) = 63; bottom = 9 (its "
+         "bottom margin) + (3438 + 0 + 35) x 20 / 10 = 6955 (1B2Bh), the unit factor being 600 x 10 / 300 = 20",
+         {0x1B, 0x28, 0x63, 0x08, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x2B, 0x1B, 0x00, 0x00}},
+        // No ESC ( S, no ESC ( K (mono mode unset, colour printer format),
+        // no ESC ( E. Start of page: nothing (no ESC ( S, no ESC ( j: option
+        // "NP" clear).
+
+        // The page body, from the microweave engine, with the front end's
+        // vertical move of the skipped top.
+        {"engine start of page: 'Z' 'S' and the colour codes 2, 1, 4, 0", {'Z', 'S', 0x02, 0x01, 0x04, 0x00}},
+        {"ESC ( v: relative vertical move, length 5: the blank first line skipped (2 rasters), LE32, then 01",
+         {0x1B, 0x28, 0x76, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}},
+        {"engine draw of raster 0 (line 1): planes 255 - R, 255 - G, 255 - B, 255 - max of pixels 0 and 1",
+         {'Z', 'D', 0x00, 0x00, 0x01, 0xFF, 0x00, 0xBF, 0xFF, 0x7F, 0x00, 0x7F, 0x00}},
+        {"engine draw of raster 1 (line 1 again)", {'Z', 'D', 0x01, 0x00, 0x01, 0xFF, 0x00, 0xBF, 0xFF, 0x7F, 0x00, 0x7F, 0x00}},
+        {"engine draw of raster 2 (line 2)", {'Z', 'D', 0x02, 0x00, 0x01, 0xDF, 0x37, 0xDF, 0x9B, 0xDF, 0xCD, 0xDF, 0x37}},
+        {"engine draw of raster 3 (line 2 again)", {'Z', 'D', 0x03, 0x00, 0x01, 0xDF, 0x37, 0xDF, 0x9B, 0xDF, 0xCD, 0xDF, 0x37}},
+        {"engine end of page: 'Z' 'E', 4 draws", {'Z', 'E', 0x04, 0x00}},
+
+        // End of page: not roll paper; rasters were printed, so no LF.
+        {"FF: form feed", {0x0C}},
+
+        // End of document.
+        {"ESC @: reset", {0x1B, 0x40}},
+        {"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"", cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})},
+        // No IR, no JX (mode word 08000000h clear), no duplex.
+        {"LD: load defaults, length 0 (option \"NL\" clear)", {0x4C, 0x44, 0x00, 0x00}},
+        // No JE: option "NJ" is set.
+        {"exit remote mode: ESC 00 00 00", {0x1B, 0x00, 0x00, 0x00}},
+
+        // The driver's job-end framing, straight to the host.
+        {"ESC @: reset", {0x1B, 0x40}},
+        {"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"", cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})},
+        {"LD: load defaults, length 0", {0x4C, 0x44, 0x00, 0x00}},
+        {"JE: job end, length 1: 00", {0x4A, 0x45, 0x01, 0x00, 0x00}},
+        {"exit remote mode: ESC 00 00 00", {0x1B, 0x00, 0x00, 0x00}},
+    };
+}
+
+class ExactStreamTest : public WholeJobTest {
+protected:
+    void SetUp() override
+    {
+        WholeJobTest::SetUp();
+        qrtest::HostStream::reset();
+        ASSERT_EQ(qrcgInitialize("RM600", &qrtest::kHostCallbacks), QRN_ERR_NONE);
+        initialised = true;
+        ASSERT_EQ(qrcgSetResource(1, resource.c_str()), QRN_ERR_NONE);
+        for (const auto& [option, choice] : qrtools::demoDefaultSettings())
+            ASSERT_EQ(qrcgSetPrintOption(option.c_str(), choice.c_str()), QRN_ERR_NONE);
+    }
+    void TearDown() override
+    {
+        if (initialised)
+            qrcgRelease();
+        WholeJobTest::TearDown();
+    }
+
+    bool initialised = false;
+};
+
+TEST_F(ExactStreamTest, OnePageJobByteForByte)
+{
+    fakeengines::Binding engines;
+    const std::vector<Bytes> lines = {
+        {255, 255, 255, 255, 255, 255},
+        {0, 64, 128, 255, 0, 255},
+        {32, 32, 32, 200, 100, 50},
+    };
+    ASSERT_EQ(qrcgStartJob(qrtest::HostStream::Write, "wj"), QRN_ERR_NONE);
+    ASSERT_EQ(qrcgStartPage(), QRN_ERR_NONE);
+    for (const Bytes& line : lines)
+        ASSERT_EQ(qrcgRasterOut(line.data(), static_cast<QRN_INT32>(line.size()), 2), QRN_ERR_NONE);
+    ASSERT_EQ(qrcgEndPage(0), QRN_ERR_NONE);
+    ASSERT_EQ(qrcgEndJob(), QRN_ERR_NONE);
+
+    const Bytes got = qrtest::HostStream::stream();
+    std::size_t at = 0;
+    for (const Command& c : expectedStream()) {
+        ASSERT_LE(at + c.bytes.size(), got.size()) << "stream ends before: " << c.what;
+        ASSERT_EQ(Bytes(got.begin() + static_cast<std::ptrdiff_t>(at),
+                        got.begin() + static_cast<std::ptrdiff_t>(at + c.bytes.size())),
+                  c.bytes)
+            << "at byte " << at << ": " << c.what;
+        at += c.bytes.size();
+    }
+    EXPECT_EQ(at, got.size()) << "bytes after the job-end framing";
+
+    // What the engines were told along the way.
+    const auto& zoth = fakeengines::zoth();
+    // Print mode 1 (key 11025 for plain paper), roll paper source (key 10101
+    // for bin 530 is 1, which the engine knows as source 3).
+    EXPECT_EQ(zoth.identifier.print_mode_id, 1u);
+    EXPECT_EQ(zoth.identifier.paper_source, 3u);
+    // Option "BS" asks for the top position; values are queried in every job.
+    EXPECT_EQ(zoth.option.flags, static_cast<std::uint32_t>(ZOTH_OPTION_TOP_POSITION | ZOTH_OPTION_VALUE_QUERY));
+    // The skipped top shortens the page: 6876 - 2.
+    EXPECT_EQ(zoth.setValues, (std::vector<std::pair<int, int>>{{ZOTH_VALUE_PAGE_LENGTH, 6874}}));
+    // The left margin: 35 source pixels are 70 printer pixels.
+    EXPECT_EQ(zoth.leftOffset, 70);
 }
 
 }  // namespace
