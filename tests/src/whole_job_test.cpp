@@ -149,9 +149,10 @@ TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
 
 // One command of the expected stream: what it is and its bytes.
 struct Command {
-    const char* what;
+    std::string what;
     Bytes bytes;
 };
+using Commands = std::vector<Command>;
 
 Bytes text(const char* s)
 {
@@ -166,92 +167,203 @@ Bytes cat(std::initializer_list<Bytes> parts)
     return all;
 }
 
-// The whole stream of a job of one page of three lines, with the options
-// the demo starts from (plain paper "Plain_Std_Speed": 300 dpi in, 600 x
-// 600 out, two bits per dot; colour; A4 on roll paper; no automatic cut),
-// printed with the minimal print mode of the default resource file: ESC/P2
-// sequencer of the base form (no key 28500), plain spooling (option "PK"
-// clear, so the sequencers' marker codes add nothing), remote flags and mode
-// word all 0. The host's clock stands at 2026-12-14 18:31:26; the job is
-// named "wj". The host sends three lines of two RGB pixels each, which the
-// line driver pads with white to the page's 2410 pixels:
-//   line 0: white, white           (no ink: the top of the page is skipped)
-//   line 1: (0, 64, 128), (255, 0, 255)
-//   line 2: (32, 32, 32), (200, 100, 50)
-std::vector<Command> expectedStream()
+Commands join(std::initializer_list<Commands> parts)
+{
+    Commands all;
+    for (const Commands& p : parts)
+        all.insert(all.end(), p.begin(), p.end());
+    return all;
+}
+
+// The jobs below use the options the demo starts from (plain paper
+// "Plain_Std_Speed": 300 dpi in, 600 x 600 out, two bits per dot; colour;
+// A4 on roll paper, whose print area is 2410 x 3438 pixels with 35-pixel
+// margins; no automatic cut) and the minimal print mode of the default
+// resource file: the ESC/P2 sequencer of the base form (no key 28500), plain
+// spooling (option "PK" clear, so the sequencers' marker codes add nothing to
+// the stream), remote flags and mode word all 0. The host's clock stands at
+// 2026-12-14 18:31:26; the job is named "wj". The host's lines are two RGB
+// pixels wide; the line driver pads them with white to 2410 pixels.
+
+const Command kEnterRemote{"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"",
+                           cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})};
+const Command kExitRemote{"exit remote mode: ESC 00 00 00", {0x1B, 0x00, 0x00, 0x00}};
+const Command kReset{"ESC @: reset", {0x1B, 0x40}};
+
+// The driver's job-start framing, straight to the host.
+Commands jobStartFraming()
 {
     return {
-        // The driver's job-start framing, straight to the host.
         {"exit IEEE 1284.4 packet mode: 00 00 00 1B 01, \"@EJL 1284.4\" LF, \"@EJL\" and five blanks, LF",
          cat({{0x00, 0x00, 0x00, 0x1B, 0x01}, text("@EJL 1284.4\n@EJL     \n")})},
-        {"ESC @: reset", {0x1B, 0x40}},
-        {"ESC @: reset, a second time", {0x1B, 0x40}},
-        {"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"", cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})},
+        kReset,
+        kReset,
+        kEnterRemote,
         {"TI: time stamp, length 8: 00, the year 2026 high byte first (07 EA), 12, 14, 18, 31, 26",
          {0x54, 0x49, 0x08, 0x00, 0x00, 0x07, 0xEA, 0x0C, 0x0E, 0x12, 0x1F, 0x1A}},
         {"JS: job start, length 4: four 00", {0x4A, 0x53, 0x04, 0x00, 0x00, 0x00, 0x00, 0x00}},
         {"JH: job name, length 2 + 6: six 00, then the name without its zero",
          cat({{0x4A, 0x48, 0x08, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00}, text("wj")})},
         {"HD: host driver, length 3: 00 03 04", {0x48, 0x44, 0x03, 0x00, 0x00, 0x03, 0x04}},
-        {"exit remote mode: ESC 00 00 00", {0x1B, 0x00, 0x00, 0x00}},
+        kExitRemote,
+    };
+}
 
-        // Start of document, at the first page (the sequencer is built then).
-        // No wake-up preamble (remote flag 8000h clear) and no 1284.4 exit
-        // (second remote flag 0004h clear).
-        {"ESC @: reset", {0x1B, 0x40}},
-        {"ESC @: reset, a second time", {0x1B, 0x40}},
+// Start of document, at the first page (the sequencer is built then). No
+// wake-up preamble (remote flag 8000h clear) and no 1284.4 exit (second
+// remote flag 0004h clear).
+Commands documentStart()
+{
+    return {
+        kReset,
+        kReset,
         // The job-start remote block: no TI (remote flag 0004h clear), no
         // job information (mode word 04h and 08000000h clear; option "NJ" is
         // set anyway), no MI, no user media, then PM since remote flag 8000h
         // is clear; no DP, IR, SN, US, EX, DR, IK, PH, PC, PP, no host bytes.
-        {"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"", cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})},
+        kEnterRemote,
         {"PM: select ESC/P2, length 2: 00 00", {0x50, 0x4D, 0x02, 0x00, 0x00, 0x00}},
-        {"exit remote mode: ESC 00 00 00", {0x1B, 0x00, 0x00, 0x00}},
+        kExitRemote,
         // No ESC ( A: the data-processing bytes are unset (first word FFFFh).
         {"ESC ( G: graphics mode, length 1: 01", {0x1B, 0x28, 0x47, 0x01, 0x00, 0x01}},
-        {"ESC ( U: units, length 5: printer 600 x 600 is a multiple of 150, so the base is 600 (58 02) and the page, "
-         "vertical and horizontal units 600 / 600 = 1",
+        {"ESC ( U: units, length 5: printer 600 x 600 is a multiple of 150, so the base is 600 (58 02) and the "
+         "page, vertical and horizontal units 600 / 600 = 1",
          {0x1B, 0x28, 0x55, 0x05, 0x00, 0x01, 0x01, 0x01, 0x58, 0x02}},
         {"ESC U: direction, 1 as the high-speed mode bit is clear", {0x1B, 0x55, 0x01}},
         // No ESC ( C (page-length key unset).
-        {"ESC ( c: page format, length 8: top = 600 x 35 / 300 - 7 (the engine's top margin) = 63; bottom = 9 (its "
-         "bottom margin) + (3438 + 0 + 35) x 20 / 10 = 6955 (1B2Bh), the unit factor being 600 x 10 / 300 = 20",
+        {"ESC ( c: page format, length 8: top = 600 x 35 / 300 - 7 (the engine's top margin) = 63; bottom = 9 "
+         "(its bottom margin) + (3438 + 0 + 35) x 20 / 10 = 6955 (1B2Bh), the unit factor being 600 x 10 / 300 = 20",
          {0x1B, 0x28, 0x63, 0x08, 0x00, 0x3F, 0x00, 0x00, 0x00, 0x2B, 0x1B, 0x00, 0x00}},
         // No ESC ( S, no ESC ( K (mono mode unset, colour printer format),
-        // no ESC ( E. Start of page: nothing (no ESC ( S, no ESC ( j: option
-        // "NP" clear).
+        // no ESC ( E. The start of every page adds nothing: no ESC ( S, and
+        // no ESC ( j as option "NP" is clear.
+    };
+}
 
-        // The page body, from the microweave engine, with the front end's
-        // vertical move of the skipped top.
-        {"engine start of page: 'Z' 'S' and the colour codes 2, 1, 4, 0", {'Z', 'S', 0x02, 0x01, 0x04, 0x00}},
-        {"ESC ( v: relative vertical move, length 5: the blank first line skipped (2 rasters), LE32, then 01",
+// The microweave stand-in's start of page: 'Z' 'S' and the halftone
+// stand-in's colour codes.
+const Command kEngineStartPage{"engine start of page: 'Z' 'S' and the colour codes 2, 1, 4, 0",
+                               {'Z', 'S', 0x02, 0x01, 0x04, 0x00}};
+
+// A draw of one raster: 'Z' 'D', LE16(raster), count 1, the first two bytes
+// of each plane: for pixels (R, G, B) the halftone stand-in writes 255 - R,
+// 255 - G, 255 - B and 255 - max(R, G, B).
+Command draw(int raster, const char* line, Bytes planes)
+{
+    return {std::string("engine draw of raster ") + std::to_string(raster) + " (" + line + ")",
+            cat({{'Z', 'D', static_cast<std::uint8_t>(raster), 0x00, 0x01}, planes})};
+}
+// Pixels (0, 64, 128) and (255, 0, 255).
+const Bytes kLineA{0xFF, 0x00, 0xBF, 0xFF, 0x7F, 0x00, 0x7F, 0x00};
+// Pixels (32, 32, 32) and (200, 100, 50).
+const Bytes kLineB{0xDF, 0x37, 0xDF, 0x9B, 0xDF, 0xCD, 0xDF, 0x37};
+
+Command engineEndPage(int draws)
+{
+    return {"engine end of page: 'Z' 'E', " + std::to_string(draws) + " draws",
+            {'Z', 'E', static_cast<std::uint8_t>(draws), 0x00}};
+}
+
+// A page of three lines: white, (0, 64, 128) (255, 0, 255), (32, 32, 32)
+// (200, 100, 50). Each line is two rasters at 600 dpi; the white first line
+// has no ink, so the top of the page is skipped (the engine's minimum page
+// length of 100 rasters leaves room) and the front end moves the paper
+// instead.
+Commands pageWithBlankTop()
+{
+    return {
+        kEngineStartPage,
+        {"ESC ( v: relative vertical move, length 5: the two skipped rasters as LE32, then 01",
          {0x1B, 0x28, 0x76, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}},
-        {"engine draw of raster 0 (line 1): planes 255 - R, 255 - G, 255 - B, 255 - max of pixels 0 and 1",
-         {'Z', 'D', 0x00, 0x00, 0x01, 0xFF, 0x00, 0xBF, 0xFF, 0x7F, 0x00, 0x7F, 0x00}},
-        {"engine draw of raster 1 (line 1 again)", {'Z', 'D', 0x01, 0x00, 0x01, 0xFF, 0x00, 0xBF, 0xFF, 0x7F, 0x00, 0x7F, 0x00}},
-        {"engine draw of raster 2 (line 2)", {'Z', 'D', 0x02, 0x00, 0x01, 0xDF, 0x37, 0xDF, 0x9B, 0xDF, 0xCD, 0xDF, 0x37}},
-        {"engine draw of raster 3 (line 2 again)", {'Z', 'D', 0x03, 0x00, 0x01, 0xDF, 0x37, 0xDF, 0x9B, 0xDF, 0xCD, 0xDF, 0x37}},
-        {"engine end of page: 'Z' 'E', 4 draws", {'Z', 'E', 0x04, 0x00}},
-
+        draw(0, "line 1", kLineA),
+        draw(1, "line 1 again", kLineA),
+        draw(2, "line 2", kLineB),
+        draw(3, "line 2 again", kLineB),
+        engineEndPage(4),
         // End of page: not roll paper; rasters were printed, so no LF.
         {"FF: form feed", {0x0C}},
+    };
+}
 
-        // End of document.
-        {"ESC @: reset", {0x1B, 0x40}},
-        {"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"", cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})},
+// A page of the one line (32, 32, 32) (200, 100, 50): ink from the top, no
+// vertical move.
+Commands pageOfOneLine()
+{
+    return {
+        kEngineStartPage,
+        draw(0, "line 0", kLineB),
+        draw(1, "line 0 again", kLineB),
+        engineEndPage(2),
+        {"FF: form feed", {0x0C}},
+    };
+}
+
+// The same page aborted: its one line is held for a band that never goes
+// out, the microweave job is aborted (the stand-in sends nothing then).
+Commands abortedPageOfOneLine()
+{
+    return {
+        kEngineStartPage,
+        // End of an aborted page (no 8000h family, no trim banner): the
+        // closing steps. No raster reached the page and option "BS" is set.
+        {"LF: line feed before the form feed of a page without rasters", {0x0A}},
+        {"FF: form feed", {0x0C}},
+    };
+}
+
+// End of document.
+Commands documentEnd()
+{
+    return {
+        kReset,
+        kEnterRemote,
         // No IR, no JX (mode word 08000000h clear), no duplex.
         {"LD: load defaults, length 0 (option \"NL\" clear)", {0x4C, 0x44, 0x00, 0x00}},
         // No JE: option "NJ" is set.
-        {"exit remote mode: ESC 00 00 00", {0x1B, 0x00, 0x00, 0x00}},
-
-        // The driver's job-end framing, straight to the host.
-        {"ESC @: reset", {0x1B, 0x40}},
-        {"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"", cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})},
-        {"LD: load defaults, length 0", {0x4C, 0x44, 0x00, 0x00}},
-        {"JE: job end, length 1: 00", {0x4A, 0x45, 0x01, 0x00, 0x00}},
-        {"exit remote mode: ESC 00 00 00", {0x1B, 0x00, 0x00, 0x00}},
+        kExitRemote,
     };
 }
+
+// The driver's job-end framing, straight to the host.
+Commands jobEndFraming()
+{
+    return {
+        kReset,
+        kEnterRemote,
+        {"LD: load defaults, length 0", {0x4C, 0x44, 0x00, 0x00}},
+        {"JE: job end, length 1: 00", {0x4A, 0x45, 0x01, 0x00, 0x00}},
+        kExitRemote,
+    };
+}
+
+void expectStream(const Bytes& got, const Commands& expected)
+{
+    std::size_t at = 0;
+    for (const Command& c : expected) {
+        ASSERT_LE(at + c.bytes.size(), got.size()) << "the stream ends before: " << c.what;
+        ASSERT_EQ(Bytes(got.begin() + static_cast<std::ptrdiff_t>(at),
+                        got.begin() + static_cast<std::ptrdiff_t>(at + c.bytes.size())),
+                  c.bytes)
+            << "at byte " << at << ": " << c.what;
+        at += c.bytes.size();
+    }
+    EXPECT_EQ(at, got.size()) << "bytes after the last expected command";
+}
+
+const Bytes kWhite{255, 255, 255, 255, 255, 255};
+const Bytes kPixelsA{0, 64, 128, 255, 0, 255};
+const Bytes kPixelsB{32, 32, 32, 200, 100, 50};
+
+struct Page {
+    std::vector<Bytes> lines;
+    int abort;
+};
+
+struct StreamCase {
+    const char* name;
+    std::vector<Page> pages;
+    Commands expected;
+};
 
 class ExactStreamTest : public WholeJobTest {
 protected:
@@ -275,34 +387,49 @@ protected:
     bool initialised = false;
 };
 
-TEST_F(ExactStreamTest, OnePageJobByteForByte)
+TEST_F(ExactStreamTest, JobsByteForByte)
+{
+    const StreamCase cases[] = {
+        {"one page with a blank top",
+         {{{kWhite, kPixelsA, kPixelsB}, 0}},
+         join({jobStartFraming(), documentStart(), pageWithBlankTop(), documentEnd(), jobEndFraming()})},
+        {"two pages",
+         {{{kWhite, kPixelsA, kPixelsB}, 0}, {{kPixelsB}, 0}},
+         join({jobStartFraming(), documentStart(), pageWithBlankTop(), pageOfOneLine(), documentEnd(),
+               jobEndFraming()})},
+        {"an aborted page",
+         {{{kPixelsB}, 1}},
+         join({jobStartFraming(), documentStart(), abortedPageOfOneLine(), documentEnd(), jobEndFraming()})},
+    };
+    for (const StreamCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fakeengines::Binding engines;
+        qrtest::HostStream::reset();
+        ASSERT_EQ(qrcgStartJob(qrtest::HostStream::Write, "wj"), QRN_ERR_NONE);
+        for (const Page& page : c.pages) {
+            ASSERT_EQ(qrcgStartPage(), QRN_ERR_NONE);
+            for (const Bytes& line : page.lines)
+                ASSERT_EQ(qrcgRasterOut(line.data(), static_cast<QRN_INT32>(line.size()), 2), QRN_ERR_NONE);
+            ASSERT_EQ(qrcgEndPage(page.abort), QRN_ERR_NONE);
+        }
+        ASSERT_EQ(qrcgEndJob(), QRN_ERR_NONE);
+        expectStream(qrtest::HostStream::stream(), c.expected);
+        EXPECT_EQ(fakeengines::count(fakeengines::zoth().calls, "StartJob"), 1);
+        EXPECT_EQ(fakeengines::count(fakeengines::zoth().calls, "StartPage"), static_cast<int>(c.pages.size()));
+        EXPECT_EQ(fakeengines::hvn().instances, 0);
+    }
+}
+
+TEST_F(ExactStreamTest, WhatTheEnginesAreTold)
 {
     fakeengines::Binding engines;
-    const std::vector<Bytes> lines = {
-        {255, 255, 255, 255, 255, 255},
-        {0, 64, 128, 255, 0, 255},
-        {32, 32, 32, 200, 100, 50},
-    };
     ASSERT_EQ(qrcgStartJob(qrtest::HostStream::Write, "wj"), QRN_ERR_NONE);
     ASSERT_EQ(qrcgStartPage(), QRN_ERR_NONE);
-    for (const Bytes& line : lines)
+    for (const Bytes& line : {kWhite, kPixelsA, kPixelsB})
         ASSERT_EQ(qrcgRasterOut(line.data(), static_cast<QRN_INT32>(line.size()), 2), QRN_ERR_NONE);
     ASSERT_EQ(qrcgEndPage(0), QRN_ERR_NONE);
     ASSERT_EQ(qrcgEndJob(), QRN_ERR_NONE);
 
-    const Bytes got = qrtest::HostStream::stream();
-    std::size_t at = 0;
-    for (const Command& c : expectedStream()) {
-        ASSERT_LE(at + c.bytes.size(), got.size()) << "stream ends before: " << c.what;
-        ASSERT_EQ(Bytes(got.begin() + static_cast<std::ptrdiff_t>(at),
-                        got.begin() + static_cast<std::ptrdiff_t>(at + c.bytes.size())),
-                  c.bytes)
-            << "at byte " << at << ": " << c.what;
-        at += c.bytes.size();
-    }
-    EXPECT_EQ(at, got.size()) << "bytes after the job-end framing";
-
-    // What the engines were told along the way.
     const auto& zoth = fakeengines::zoth();
     // Print mode 1 (key 11025 for plain paper), roll paper source (key 10101
     // for bin 530 is 1, which the engine knows as source 3).
@@ -310,10 +437,24 @@ TEST_F(ExactStreamTest, OnePageJobByteForByte)
     EXPECT_EQ(zoth.identifier.paper_source, 3u);
     // Option "BS" asks for the top position; values are queried in every job.
     EXPECT_EQ(zoth.option.flags, static_cast<std::uint32_t>(ZOTH_OPTION_TOP_POSITION | ZOTH_OPTION_VALUE_QUERY));
-    // The skipped top shortens the page: 6876 - 2.
+    // The skipped top shortens the page: 6876 - 2 rasters.
     EXPECT_EQ(zoth.setValues, (std::vector<std::pair<int, int>>{{ZOTH_VALUE_PAGE_LENGTH, 6874}}));
     // The left margin: 35 source pixels are 70 printer pixels.
     EXPECT_EQ(zoth.leftOffset, 70);
+    EXPECT_EQ(zoth.calls.back(), "EndJob");
+    // The halftone stand-in was asked for line 0 twice (the skipped white
+    // line, then the first line with ink, both at raster 0 of the page) and
+    // for line 2 (the third line, two rasters below).
+    const auto& calls = fakeengines::hvn().halftoneCalls;
+    ASSERT_EQ(calls.size(), 3u);
+    EXPECT_EQ(calls[0].lineNumber, 0);
+    EXPECT_EQ(calls[1].lineNumber, 0);
+    EXPECT_EQ(calls[2].lineNumber, 2);
+    for (const auto& call : calls) {
+        EXPECT_EQ(call.start, 0);
+        EXPECT_EQ(call.pixels, 2410);
+        EXPECT_EQ(call.lines, 2);
+    }
 }
 
 }  // namespace
