@@ -120,3 +120,12 @@ int CBRS::ConvertBRSError(int code)
     }
     return code;
 }
+
+int CBRS::GetCorrectionCallback(void* context, BRSCORES_GET_CORRECTION_INFO_tag* info)
+{
+    const CBRS* brs = static_cast<const CBRS*>(context);
+    if (brs == nullptr || brs->hBRS == nullptr || brs->pBRSDLL == nullptr) {
+        return -104;
+    }
+    return brs->pBRSDLL->BRSCore_GetCorrection(brs->hBRS, info);
+}

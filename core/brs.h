@@ -55,6 +55,11 @@ public:
     // Negative codes pass, positive n becomes -(5000 + n).
     static int ConvertBRSError(int code);
 
+    // The banding-correction callback handed to the halftone engine, whose
+    // context is the CBRS: forwards the query to the correction engine's
+    // instance and answers the engine's code, or -104 without an instance.
+    static int GetCorrectionCallback(void* context, BRSCORES_GET_CORRECTION_INFO_tag* info);
+
     BRSCORE_HANDLE GetHandle() const { return hBRS; }
     CBRSDLL* GetDLL() const { return pBRSDLL; }
     const BRSCORES_CORRECTION_KIND_INFO_tag& GetKindInfo() const { return KindInfo; }

@@ -4,13 +4,17 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <new>
 
 #include "core/bmpfmt.h"
+#include "core/brs.h"
 #include "core/debug.h"
 #include "core/filectrl.h"
 #include "core/tvbuffer.h"
+#include "core/tvspool.h"
 #include "core/zoth.h"
+#include "escp3/escp3v1.h"
 #include "output/mwcmd.h"
 
 namespace {
@@ -329,6 +333,75 @@ int CHalftone::GetHVNHandle(void** instances, int channels, const int doc[2])
             }
         }
     }
+    if (Init.pESCP3Cmd != nullptr) {
+        r = OutputESCP3SLUT(instances[0]);
+        if (r != 0) {
+            return r;
+        }
+    }
+    if (Init.pBRS != nullptr) {
+        // An engine that takes no banding correction still prints.
+        const _HVN_BRS_FUNC brs{reinterpret_cast<void*>(&CBRS::GetCorrectionCallback), Init.pBRS};
+        pHVNDLL->HVN_SetBRSFunc(instances[0], &brs);
+    }
+    return 0;
+}
+
+int CHalftone::OutputESCP3SLUT(void* instance)
+{
+    unsigned char* table = nullptr;
+    int size = 0;
+    int r = pHVNDLL->HVN_GetSlut(instance, &table, &size);
+    for (std::size_t i = 0; r != 0 && i < std::size(kDocWalk); ++i) {
+        HalftoneInfo.docType = kDocWalk[i];
+        table = nullptr;
+        size = 0;
+        r = pHVNDLL->HVN_GetSlut(instance, &table, &size);
+    }
+    if (r != 0) {
+        return ConvertHVNError(r);
+    }
+    return SendHHVNLUTData(table, size);
+}
+
+int CHalftone::SendHHVNLUTData(const unsigned char* table, int bytes)
+{
+    CESCP3V1* cmd = Init.pESCP3Cmd;
+    CTolvaSpooler* spool = Init.pSpooler;
+    if (table == nullptr || bytes < 1 || cmd == nullptr || spool == nullptr) {
+        return -3004;
+    }
+    // The calibration screening tables: (table, byte count) pairs.
+    const unsigned char* calib[2] = {};
+    std::uint64_t calib_bytes[2] = {};
+    std::uint64_t total = static_cast<std::uint64_t>(bytes);
+    for (int i = 0; i < 2; ++i) {
+        const auto* data = static_cast<const unsigned char*>(Init.lpCalibSlut[2 * i]);
+        const auto count = reinterpret_cast<std::intptr_t>(Init.lpCalibSlut[2 * i + 1]);
+        if (data != nullptr && count > 0) {
+            calib[i] = data;
+            calib_bytes[i] = static_cast<std::uint64_t>(count);
+            total += calib_bytes[i];
+        }
+    }
+    // The command's length field holds 32 bits.
+    if (total > UINT_MAX) {
+        return -3004;
+    }
+    cmd->vSetslutId(0);
+    cmd->vSetslutDataLength(static_cast<unsigned int>(total));
+    const unsigned int length = cmd->uiGetLength_SetUserDefinedLUT();
+    if (length != 0) {
+        spool->SendData(static_cast<const char*>(cmd->pvGet_SetUserDefinedLUT()), length);
+        for (int i = 0; i < 2; ++i) {
+            if (calib[i] != nullptr) {
+                spool->SendData(reinterpret_cast<const char*>(calib[i]),
+                                static_cast<unsigned int>(calib_bytes[i]));
+            }
+        }
+        spool->SendData(reinterpret_cast<const char*>(table), static_cast<unsigned int>(bytes));
+    }
+    spool->Flush();
     return 0;
 }
 
@@ -734,6 +807,13 @@ int CHalftone::SkipUpperProcess(void* instance)
     int r = pZOTH->SetSkipLength(static_cast<int>(skip));
     if (r != 0 && result == 0) {
         result = r;
+    }
+    // The banding correction learns the shorter page.
+    if (Init.pBRS != nullptr) {
+        r = static_cast<CBRS*>(Init.pBRS)->ResetPageBRS(static_cast<int>(skip));
+        if (r != 0 && result == 0) {
+            result = r;
+        }
     }
     r = pZOTH->GetSwitchingPosition(Switching, SWITCH_CAPACITY);
     if (r != 0 && result == 0) {

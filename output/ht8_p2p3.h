@@ -52,8 +52,16 @@ public:
     int IsEnableInstanceCache() const { return 0; }
 
     // Creates the main instance into instances[0] and, with hybrid error
-    // diffusion, one per channel into instances[1 + c].
+    // diffusion, one per channel into instances[1 + c]; then sends the
+    // printer-side screening table of an ESC/P3 job and hands the banding
+    // correction to the engine.
     int GetHVNHandle(void** instances, int channels, const int doc[2]);
+    // Fetches the main instance's screening table, walking the fallback
+    // document types while the engine has none, and sends it.
+    int OutputESCP3SLUT(void* instance);
+    // Sends the "slut" command, the calibration screening tables present
+    // and `table`, then flushes the spooler. -3004 for an empty table.
+    int SendHHVNLUTData(const unsigned char* table, int bytes);
     int HalftoneInit(void** instance);
     int HalftoneInitInputInkEachChannel(void** instance, int channels);
     int DeleteHVNHandle(void* instance);

@@ -18,10 +18,12 @@
 #include <thread>
 #include <vector>
 
+#include "core/brs.h"
 #include "core/prtmode.h"
 #include "core/tvbuffer.h"
 #include "core/tvspool.h"
 #include "core/zothdll.h"
+#include "escp3/escp3v1.h"
 #include "output/mwcmd.h"
 
 namespace {
@@ -77,6 +79,25 @@ struct Recorder {
     std::vector<Draw> draws;
     int min_length = 0;
     std::vector<int> set_values;
+    // Order of the set-up and skip calls of interest.
+    std::vector<std::string> events;
+    // Banding correction handed to the engine.
+    struct BrsCall {
+        void* instance;
+        void* func;
+        void* context;
+    };
+    std::vector<BrsCall> brs_calls;
+    int brs_result = 0;
+    // Screening table: GetSlut fails with slut_code for the first
+    // `slut_fails` calls, then answers `slut`.
+    std::vector<unsigned char> slut = {0xA1, 0xA2, 0xA3};
+    int slut_fails = 0;
+    int slut_code = 1402;
+    std::vector<void*> slut_instances;
+    // Document type of the watched front end at each GetSlut.
+    const CHalftone* watch = nullptr;
+    std::vector<int> slut_docs;
 };
 
 Recorder* g = nullptr;
@@ -100,6 +121,7 @@ int FCreate(void** inst, const _HVN_IMAGE_INFO*, const _HVN_HALFTONE_INFO* ht,
     g->create_docs.push_back(ht->docType);
     g->create_docs2.push_back(opt->docType2);
     g->create_kinds.push_back(kinds);
+    g->events.push_back("create");
     *inst = reinterpret_cast<void*>(static_cast<std::intptr_t>(g->next_id++ * 16));
     g->instances.push_back(*inst);
     ++g->live;
@@ -117,7 +139,12 @@ int FDelete(void* inst)
     }
     return 0;
 }
-int FBrs(void*, const _HVN_BRS_FUNC*) { return 0; }
+int FBrs(void* inst, const _HVN_BRS_FUNC* brs)
+{
+    g->events.push_back("brs");
+    g->brs_calls.push_back({inst, brs->func, brs->context});
+    return g->brs_result;
+}
 int FStartPage(void*, const int*)
 {
     ++g->start_pages;
@@ -205,9 +232,24 @@ int FDots(void*, unsigned int* counts, int)
     std::memcpy(counts, g->dots, sizeof(unsigned int) * 3 * static_cast<std::size_t>(g->colors));
     return g->dot_result;
 }
-int FSlut(void*, unsigned char**, int*) { return 0; }
+int FSlut(void* inst, unsigned char** table, int* size)
+{
+    g->events.push_back("slut");
+    g->slut_instances.push_back(inst);
+    if (g->watch != nullptr) {
+        g->slut_docs.push_back(g->watch->GetHalftoneInfo().docType);
+    }
+    if (g->slut_fails > 0) {
+        --g->slut_fails;
+        return g->slut_code;
+    }
+    *table = g->slut.empty() ? nullptr : g->slut.data();
+    *size = static_cast<int>(g->slut.size());
+    return 0;
+}
 int FResetSwitching(void*, const int*)
 {
+    g->events.push_back("switch");
     ++g->reset_switching;
     return 0;
 }
@@ -242,12 +284,14 @@ int ZGetValue(ZOTH_INSTANCE_DEF*, int id, void* out)
     if (id == ZOTH_VALUE_MINIMUM_LENGTH) {
         *static_cast<int*>(out) = g->min_length;
     } else if (id == ZOTH_VALUE_SWITCHING_POSITION) {
+        g->events.push_back("zswitch");
         *static_cast<ZOTHS_SWITCHING_POSITION*>(out) = ZOTHS_SWITCHING_POSITION{};
     }
     return 0;
 }
 int ZSetValue(ZOTH_INSTANCE_DEF*, int, void* in)
 {
+    g->events.push_back("zset");
     g->set_values.push_back(*static_cast<int*>(in));
     return 0;
 }
@@ -1061,6 +1105,406 @@ TEST(Hybrid, BlankTopIsFoundBeforeTheWorkersStart)
     ASSERT_FALSE(r.rec.draws.empty());
     EXPECT_EQ(r.rec.draws.front().first, 0);
     EXPECT_EQ(r.Rasters().back(), (std::pair<int, int>{3, 12}));
+}
+
+// ---------------------------------------------------------------------------
+// ESC/P3 screening table
+// ---------------------------------------------------------------------------
+
+// A command set whose "slut" command is encoded as the first ESC/P3 set
+// encodes it: ESC m, parameter length 10, "slut", "I:" id and "+:" data
+// length, big-endian. The two fields start as FF so that a missed setter
+// shows in the bytes.
+class RecESCP3 : public CESCP3V1 {
+public:
+    void vSetslutId(unsigned short id) override
+    {
+        calls.push_back("id");
+        image[10] = static_cast<unsigned char>(id >> 8);
+        image[11] = static_cast<unsigned char>(id);
+    }
+    void vSetslutDataLength(unsigned int n) override
+    {
+        calls.push_back("length");
+        for (int i = 0; i < 4; ++i) {
+            image[14 + i] = static_cast<unsigned char>(n >> (24 - 8 * i));
+        }
+    }
+    unsigned int uiGetLength_SetUserDefinedLUT() override { return supported ? 18u : 0u; }
+    void* pvGet_SetUserDefinedLUT() override { return supported ? image : nullptr; }
+
+    bool supported = true;
+    std::vector<std::string> calls;
+    unsigned char image[18] = {0x1B, 0x6D, 0x00, 0x0A, 's',  'l',  'u',  't',  'I',
+                               ':',  0xFF, 0xFF, '+',  ':',  0xFF, 0xFF, 0xFF, 0xFF};
+};
+
+// Everything the spooler hands on.
+struct SpoolLog {
+    std::vector<unsigned char> bytes;
+};
+BOOL RecordSpool(HANDLE param, LPBYTE data, DWORD size)
+{
+    auto* log = static_cast<SpoolLog*>(param);
+    log->bytes.insert(log->bytes.end(), data, data + size);
+    return 1;
+}
+
+using Bytes = std::vector<unsigned char>;
+
+// An ESC/P3 page: a command set and a spooler, no output module.
+struct P3Rig : Rig {
+    P3Rig()
+    {
+        init.pESCP3Cmd = &p3;
+        init.pSpooler = &p3spool;
+        init.pMWOutput = nullptr;
+    }
+    void SetCalib(int i, const Bytes* table, std::intptr_t count)
+    {
+        init.lpCalibSlut[2 * i] = table != nullptr ? const_cast<unsigned char*>(table->data()) : nullptr;
+        init.lpCalibSlut[2 * i + 1] = reinterpret_cast<LPVOID>(count);
+    }
+    RecESCP3 p3;
+    SpoolLog log;
+    CTolvaSpooler p3spool{0, &RecordSpool, &log};
+};
+
+const Bytes kCalib1 = {0xC1, 0xC2};
+const Bytes kCalib2 = {0xD1};
+
+TEST(ScreeningTable, CommandThenCalibrationTablesThenTheTable)
+{
+    struct Case {
+        const Bytes* c1;
+        std::intptr_t n1;
+        const Bytes* c2;
+        std::intptr_t n2;
+        Bytes sent;
+    };
+    // The engine's table is A1 A2 A3.
+    const Case cases[] = {
+        {nullptr, 0, nullptr, 0,
+         {0x1B, 0x6D, 0x00, 0x0A, 0x73, 0x6C, 0x75, 0x74, 0x49, 0x3A, 0x00, 0x00, 0x2B, 0x3A,
+          0x00, 0x00, 0x00, 0x03, 0xA1, 0xA2, 0xA3}},
+        {&kCalib1, 2, nullptr, 0,
+         {0x1B, 0x6D, 0x00, 0x0A, 0x73, 0x6C, 0x75, 0x74, 0x49, 0x3A, 0x00, 0x00, 0x2B, 0x3A,
+          0x00, 0x00, 0x00, 0x05, 0xC1, 0xC2, 0xA1, 0xA2, 0xA3}},
+        {nullptr, 0, &kCalib2, 1,
+         {0x1B, 0x6D, 0x00, 0x0A, 0x73, 0x6C, 0x75, 0x74, 0x49, 0x3A, 0x00, 0x00, 0x2B, 0x3A,
+          0x00, 0x00, 0x00, 0x04, 0xD1, 0xA1, 0xA2, 0xA3}},
+        {&kCalib1, 2, &kCalib2, 1,
+         {0x1B, 0x6D, 0x00, 0x0A, 0x73, 0x6C, 0x75, 0x74, 0x49, 0x3A, 0x00, 0x00, 0x2B, 0x3A,
+          0x00, 0x00, 0x00, 0x06, 0xC1, 0xC2, 0xD1, 0xA1, 0xA2, 0xA3}},
+        // A table without a positive count, or a count without a table, is
+        // not sent and not counted.
+        {&kCalib1, 0, nullptr, 4,
+         {0x1B, 0x6D, 0x00, 0x0A, 0x73, 0x6C, 0x75, 0x74, 0x49, 0x3A, 0x00, 0x00, 0x2B, 0x3A,
+          0x00, 0x00, 0x00, 0x03, 0xA1, 0xA2, 0xA3}},
+        {&kCalib1, -2, &kCalib2, 1,
+         {0x1B, 0x6D, 0x00, 0x0A, 0x73, 0x6C, 0x75, 0x74, 0x49, 0x3A, 0x00, 0x00, 0x2B, 0x3A,
+          0x00, 0x00, 0x00, 0x04, 0xD1, 0xA1, 0xA2, 0xA3}},
+    };
+    int i = 0;
+    for (const Case& c : cases) {
+        P3Rig r;
+        r.SetCalib(0, c.c1, c.n1);
+        r.SetCalib(1, c.c2, c.n2);
+        r.Make();
+        // Sent once the page's engine instance exists, and flushed.
+        EXPECT_EQ(r.log.bytes, c.sent) << "case " << i;
+        EXPECT_EQ(r.p3.calls, (std::vector<std::string>{"id", "length"}));
+        EXPECT_EQ(r.rec.create_kinds, std::vector<int>{3});
+        EXPECT_EQ(r.rec.events, (std::vector<std::string>{"create", "slut"}));
+        ++i;
+    }
+}
+
+TEST(ScreeningTable, HybridSendsAfterEveryChannelInstance)
+{
+    P3Rig r;
+    r.ht.halftone_type = 6;
+    r.Make();
+    EXPECT_EQ(r.rec.events, (std::vector<std::string>{"create", "create", "create", "create",
+                                                      "create", "slut"}));
+    EXPECT_EQ(r.rec.slut_instances, std::vector<void*>{r.fe->GetInstance(0)});
+    EXPECT_EQ(r.log.bytes.size(), 21u);
+}
+
+TEST(ScreeningTable, CommandSetWithoutTheCommandOnlyFlushes)
+{
+    P3Rig r;
+    r.p3.supported = false;
+    CIntentX& fe = r.Make();
+    EXPECT_TRUE(r.log.bytes.empty());
+    const char before[2] = {0x01, 0x02};
+    r.p3spool.SendData(before, 2);
+    EXPECT_TRUE(r.log.bytes.empty());  // still buffered
+    const Bytes table = {0xA1};
+    EXPECT_EQ(fe.SendHHVNLUTData(table.data(), 1), 0);
+    EXPECT_EQ(r.log.bytes, (Bytes{0x01, 0x02}));
+    EXPECT_EQ(r.p3.calls, (std::vector<std::string>{"id", "length", "id", "length"}));
+}
+
+TEST(ScreeningTable, EmptyTableIsRefusedBeforeAnythingIsSent)
+{
+    P3Rig r;
+    CIntentX& fe = r.Make();
+    r.log.bytes.clear();
+    r.p3.calls.clear();
+    const char before[2] = {0x01, 0x02};
+    r.p3spool.SendData(before, 2);
+    const Bytes table = {0xA1};
+    EXPECT_EQ(fe.SendHHVNLUTData(nullptr, 1), -3004);
+    EXPECT_EQ(fe.SendHHVNLUTData(table.data(), 0), -3004);
+    EXPECT_EQ(fe.SendHHVNLUTData(table.data(), -1), -3004);
+    EXPECT_TRUE(r.log.bytes.empty());
+    EXPECT_TRUE(r.p3.calls.empty());
+}
+
+TEST(ScreeningTable, DataLengthBeyondTheCommandFieldIsRefused)
+{
+    P3Rig r;
+    // 0xFFFFFFFF calibration bytes and the table's three do not fit 32
+    // bits; the calibration table itself is never read.
+    r.SetCalib(0, &kCalib1, static_cast<std::intptr_t>(0xFFFFFFFFu));
+    try {
+        r.Make();
+        ADD_FAILURE() << "no exception";
+    } catch (int e) {
+        EXPECT_EQ(e, -3004);
+    }
+    EXPECT_TRUE(r.log.bytes.empty());
+    EXPECT_TRUE(r.p3.calls.empty());
+}
+
+TEST(ScreeningTable, EngineWithAnEmptyTableFailsThePageSetUp)
+{
+    P3Rig r;
+    r.rec.slut.clear();
+    try {
+        r.Make();
+        ADD_FAILURE() << "no exception";
+    } catch (int e) {
+        EXPECT_EQ(e, -3004);
+    }
+    EXPECT_EQ(r.rec.live, 0);
+    EXPECT_TRUE(r.log.bytes.empty());
+}
+
+TEST(ScreeningTable, MissingTableWalksTheDocumentTypes)
+{
+    struct Case {
+        int color_correction;
+        int fails;
+        int code;
+        std::vector<int> docs;
+        int result;
+    };
+    const Case cases[] = {
+        {7, 1, 1402, {7, 5}, 0},
+        {7, 3, 1402, {7, 5, 0, 6}, 0},
+        // The current type is tried again when it is on the list.
+        {5, 2, 1402, {5, 5, 0}, 0},
+        {7, 8, 1402, {7, 5, 0, 6, 2, 12, 13, 14, 4}, 0},
+        {7, 99, 1402, {7, 5, 0, 6, 2, 12, 13, 14, 4}, -3001},
+        {7, 99, 5001, {7, 5, 0, 6, 2, 12, 13, 14, 4}, -3002},
+    };
+    for (const Case& c : cases) {
+        P3Rig r;
+        r.ht.color_correction = c.color_correction;
+        CIntentX& fe = r.Make();
+        r.rec.watch = &fe;
+        r.rec.slut_instances.clear();
+        r.log.bytes.clear();
+        r.rec.slut_fails = c.fails;
+        r.rec.slut_code = c.code;
+        EXPECT_EQ(fe.OutputESCP3SLUT(fe.GetInstance(0)), c.result) << c.fails;
+        EXPECT_EQ(r.rec.slut_docs, c.docs) << c.fails;
+        EXPECT_EQ(r.rec.slut_instances,
+                  std::vector<void*>(c.docs.size(), fe.GetInstance(0)));
+        EXPECT_EQ(r.log.bytes.size(), c.result == 0 ? 21u : 0u);
+    }
+}
+
+TEST(ScreeningTable, NoTableForAnyDocumentTypeFailsThePageSetUp)
+{
+    P3Rig r;
+    r.rec.slut_fails = 99;
+    try {
+        r.Make();
+        ADD_FAILURE() << "no exception";
+    } catch (int e) {
+        EXPECT_EQ(e, -3001);
+    }
+    EXPECT_EQ(r.rec.live, 0);
+    EXPECT_EQ(r.rec.slut_instances.size(), 9u);
+    EXPECT_TRUE(r.log.bytes.empty());
+}
+
+TEST(ScreeningTable, SecondDocumentTypeIsRefused)
+{
+    struct Case {
+        int color_correction;
+        int attr_switch;
+    };
+    for (const Case& c : {Case{10, 0}, Case{11, 0}, Case{5, 1}}) {
+        P3Rig r;
+        r.ht.color_correction = c.color_correction;
+        r.init.nKey12001 = c.attr_switch;
+        r.init.nCLMode = c.attr_switch;
+        try {
+            r.Make();
+            ADD_FAILURE() << "no exception";
+        } catch (int e) {
+            EXPECT_EQ(e, -207) << c.color_correction;
+        }
+        EXPECT_TRUE(r.rec.create_docs.empty());
+        EXPECT_TRUE(r.log.bytes.empty());
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Banding correction
+// ---------------------------------------------------------------------------
+
+// A correction engine that makes an instance and records its page resets
+// and correction queries.
+struct BrsLog {
+    std::vector<int> reset_lengths;
+    int reset_code = 0;
+    std::vector<void*> queries;
+    int query_code = 0;
+    int ends = 0;
+};
+BrsLog g_brs;
+int g_brs_instance;
+int g_zoth_instance;
+
+int BStart(BRSCORE_HANDLE* handle, BRSCORES_CORRECTION_KIND_INFO_tag*, BRSCORES_INIT_INFO_tag*,
+           BRSCORES_MODE_SELECTION_INFO_tag*, QRF_COMMON*)
+{
+    *handle = &g_brs_instance;
+    return 0;
+}
+void BEnd(BRSCORE_HANDLE) { ++g_brs.ends; }
+int BQuery(BRSCORE_HANDLE handle, BRSCORES_GET_CORRECTION_INFO_tag*)
+{
+    g_brs.queries.push_back(handle);
+    return g_brs.query_code;
+}
+int BQueryEx(BRSCORE_HANDLE, BRSCORES_GET_CORRECTION_INFO_tag*, int) { return 0; }
+int BPageInit(BRSCORE_HANDLE) { return 0; }
+int BResetPage(BRSCORE_HANDLE, BRSCORES_INIT_INFO_tag* init)
+{
+    g->events.push_back("brsreset");
+    g_brs.reset_lengths.push_back(init->nPageLength);
+    return g_brs.reset_code;
+}
+const BRSDLL_ENTRY kBrs = {BStart, BEnd, BQuery, BQueryEx, BPageInit, BResetPage};
+
+// A started banding correction of a page of `length` printer lines.
+struct Banding {
+    explicit Banding(int length) : dll("brs", kBrs)
+    {
+        g_brs = BrsLog{};
+        init.pBRSDLL = &dll;
+        init.nPageLength = length;
+        init.lpCorrectData = data;
+        init.Enable.lpZothInstance = reinterpret_cast<ZOTH_INSTANCE_DEF*>(&g_zoth_instance);
+        init.Enable.lpfnZothGetValue = ZGetValue;
+        brs = std::make_unique<CBRS>(&init);
+        EXPECT_EQ(brs->StartBRS(), 0);
+    }
+    CBRSDLL dll;
+    tagBRSINITSTRUCT init{};
+    unsigned char data[1] = {};
+    std::unique_ptr<CBRS> brs;
+};
+
+using CorrectionFn = int (*)(void*, BRSCORES_GET_CORRECTION_INFO_tag*);
+
+TEST(BandingCorrection, HandedToTheMainInstanceAndItsRefusalIgnored)
+{
+    {
+        Rig r;
+        r.Make();
+        EXPECT_TRUE(r.rec.brs_calls.empty());
+    }
+    for (int code : {0, 302}) {
+        Rig r;
+        r.ht.halftone_type = 6;
+        Banding b(7000);
+        r.init.pBRS = b.brs.get();
+        r.rec.brs_result = code;
+        CIntentX& fe = r.Make();  // no exception
+        ASSERT_EQ(r.rec.brs_calls.size(), 1u) << code;
+        EXPECT_EQ(r.rec.brs_calls[0].instance, fe.GetInstance(0));
+        EXPECT_EQ(r.rec.brs_calls[0].func, reinterpret_cast<void*>(&CBRS::GetCorrectionCallback));
+        EXPECT_EQ(r.rec.brs_calls[0].context, b.brs.get());
+        // After every instance of the page.
+        EXPECT_EQ(r.rec.events.back(), "brs");
+        EXPECT_EQ(r.rec.live, 5);
+        EXPECT_EQ(fe.StartPage(), 0);
+    }
+}
+
+TEST(BandingCorrection, CallbackAsksTheCorrectionEngine)
+{
+    Banding b(7000);
+    auto fn = &CBRS::GetCorrectionCallback;
+    g_brs.query_code = 9;
+    EXPECT_EQ(fn(b.brs.get(), nullptr), 9);
+    EXPECT_EQ(g_brs.queries, std::vector<void*>{&g_brs_instance});
+    EXPECT_EQ(fn(nullptr, nullptr), -104);
+    b.brs->EndBRS();
+    EXPECT_EQ(fn(b.brs.get(), nullptr), -104);
+    EXPECT_EQ(g_brs.queries.size(), 1u);
+}
+
+TEST(BandingCorrection, BlankTopShortensTheCorrectedPage)
+{
+    struct Case {
+        int printer_y;
+        int skip;  // printer lines of 100 blank source lines
+    };
+    for (const Case& c : {Case{720, 100}, Case{1440, 200}}) {
+        Rig r(POINT{720, c.printer_y});
+        r.init.bNoOpt2Bit5 = 1;
+        r.init.nLength = 1000;
+        Banding b(7000);
+        r.init.pBRS = b.brs.get();
+        CIntentX& fe = r.Make();
+        ASSERT_EQ(fe.StartPage(), 0);
+        r.rec.events.clear();
+        std::vector<int> ids(100, 0xFF);
+        ids.push_back(10);
+        ids.push_back(11);
+        auto band = Rig::MakeBand(ids, 0);
+        ASSERT_EQ(r.Out(band), 0);
+        EXPECT_EQ(r.cmd.vpos, std::vector<unsigned int>{static_cast<unsigned int>(c.skip)});
+        EXPECT_EQ(g_brs.reset_lengths, std::vector<int>{7000 - c.skip});
+        // After the microweave engine's page length, before the new
+        // switching positions.
+        EXPECT_EQ(r.rec.events,
+                  (std::vector<std::string>{"zset", "brsreset", "zswitch", "switch"}));
+    }
+}
+
+TEST(BandingCorrection, FailedResetEndsTheBandWithItsCode)
+{
+    Rig r;
+    r.init.bNoOpt2Bit5 = 1;
+    Banding b(7000);
+    r.init.pBRS = b.brs.get();
+    CIntentX& fe = r.Make();
+    ASSERT_EQ(fe.StartPage(), 0);
+    g_brs.reset_code = 7;
+    auto band = Rig::MakeBand({0xFF, 0xFF, 0xFF, 0xFF, 10, 11}, 0);
+    EXPECT_EQ(r.Out(band), -5007);
+    EXPECT_EQ(g_brs.reset_lengths, std::vector<int>{7000 - 4});
+    EXPECT_EQ(g_brs.ends, 1);  // the correction engine is ended
+    EXPECT_EQ(r.rec.reset_switching, 1);  // the rest of the skip still runs
 }
 
 }  // namespace
