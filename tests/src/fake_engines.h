@@ -16,7 +16,8 @@
 //   start of page: 'Z' 'S', then the first four colour codes of the page;
 //   each draw:     'Z' 'D', LE16(first raster), raster count (one byte),
 //                  then for each of the four planes its first two bytes;
-//   end of page:   'Z' 'E', LE16(draws on the page).
+//   end of page:   'Z' 'E', LE16(draws on the page), sent as the last
+//                  command of a pass (final 1), so the spooler flushes.
 #pragma once
 
 #include <algorithm>

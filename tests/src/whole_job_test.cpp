@@ -1,6 +1,8 @@
 // Whole jobs through the driver interface, the real print-job core, its
 // halftone front end and its output module, with stand-ins of the two
 // engines below them.
+#include "core/muroapi2.h"
+#include "core/resmgr.h"
 #include "src/qrcgapi.h"
 #include "tests/src/fake_core.h"
 #include "tests/src/fake_engines.h"
@@ -264,12 +266,14 @@ Command engineEndPage(int draws)
             {'Z', 'E', static_cast<std::uint8_t>(draws), 0x00}};
 }
 
-// A page of three lines: white, (0, 64, 128) (255, 0, 255), (32, 32, 32)
-// (200, 100, 50). Each line is two rasters at 600 dpi; the white first line
-// has no ink, so the top of the page is skipped (the engine's minimum page
-// length of 100 rasters leaves room) and the front end moves the paper
-// instead.
-Commands pageWithBlankTop()
+const Command kFormFeed{"FF: form feed", {0x0C}};
+
+// The body of a page of three lines: white, (0, 64, 128) (255, 0, 255),
+// (32, 32, 32) (200, 100, 50). Each line is two rasters at 600 dpi; the
+// white first line has no ink, so the top of the page is skipped (the
+// engine's minimum page length of 100 rasters leaves room) and the front end
+// moves the paper instead.
+Commands pageBodyWithBlankTop()
 {
     return {
         kEngineStartPage,
@@ -280,9 +284,14 @@ Commands pageWithBlankTop()
         draw(2, "line 2", kLineB),
         draw(3, "line 2 again", kLineB),
         engineEndPage(4),
-        // End of page: not roll paper; rasters were printed, so no LF.
-        {"FF: form feed", {0x0C}},
     };
+}
+
+// The whole page: its end is a form feed (not roll paper; rasters were
+// printed, so no LF before it).
+Commands pageWithBlankTop()
+{
+    return join({pageBodyWithBlankTop(), {kFormFeed}});
 }
 
 // A page of the one line (32, 32, 32) (200, 100, 50): ink from the top, no
@@ -294,7 +303,7 @@ Commands pageOfOneLine()
         draw(0, "line 0", kLineB),
         draw(1, "line 0 again", kLineB),
         engineEndPage(2),
-        {"FF: form feed", {0x0C}},
+        kFormFeed,
     };
 }
 
@@ -307,7 +316,7 @@ Commands abortedPageOfOneLine()
         // End of an aborted page (no 8000h family, no trim banner): the
         // closing steps. No raster reached the page and option "BS" is set.
         {"LF: line feed before the form feed of a page without rasters", {0x0A}},
-        {"FF: form feed", {0x0C}},
+        kFormFeed,
     };
 }
 
@@ -454,6 +463,116 @@ TEST_F(ExactStreamTest, WhatTheEnginesAreTold)
         EXPECT_EQ(call.start, 0);
         EXPECT_EQ(call.pixels, 2410);
         EXPECT_EQ(call.lines, 2);
+    }
+}
+
+// The same one-page job through the core's own interface, with option "PK"
+// (packet mode) added to the job record the driver would build: every
+// callback block is one packet (a length word with bit 15 set for a flushed
+// buffer: 8000h + n, then n bytes) or one marker record (word 0, then the
+// marker code). The sequencers flush before each marker; the microweave
+// stand-in's end of page is sent as the last command of a pass (final), so
+// that the spooler flushes it.
+Commands packet(unsigned n, const Commands& commands)
+{
+    std::size_t sum = 0;
+    for (const Command& c : commands)
+        sum += c.bytes.size();
+    EXPECT_EQ(sum, n) << "the packet's commands do not add up to its length";
+    Commands out{{"packet length word: 8000h + " + std::to_string(n),
+                  {static_cast<std::uint8_t>(n & 0xFF), static_cast<std::uint8_t>(0x80 | (n >> 8))}}};
+    out.insert(out.end(), commands.begin(), commands.end());
+    return out;
+}
+
+Commands marker(int code, const char* what)
+{
+    return {{std::string("marker record: word 0, then code ") + std::to_string(code) + " (" + what + ")",
+             {0x00, 0x00, static_cast<std::uint8_t>(code), 0x00}}};
+}
+
+BOOL SpoolBlock(HANDLE h, LPBYTE data, DWORD size)
+{
+    static_cast<std::vector<Bytes>*>(h)->emplace_back(data, data + size);
+    return 1;
+}
+
+TEST_F(WholeJobTest, PacketModeJobThroughTheCoreInterface)
+{
+    fakeengines::Binding engines;
+    // The job and page records as the driver fills them for the demo's
+    // options, plus option "PK".
+    tagPRTSTRUCT3_12 job{};
+    job.version = PRTSTRUCT3_VERSION;
+    job.src_format = 1;
+    job.prt_format = 101;
+    job.lut_format = 101;
+    job.src_resolution = {300, 300};
+    job.prt_resolution = {600, 600};
+    job.src_paper_size = {2480, 3508};
+    job.src_print_area = {2410, 3438};
+    job.src_print_area_ex = {2410, 3438};
+    job.src_margin = {35, 35};
+    job.media_type = 1;
+    job.bit_p_color = 2;
+    job.bin_ID = 530;
+    job.paper_ID = 9;
+    job.head_ID = -1;
+    job.ex_option = EXOPT_DM | EXOPT_NJ | EXOPT_BS | EXOPT_PK;
+    tagHTSTRUCT3_5 page{};
+    page.version = HTSTRUCT3_VERSION;
+    page.halftone_type = OPT_HT_DEFAULT;
+    page.gamma = 220;
+    std::vector<Bytes> blocks;
+    char* files[1] = {resource.data()};
+    TOLVAOPT option{};
+    option.lppszRsc_File = files;
+    option.NumRsc = 1;
+    option.lpfuncSpool = SpoolBlock;
+    option.hParam = &blocks;
+
+    HTOLVA3 h = nullptr;
+    ASSERT_EQ(InitJob(&h, &job, &option), 0);
+    ASSERT_EQ(InitPage(h, &page), 0);
+    // Lines 0 and 1 as one band, line 2 as the last band; lines of 2410 RGB
+    // pixels, white beyond the first two.
+    std::vector<BYTE> band(2 * 7232, 0xFF);
+    std::copy(kWhite.begin(), kWhite.end(), band.begin());
+    std::copy(kPixelsA.begin(), kPixelsA.end(), band.begin() + 7232);
+    BANDBMP bmp{7232, band.data()};
+    RECT clip{0, 0, 2410, 2};
+    RECT rect{0, 0, 2410, 2};
+    ASSERT_EQ(BandOut(h, &clip, &bmp, nullptr, &rect, nullptr), 0);
+    std::fill(band.begin(), band.end(), 0xFF);
+    std::copy(kPixelsB.begin(), kPixelsB.end(), band.begin());
+    rect = RECT{0, 2, 2410, 3};
+    ASSERT_EQ(BandOut(h, &clip, &bmp, nullptr, &rect, nullptr), 0);
+    TPINFOSTRUCT end{1, 0, 0};
+    ASSERT_EQ(TerminatePageEx(h, &end), 0);
+    ASSERT_EQ(DestroyJob(h), 0);
+    qrn_resUnLoadFile();
+
+    const std::vector<Commands> expected = {
+        marker(9, "start of document begins"),
+        // ESC @ twice (4), ESC ( R (13), PM (6), remote exit (4), ESC ( G (6),
+        // ESC ( U (10), ESC U (3), ESC ( c (13): 59 bytes (3Bh).
+        packet(59, documentStart()),
+        marker(10, "start of document ends"),
+        // 'Z' 'S' (6), ESC ( v (10), four draws (4 x 13), 'Z' 'E' (4): 72
+        // bytes (48h), flushed by the engine's final send.
+        packet(72, pageBodyWithBlankTop()),
+        marker(3, "end of page begins"),
+        packet(1, {kFormFeed}),
+        marker(4, "end of page ends"),
+        marker(1, "end of document begins"),
+        // ESC @ (2), ESC ( R (13), LD (4), remote exit (4): 23 bytes (17h).
+        packet(23, documentEnd()),
+        marker(2, "end of document ends"),
+    };
+    ASSERT_EQ(blocks.size(), expected.size());
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        SCOPED_TRACE("block " + std::to_string(i));
+        expectStream(blocks[i], expected[i]);
     }
 }
 
