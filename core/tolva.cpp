@@ -7,7 +7,9 @@
 #include <new>
 
 #include "core/bmpfmt.h"
+#include "core/brs.h"
 #include "core/brsdll.h"
+#include "core/cdg.h"
 #include "core/cdgdll.h"
 #include "core/debug.h"
 #include "core/isvlog.h"
@@ -51,7 +53,7 @@ CTolvaFrontEnd* CreateDefaultFrontEnd(tagHTINITSTRUCT* init, int esc_p3, int, un
 const HVNDLL_ENTRY kNoHVN{};
 const ZOTHDLL_ENTRY kNoZOTH{};
 
-TolvaBinding g_binding{nullptr, nullptr, nullptr, nullptr};
+TolvaBinding g_binding{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 const HVNDLL_ENTRY& HVNEntry()
 {
@@ -61,6 +63,16 @@ const HVNDLL_ENTRY& HVNEntry()
 const ZOTHDLL_ENTRY& ZOTHEntry()
 {
     return g_binding.pZOTHEntry != nullptr ? *g_binding.pZOTHEntry : kNoZOTH;
+}
+
+BRSDLL_ENTRY BRSEntry()
+{
+    return g_binding.pBRSEntry != nullptr ? *g_binding.pBRSEntry : BRSLinkedEntries();
+}
+
+CDGDLL_ENTRY CDGEntry()
+{
+    return g_binding.pCDGEntry != nullptr ? *g_binding.pCDGEntry : CDGLinkedEntries();
 }
 
 void (*g_trace)(const char*) = nullptr;
@@ -94,7 +106,8 @@ void FreeTraced(void* p, const char* name)
 
 void Tolva_Bind(const TolvaBinding* binding)
 {
-    g_binding = binding != nullptr ? *binding : TolvaBinding{nullptr, nullptr, nullptr, nullptr};
+    g_binding = binding != nullptr ? *binding
+                                   : TolvaBinding{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 }
 
 void Tolva_SetTrace(void (*trace)(const char*))
@@ -154,6 +167,150 @@ char* CTolva::CopyText(const char* s)
         String_Copy(copy, static_cast<int>(len) + 1, s);
     }
     return copy;
+}
+
+// ---------------------------------------------------------------------------
+// Calibration
+// ---------------------------------------------------------------------------
+
+void CTolva::SetCDG(int h, int c)
+{
+    if (pCDG == nullptr) {
+        return;
+    }
+    const tagPRTINFOSTRUCT& info = pMode->PrtInfo;
+    const tagPRTSTRUCT3_12& job = pMode->PrtStruct;
+    _CDG_PRINT_MODE_INFO mode{};
+    mode.nWord[0] = job.prt_format == 101 ? info.sModeParam[4] : job.prt_format;
+    mode.nWord[1] = info.nModeID;
+    mode.nWord[2] = c;
+    mode.nWord[3] = info.sModeParam[2];
+    mode.nWord[4] = h;
+    mode.nWord[5] = job.prt_resolution.x;
+    mode.nWord[6] = job.prt_resolution.y;
+    mode.nWord[7] = job.bit_p_color;
+    mode.nWord[8] = info.sMWMode == -1 ? 0 : static_cast<INT>(MWModeWord());
+    pCDG->SetPrintModeInfo(bESCP3 != 0 ? 2 : 1, &mode);
+}
+
+void CTolva::DropBRS()
+{
+    DeleteTraced(pBRS, "~CBRS");
+    Mem_Free(lpBRSCorrectData);
+    lpBRSCorrectData = nullptr;
+}
+
+int CTolva::SetBRS()
+{
+    if (pBRSDLL == nullptr || pBRS != nullptr) {
+        return nLastError;
+    }
+    const tagPRTINFOSTRUCT& info = pMode->PrtInfo;
+    const tagPRTSTRUCT3_12& job = pMode->PrtStruct;
+
+    // The correction table: the generator's raster calibration of the
+    // calibration data, copied: the generator drops its result when the
+    // halftone settings of a page change, the correction reads it all job.
+    Mem_Free(lpBRSCorrectData);
+    lpBRSCorrectData = nullptr;
+    if (pCDG != nullptr && lpRasterCalib != nullptr && nRasterCalibSize > 0 &&
+        pCDG->GenerateRasterCalib(lpRasterCalib, nRasterCalibSize) == 0) {
+        const CCDG::Result& table = pCDG->GetRasterCalib();
+        if (table.lpData != nullptr && table.nSize > 0) {
+            lpBRSCorrectData = static_cast<LPBYTE>(Mem_Alloc(table.nSize));
+            if (lpBRSCorrectData != nullptr) {
+                Mem_Copy(lpBRSCorrectData, table.lpData, table.nSize);
+            }
+        }
+    }
+
+    tagBRSINITSTRUCT init{};
+    init.pBRSDLL = pBRSDLL;
+    init.nMode = info.nModeID;
+    init.nMode2 = info.bMwType[2];
+    init.bRoll = info.bExOption[0];
+    init.bLayout[0] = info.bExOption[16];
+    init.bLayout[1] = info.bBin279;
+    init.bLayout[2] = (info.bExOption[4] != 0 && info.bExOption[0] == 0 && info.bExOption[16] == 0 &&
+                       info.bBin279 == 0)
+                          ? 1
+                          : 0;
+    init.nPaperSource = info.bTopMarginItem;
+    init.lpszBRSFile = nullptr;
+    init.lpCorrectData = lpBRSCorrectData;
+    unsigned int length = 0;
+    if (pMode->lpTrimInfo != nullptr && (info.bExOption[16] != 0 || info.bExOption[10] != 0)) {
+        length = static_cast<unsigned int>(pMode->lpTrimInfo->src_t4base_parea_ex.y);
+    } else {
+        const POINT& area = info.bExOption[4] != 0 ? job.src_print_area_ex : job.src_print_area;
+        length = static_cast<unsigned int>(area.y + info.nPaperLengthExtra);
+    }
+    init.nPageLength = static_cast<INT>(pBuffer->GetVRatioValue(length));
+    if (CZOTH* zoth = GetZOTH()) {
+        init.Enable.lpZothInstance = zoth->GetInstance();
+    }
+    if (pZOTHDLL != nullptr) {
+        init.Enable.lpfnZothGetValue = pZOTHDLL->GetValueEntry();
+    }
+    if (init.lpszBRSFile == nullptr && init.lpCorrectData == nullptr) {
+        return nLastError;
+    }
+
+    Trace("CBRS");
+    pBRS = new CBRS(&init);
+    int r = pBRS->StartBRS();
+    if (r == -5603) {
+        // The engine has no correction for this print mode: print without.
+        DropBRS();
+        return nLastError;
+    }
+    if (r != 0) {
+        return Fail(r);
+    }
+    return nLastError;
+}
+
+void CTolva::SetPageCalibration(tagHTINITSTRUCT* init, int h, int c)
+{
+    if (pCDG == nullptr) {
+        return;
+    }
+    pCDG->SetHalftoneInfo(h, c);
+    if (bESCP3 != 0) {
+        if ((pMode->PrtInfo.dwModeFlags & 0x40000000u) != 0) {
+            pCDG->GenerateRasterCalibSlut();
+        }
+        pCDG->GenerateIMSCalibSlut();
+        // Two (table, byte count) pairs, the count carried in the pointer word.
+        const CCDG::Result* tables[2] = {&pCDG->GetRasterCalibSlut(), &pCDG->GetIMSCalibSlut()};
+        for (int i = 0; i < 2; ++i) {
+            init->lpCalibSlut[2 * i] = tables[i]->lpData;
+            init->lpCalibSlut[2 * i + 1] = reinterpret_cast<LPVOID>(static_cast<std::intptr_t>(tables[i]->nSize));
+        }
+        return;
+    }
+    // IMS calibration for the heads the microweave engine prints with (an
+    // ESC/Page job has no microweave engine and no IMS calibration).
+    CZOTH* zoth = GetZOTH();
+    if (zoth == nullptr || lpIMSCalib == nullptr || nIMSCalibSize <= 0) {
+        return;
+    }
+    int heads[CCDG::MAX_HEADS] = {};
+    int n = 0;
+    ZOTHS_USE_HEAD* use = nullptr;
+    if (zoth->GetUseHead(&use) == 0 && use != nullptr && (use->use != nullptr || use->count <= 0)) {
+        n = use->count < 0 ? 0 : (use->count > CCDG::MAX_HEADS ? CCDG::MAX_HEADS : use->count);
+        for (int i = 0; i < n; ++i) {
+            heads[i] = use->use[i];
+        }
+    } else {
+        n = 2;
+        for (int& v : heads) {
+            v = 1;
+        }
+    }
+    pCDG->GenerateIMSCalib(lpIMSCalib, nIMSCalibSize, n, heads);
+    init->lpIMSCalibOut = pCDG->GetIMSCalib().lpData;
 }
 
 // ---------------------------------------------------------------------------
@@ -304,19 +461,28 @@ int CTolva::InitJobBody(tagPRTSTRUCT3_12* job, tagOPTION* opt)
     bTopOverride = info.bTopMarginOverride;
 
     // Calibration: the banding-correction and calibration-data engines are
-    // stubs in this library; the calibration-file tool is real.
-    if (pBRSDLL == nullptr && info.bMwType[8] == 1 && BRSData.lpszBRS_File != nullptr) {
-        Trace("CBRSDLL");
-        pBRSDLL = new CBRSDLL(BRSData.lpszBRS_File);
-    }
-    if (pISVTool == nullptr) {
-        Trace("CISVTool");
-        pISVTool = new CISVTool();
-    }
-    pISVTool->CreateFilePathName(BRSData.lpszPrinterName, BRSData.lpszDirectoryPath);
-    if (pCDGDLL == nullptr && BRSData.lpszCDG_File != nullptr) {
-        Trace("CCDGDLL");
-        pCDGDLL = new CCDGDLL(BRSData.lpszCDG_File);
+    // stubs in this library unless the process binds others; the
+    // calibration-file tool is real.
+    try {
+        if (pBRSDLL == nullptr && info.bMwType[8] == 1 && BRSData.lpszBRS_File != nullptr) {
+            Trace("CBRSDLL");
+            pBRSDLL = new CBRSDLL(BRSData.lpszBRS_File, BRSEntry());
+        }
+        if (BRSData.version > 2) {
+            if (pISVTool == nullptr) {
+                Trace("CISVTool");
+                pISVTool = new CISVTool();
+            }
+            pISVTool->CreateFilePathName(BRSData.lpszPrinterName, BRSData.lpszDirectoryPath);
+        }
+        if (pCDGDLL == nullptr && BRSData.version > 1 && BRSData.lpszCDG_File != nullptr) {
+            Trace("CCDGDLL");
+            pCDGDLL = new CCDGDLL(BRSData.lpszCDG_File, CDGEntry());
+            Trace("CCDG");
+            pCDG = new CCDG(pCDGDLL, pRscDLL->GetInstanceHandle(1));
+        }
+    } catch (int e) {
+        return Fail(e);
     }
     TakeCalibration(&BRSData);
 
@@ -540,6 +706,9 @@ int CTolva::DestroyJob()
     }
     SendEndDoc();
     DeleteTraced(pIntentX, "~FrontEnd");
+    if (pBRS != nullptr) {
+        pBRS->EndBRS();
+    }
     if (CZOTH* zoth = GetZOTH()) {
         int r = zoth->EndJob();
         if (r != 0) {
@@ -629,7 +798,9 @@ void CTolva::FreeInstance()
     DeleteTraced(pSpooler, "~CTolvaSpooler");
     DeleteTraced(pRscDLL, "~CLinkRscDLL");
     DeleteTraced(pZOTHDLL, "~CZOTHDLL");
+    DropBRS();
     DeleteTraced(pBRSDLL, "~CBRSDLL");
+    DeleteTraced(pCDG, "~CCDG");
     DeleteTraced(pCDGDLL, "~CCDGDLL");
     DeleteTraced(pISVTool, "~CISVTool");
     DeleteTraced(pHVNDLL, "~CHVNDLL");
@@ -889,8 +1060,13 @@ int CTolva::InitPage(tagHTSTRUCT3_5* ht)
 
     try {
         if (bDocStarted == 0) {
+            SetCDG(h, c);
             if (bESCP3 == 0 && bESCPage == 0) {
-                int r = CreateMWCmd();
+                int r = SetBRS();
+                if (r != 0) {
+                    return Fail(r);
+                }
+                r = CreateMWCmd();
                 if (r != 0) {
                     return Fail(r);
                 }
@@ -1008,6 +1184,7 @@ int CTolva::InitPage(tagHTSTRUCT3_5* ht)
         init.lpCidData = pISVTool->GetCidFile().GetFileData();
     }
     init.dwMWMode = info.sMWMode == -1 ? 0 : MWModeWord();
+    SetPageCalibration(&init, h, c);
 
     if (init.nCB == 1 && (c == 10 || c == 11)) {
         return Fail(-1);
@@ -1035,6 +1212,12 @@ int CTolva::InitPage(tagHTSTRUCT3_5* ht)
 
     if (CZOTH* zoth = GetZOTH()) {
         int r = zoth->StartPage(pIntentX);
+        if (r != 0) {
+            return Fail(r);
+        }
+    }
+    if (pBRS != nullptr) {
+        int r = pBRS->StartPageBRS();
         if (r != 0) {
             return Fail(r);
         }

@@ -20,7 +20,11 @@ class CMWCmd;
 class CTolvaBuffer;
 class CPrtMode;
 class CBRSDLL;
+class CBRS;
 class CCDGDLL;
+class CCDG;
+struct BRSDLL_ENTRY;
+struct CDGDLL_ENTRY;
 class CISVTool;
 class CRGBtoRGBX;
 class CESCP3V1;
@@ -38,6 +42,10 @@ struct TolvaBinding {
                                       unsigned short overprint);
     // Builds the ESC/P2 output module, which builds the microweave wrapper.
     CTolvaOutput* (*CreateOutput)(tagZOTHINITSTRUCT* init);
+    // The banding-correction and calibration-data engines (null: the
+    // entries linked into the library).
+    const BRSDLL_ENTRY* pBRSEntry;
+    const CDGDLL_ENTRY* pCDGEntry;
 };
 
 // Binds the process's engines and band-path builders (null: the
@@ -88,6 +96,15 @@ public:
     CTolvaFrontEnd* GetFrontEnd() const { return pIntentX; }
     CZOTH* GetZOTH() const;
     DWORD GetFedLengthMM() const { return nFedLengthMM; }
+    CBRS* GetBRS() const { return pBRS; }
+    CCDG* GetCDG() const { return pCDG; }
+
+    // Hands the calibration-data generator the page's print mode (first
+    // page).
+    void SetCDG(int halftone_type, int color_correction);
+    // Builds and starts the banding correction when there is a correction
+    // table for it (first page of an ESC/P2 job); 0 or a code.
+    int SetBRS();
 
 private:
     int Fail(int code)
@@ -99,6 +116,8 @@ private:
     int PrintEndMark();
     int SendEndDoc();
     void TakeCalibration(tagBRSData_3* brs);
+    void SetPageCalibration(tagHTINITSTRUCT* init, int h, int c);
+    void DropBRS();
     DWORD MWModeWord() const;
     int PlaneCount() const;
     char* CopyText(const char* s);
@@ -117,13 +136,17 @@ private:
     LPBYTE lpBorderBuf = nullptr;
     CZOTHDLL* pZOTHDLL = nullptr;
     CBRSDLL* pBRSDLL = nullptr;
-    void* pBRS = nullptr;
+    CBRS* pBRS = nullptr;
+    // The correction table the banding correction was started with, kept
+    // for as long as the correction lives (the generator drops its own
+    // result when the halftone settings change).
+    LPBYTE lpBRSCorrectData = nullptr;
     LPBYTE lpRasterCalib = nullptr;
     int nRasterCalibSize = 0;
     LPBYTE lpIMSCalib = nullptr;
     int nIMSCalibSize = 0;
     CCDGDLL* pCDGDLL = nullptr;
-    void* pCDG = nullptr;
+    CCDG* pCDG = nullptr;
     CISVTool* pISVTool = nullptr;
     int bJobOpen = 0;
     int bPageOpen = 0;

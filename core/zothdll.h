@@ -44,6 +44,10 @@ public:
                                 unsigned int dst_length, unsigned char* work, QRF_COMMON* common);
     int ZOTH_GetResourceDataSize(unsigned char* src, unsigned int length, unsigned int* size);
 
+    // The bound value query, for engines that read the microweave state
+    // themselves (the banding correction).
+    PFN_ZOTH_GetValue GetValueEntry() const { return Entry.ZOTH_GetValue; }
+
 private:
     // 1 when every entry is present.
     int SetProcAddress(const ZOTHDLL_ENTRY& entry);
