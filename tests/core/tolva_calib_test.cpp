@@ -193,6 +193,7 @@ TEST_F(TolvaCalibTest, BandingCorrectionAtThePageStart)
     struct Case {
         const char* name;
         bool rasterFile;
+        bool generated;  // the generator makes a table of the file
         int startAnswer;
         int pageInitAnswer;
         int firstPage;   // InitPage of the first page
@@ -200,11 +201,12 @@ TEST_F(TolvaCalibTest, BandingCorrectionAtThePageStart)
         std::vector<std::string> calls;  // engine calls after the first page
     };
     const Case cases[] = {
-        {"no correction table", false, 0, 0, 0, false, {}},
-        {"correction table", true, 0, 0, 0, true, {"Start", "PageInit"}},
-        {"no correction for the print mode: printed without", true, 603, 0, 0, false, {"Start"}},
-        {"engine refuses to start", true, 7, 0, -5007, true, {"Start"}},
-        {"engine refuses the page", true, 0, 9, -5009, true, {"Start", "PageInit", "End"}},
+        {"no calibration file", false, true, 0, 0, 0, false, {}},
+        {"the generator makes no table", true, false, 0, 0, 0, false, {}},
+        {"correction table", true, true, 0, 0, 0, true, {"Start", "PageInit"}},
+        {"no correction for the print mode: printed without", true, true, 603, 0, 0, false, {"Start"}},
+        {"engine refuses to start", true, true, 7, 0, -5007, true, {"Start"}},
+        {"engine refuses the page", true, true, 0, 9, -5009, true, {"Start", "PageInit", "End"}},
     };
     Load();
     for (const Case& c : cases) {
@@ -217,6 +219,9 @@ TEST_F(TolvaCalibTest, BandingCorrectionAtThePageStart)
         job.mw_type = 0;
         if (c.rasterFile) {
             WithRasterCalibration();
+            if (!c.generated) {
+                fakecalib::cdg().output.clear();
+            }
         } else {
             job.mw_type |= MWTYPE_BRS;
         }
@@ -240,6 +245,32 @@ TEST_F(TolvaCalibTest, BandingCorrectionAtThePageStart)
         }
         EXPECT_EQ(t.DestroyJob(), 0);
         EXPECT_EQ(t.GetBRS(), nullptr);
+    }
+}
+
+TEST_F(TolvaCalibTest, EngineTablesThatCannotBeBound)
+{
+    job.mw_type |= MWTYPE_BRS;
+    Load();
+    struct Case {
+        const char* name;
+        bool brsMissing;
+        int expected;
+    };
+    for (const Case& c : {Case{"banding correction", true, -103}, Case{"calibration-data generator", false, -601}}) {
+        SCOPED_TRACE(c.name);
+        BRSDLL_ENTRY brs = fakecalib::brsEntries();
+        CDGDLL_ENTRY cdg = fakecalib::cdgEntries();
+        if (c.brsMissing) {
+            brs.BRSCore_PageInit = nullptr;
+        } else {
+            cdg.CDG_GetData = nullptr;
+        }
+        Bind(&brs, &cdg);
+        CTolva t(0);
+        EXPECT_EQ(StartJob(t), c.expected);
+        EXPECT_EQ(t.GetLastError(), c.expected);
+        EXPECT_FALSE(t.IsJobOpen());
     }
 }
 
