@@ -3,11 +3,13 @@
 // front end and output module. They are bound through the core's engine
 // tables (Tolva_Bind).
 //
-// The halftone stand-in writes a small dot pattern that follows the input:
-// for each output line of a call and each of its four planes, byte j
-// (j < kDotBytes) of the plane line is taken from input pixel start + j:
+// The halftone stand-in has four planes (one for the monochrome ink set 0)
+// and writes a small dot pattern that follows the input: for each output
+// line of a call and each of its planes, byte j (j < kDotBytes) of the plane
+// line is taken from input pixel start + j:
 //   plane 0: 255 - R, plane 1: 255 - G, plane 2: 255 - B,
-//   plane 3: 255 - max(R, G, B);
+//   plane 3: 255 - max(R, G, B)
+// (a gray line is fed as three equal pointers, so R = G = B);
 // a pixel beyond the call's width gives 0. The rest of each plane line is
 // left as the front end cleared it. Dots placed = the nonzero bytes written.
 //
@@ -15,7 +17,7 @@
 // it received at its job start:
 //   start of page: 'Z' 'S', then the first four colour codes of the page;
 //   each draw:     'Z' 'D', LE16(first raster), raster count (one byte),
-//                  then for each of the four planes its first two bytes;
+//                  then for each plane of the job its first two bytes;
 //   end of page:   'Z' 'E', LE16(draws on the page), sent as the last
 //                  command of a pass (final 1), so the spooler flushes.
 #pragma once
@@ -36,13 +38,16 @@ namespace fakeengines {
 
 using Bytes = std::vector<std::uint8_t>;
 
-inline constexpr int kPlanes = 4;
+inline constexpr int kPlanes = 4;  // at most
 inline constexpr int kDotBytes = 8;
 // The four plane lines of one halftoned output line, kDotBytes each.
 using DotLine = std::array<std::array<std::uint8_t, kDotBytes>, kPlanes>;
 
-// Colour codes the halftone stand-in reports for its four planes.
+// Colour codes the halftone stand-in reports for its four planes; the
+// monochrome ink set has black (0) only.
 inline constexpr signed char kColorOrder[kPlanes] = {2, 1, 4, 0};
+
+inline int planesOf(int inkSet) { return inkSet == 0 ? 1 : kPlanes; }
 // Margins the microweave stand-in answers at its job start.
 inline constexpr std::int16_t kMarginTop = 7;
 inline constexpr std::int16_t kMarginBottom = 9;
@@ -123,10 +128,11 @@ namespace hvnfake {
 
 inline int GetDefaultValue(_HVN_OPTION_INFO*) { return 0; }
 
-inline int GetOutputColorOrderRough(int, signed char* order, _HVN_CALLBACK_FUNC*)
+inline int GetOutputColorOrderRough(int ink_set, signed char* order, _HVN_CALLBACK_FUNC*)
 {
-    std::copy(kColorOrder, kColorOrder + kPlanes, order);
-    return kPlanes;
+    const int n = planesOf(ink_set);
+    std::copy(kColorOrder + kPlanes - n, kColorOrder + kPlanes, order);
+    return n;
 }
 
 inline int CreateInstance(void** instance, const _HVN_IMAGE_INFO* image, const _HVN_HALFTONE_INFO* halftone,
@@ -167,6 +173,7 @@ inline int Halftone(void* instance, unsigned char** out, int* dots_placed, const
         return 1;
     s.halftoneCalls.push_back({start, pixels, lines, line_number});
     const int step = s.image.pixelStep;
+    const int planes = planesOf(s.halftone.inkSet);
     int dots = 0;
     for (int k = 0; k < lines; ++k) {
         const auto* r = static_cast<const std::uint8_t*>(in[k * 3 + 0]);
@@ -180,8 +187,10 @@ inline int Halftone(void* instance, unsigned char** out, int* dots_placed, const
             line[2][j] = static_cast<std::uint8_t>(255 - b[x]);
             line[3][j] = static_cast<std::uint8_t>(255 - std::max({r[x], g[x], b[x]}));
         }
-        for (int p = 0; p < kPlanes; ++p) {
-            unsigned char* dst = out[k * kPlanes + p];
+        for (int p = planes; p < kPlanes; ++p)
+            line[p].fill(0);
+        for (int p = 0; p < planes; ++p) {
+            unsigned char* dst = out[k * planes + p];
             for (int j = 0; j < kDotBytes; ++j) {
                 dst[j] = line[p][j];
                 dots += line[p][j] != 0 ? 1 : 0;
@@ -207,8 +216,7 @@ inline int EndPage(void*)
 
 inline int GetOutputColorOrder(void*, signed char* order)
 {
-    std::copy(kColorOrder, kColorOrder + kPlanes, order);
-    return kPlanes;
+    return GetOutputColorOrderRough(hvn().halftone.inkSet, order, nullptr);
 }
 
 inline int GetOutputBufferSize(void*, int*) { return 0; }
@@ -295,7 +303,8 @@ inline int DrawData(ZOTH_INSTANCE_DEF*, ZOTHS_RASTERDATA* raster)
     ZOTHState& s = zoth();
     Draw d{raster->first_raster, raster->raster_count, {}};
     const std::uint32_t n = std::min<std::uint32_t>(raster->bytes_per_line, kDotBytes);
-    for (int p = 0; p < kPlanes; ++p)
+    const int planes = std::min<int>(s.printData.planes, kPlanes);
+    for (int p = 0; p < planes; ++p)
         std::copy(raster->planes[p], raster->planes[p] + n, d.planes[p].begin());
     s.draws.push_back(d);
     ++s.drawsOnPage;
@@ -304,7 +313,7 @@ inline int DrawData(ZOTH_INSTANCE_DEF*, ZOTHS_RASTERDATA* raster)
               static_cast<std::uint8_t>(d.firstRaster & 0xFF),
               static_cast<std::uint8_t>((d.firstRaster >> 8) & 0xFF),
               static_cast<std::uint8_t>(d.count)};
-    for (int p = 0; p < kPlanes; ++p) {
+    for (int p = 0; p < planes; ++p) {
         tag.push_back(d.planes[p][0]);
         tag.push_back(d.planes[p][1]);
     }

@@ -178,14 +178,14 @@ Commands join(std::initializer_list<Commands> parts)
 }
 
 // The jobs below use the options the demo starts from (plain paper
-// "Plain_Std_Speed": 300 dpi in, 600 x 600 out, two bits per dot; colour;
-// A4 on roll paper, whose print area is 2410 x 3438 pixels with 35-pixel
+// "Plain_Std_Speed": 300 dpi in, 600 x 600 out, two bits per dot; colour,
+// or black for the gray job; A4 on roll paper, whose print area is 2410 x 3438 pixels with 35-pixel
 // margins; no automatic cut) and the minimal print mode of the default
 // resource file: the ESC/P2 sequencer of the base form (no key 28500), plain
 // spooling (option "PK" clear, so the sequencers' marker codes add nothing to
 // the stream), remote flags and mode word all 0. The host's clock stands at
-// 2026-12-14 18:31:26; the job is named "wj". The host's lines are two RGB
-// pixels wide; the line driver pads them with white to 2410 pixels.
+// 2026-12-14 18:31:26; the job is named "wj". The host's lines are two pixels
+// (RGB, or gray) wide; the line driver pads them with white to 2410 pixels.
 
 const Command kEnterRemote{"ESC ( R: enter remote mode, length 8: 00 and \"REMOTE1\"",
                            cat({{0x1B, 0x28, 0x52, 0x08, 0x00, 0x00}, text("REMOTE1")})};
@@ -242,6 +242,15 @@ Commands documentStart()
     };
 }
 
+// The start of document of a gray job (option Color "Black" on a media
+// without composite black: printer format 0, the print mode's monochrome
+// case with one plane): the same, then the colour selection, as the mono
+// mode is unset.
+Commands documentStartGray()
+{
+    return join({documentStart(), {{"ESC r: select colour 0 (black, the colour of plane 3)", {0x1B, 0x72, 0x00}}}});
+}
+
 // The microweave stand-in's start of page: 'Z' 'S' and the halftone
 // stand-in's colour codes.
 const Command kEngineStartPage{"engine start of page: 'Z' 'S' and the colour codes 2, 1, 4, 0",
@@ -249,7 +258,7 @@ const Command kEngineStartPage{"engine start of page: 'Z' 'S' and the colour cod
 
 // A draw of one raster: 'Z' 'D', LE16(raster), count 1, the first two bytes
 // of each plane: for pixels (R, G, B) the halftone stand-in writes 255 - R,
-// 255 - G, 255 - B and 255 - max(R, G, B).
+// 255 - G, 255 - B and 255 - max(R, G, B); for gray pixels v, 255 - v.
 Command draw(int raster, const char* line, Bytes planes)
 {
     return {std::string("engine draw of raster ") + std::to_string(raster) + " (" + line + ")",
@@ -259,6 +268,10 @@ Command draw(int raster, const char* line, Bytes planes)
 const Bytes kLineA{0xFF, 0x00, 0xBF, 0xFF, 0x7F, 0x00, 0x7F, 0x00};
 // Pixels (32, 32, 32) and (200, 100, 50).
 const Bytes kLineB{0xDF, 0x37, 0xDF, 0x9B, 0xDF, 0xCD, 0xDF, 0x37};
+// Gray pixels 0 and 200.
+const Bytes kGrayLineA{0xFF, 0x37};
+// Gray pixels 32 and 100.
+const Bytes kGrayLineB{0xDF, 0x9B};
 
 Command engineEndPage(int draws)
 {
@@ -283,6 +296,22 @@ Commands pageBodyWithBlankTop()
         draw(1, "line 1 again", kLineA),
         draw(2, "line 2", kLineB),
         draw(3, "line 2 again", kLineB),
+        engineEndPage(4),
+    };
+}
+
+// The same page in gray: white, (0, 200), (32, 100); the monochrome
+// stand-in reports black only, the other colour codes stay 0.
+Commands pageBodyWithBlankTopGray()
+{
+    return {
+        {"engine start of page: 'Z' 'S' and the colour codes 0, 0, 0, 0", {'Z', 'S', 0x00, 0x00, 0x00, 0x00}},
+        {"ESC ( v: relative vertical move, length 5: the two skipped rasters as LE32, then 01",
+         {0x1B, 0x28, 0x76, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}},
+        draw(0, "line 1", kGrayLineA),
+        draw(1, "line 1 again", kGrayLineA),
+        draw(2, "line 2", kGrayLineB),
+        draw(3, "line 2 again", kGrayLineB),
         engineEndPage(4),
     };
 }
@@ -362,6 +391,9 @@ void expectStream(const Bytes& got, const Commands& expected)
 const Bytes kWhite{255, 255, 255, 255, 255, 255};
 const Bytes kPixelsA{0, 64, 128, 255, 0, 255};
 const Bytes kPixelsB{32, 32, 32, 200, 100, 50};
+const Bytes kGrayWhite{255, 255};
+const Bytes kGrayA{0, 200};
+const Bytes kGrayB{32, 100};
 
 struct Page {
     std::vector<Bytes> lines;
@@ -370,6 +402,7 @@ struct Page {
 
 struct StreamCase {
     const char* name;
+    const char* color;  // the Color option
     std::vector<Page> pages;
     Commands expected;
 };
@@ -400,20 +433,29 @@ TEST_F(ExactStreamTest, JobsByteForByte)
 {
     const StreamCase cases[] = {
         {"one page with a blank top",
+         "Color",
          {{{kWhite, kPixelsA, kPixelsB}, 0}},
          join({jobStartFraming(), documentStart(), pageWithBlankTop(), documentEnd(), jobEndFraming()})},
         {"two pages",
+         "Color",
          {{{kWhite, kPixelsA, kPixelsB}, 0}, {{kPixelsB}, 0}},
          join({jobStartFraming(), documentStart(), pageWithBlankTop(), pageOfOneLine(), documentEnd(),
                jobEndFraming()})},
         {"an aborted page",
+         "Color",
          {{{kPixelsB}, 1}},
          join({jobStartFraming(), documentStart(), abortedPageOfOneLine(), documentEnd(), jobEndFraming()})},
+        {"a gray page with a blank top",
+         "Black",
+         {{{kGrayWhite, kGrayA, kGrayB}, 0}},
+         join({jobStartFraming(), documentStartGray(), pageBodyWithBlankTopGray(), {kFormFeed}, documentEnd(),
+               jobEndFraming()})},
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
         fakeengines::Binding engines;
         qrtest::HostStream::reset();
+        ASSERT_EQ(qrcgSetPrintOption("Color", c.color), QRN_ERR_NONE);
         ASSERT_EQ(qrcgStartJob(qrtest::HostStream::Write, "wj"), QRN_ERR_NONE);
         for (const Page& page : c.pages) {
             ASSERT_EQ(qrcgStartPage(), QRN_ERR_NONE);
@@ -427,6 +469,8 @@ TEST_F(ExactStreamTest, JobsByteForByte)
         EXPECT_EQ(fakeengines::count(fakeengines::zoth().calls, "StartPage"), static_cast<int>(c.pages.size()));
         EXPECT_EQ(fakeengines::hvn().instances, 0);
     }
+    // The options outlive the library's release: leave the demo's colour.
+    qrcgSetPrintOption("Color", "Color");
 }
 
 TEST_F(ExactStreamTest, WhatTheEnginesAreTold)
