@@ -140,12 +140,15 @@ TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
         }
     }
 
-    // The microweave stand-in's bytes form the page body of the stream, in
-    // one piece.
+    // The stream file: the job-start framing (85 bytes and the name
+    // "demo"), the start of document (59 bytes, as in the exact streams
+    // below), then the microweave stand-in's bytes in one piece (start of
+    // page, 6876 draws of 13 bytes, end of page), the form feed, the end of
+    // document (23 bytes) and the job-end framing (28 bytes).
     const Bytes file = readFile(out);
-    ASSERT_FALSE(zoth.sent.empty());
-    EXPECT_EQ(zoth.sent.size(), 6u + 6876u * 13u + 4u);
-    EXPECT_NE(std::search(file.begin(), file.end(), zoth.sent.begin(), zoth.sent.end()), file.end());
+    ASSERT_EQ(zoth.sent.size(), 6u + 6876u * 13u + 4u);
+    ASSERT_EQ(file.size(), 89u + 59u + zoth.sent.size() + 1u + 23u + 28u);
+    EXPECT_TRUE(std::equal(zoth.sent.begin(), zoth.sent.end(), file.begin() + 89 + 59));
     EXPECT_FALSE(zoth.sendFailed);
 }
 
@@ -179,8 +182,8 @@ Commands join(std::initializer_list<Commands> parts)
 
 // The jobs below use the options the demo starts from (plain paper
 // "Plain_Std_Speed": 300 dpi in, 600 x 600 out, two bits per dot; colour,
-// or black for the gray job; A4 on roll paper, whose print area is 2410 x 3438 pixels with 35-pixel
-// margins; no automatic cut) and the minimal print mode of the default
+// or black for the gray job; A4 on roll paper, whose print area is 2410 x
+// 3438 pixels with 35-pixel margins; no automatic cut) and the minimal print mode of the default
 // resource file: the ESC/P2 sequencer of the base form (no key 28500), plain
 // spooling (option "PK" clear, so the sequencers' marker codes add nothing to
 // the stream), remote flags and mode word all 0. The host's clock stands at
@@ -281,6 +284,11 @@ Command engineEndPage(int draws)
 
 const Command kFormFeed{"FF: form feed", {0x0C}};
 
+// The front end's move over a skipped blank top of two rasters, in the base
+// sequencer's form (the only one with the trailing 01).
+const Command kSkipTwoRasters{"ESC ( v: relative vertical move, length 5: the two skipped rasters as LE32, then 01",
+                              {0x1B, 0x28, 0x76, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}};
+
 // The body of a page of three lines: white, (0, 64, 128) (255, 0, 255),
 // (32, 32, 32) (200, 100, 50). Each line is two rasters at 600 dpi; the
 // white first line has no ink, so the top of the page is skipped (the
@@ -290,8 +298,7 @@ Commands pageBodyWithBlankTop()
 {
     return {
         kEngineStartPage,
-        {"ESC ( v: relative vertical move, length 5: the two skipped rasters as LE32, then 01",
-         {0x1B, 0x28, 0x76, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}},
+        kSkipTwoRasters,
         draw(0, "line 1", kLineA),
         draw(1, "line 1 again", kLineA),
         draw(2, "line 2", kLineB),
@@ -306,8 +313,7 @@ Commands pageBodyWithBlankTopGray()
 {
     return {
         {"engine start of page: 'Z' 'S' and the colour codes 0, 0, 0, 0", {'Z', 'S', 0x00, 0x00, 0x00, 0x00}},
-        {"ESC ( v: relative vertical move, length 5: the two skipped rasters as LE32, then 01",
-         {0x1B, 0x28, 0x76, 0x05, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01}},
+        kSkipTwoRasters,
         draw(0, "line 1", kGrayLineA),
         draw(1, "line 1 again", kGrayLineA),
         draw(2, "line 2", kGrayLineB),
