@@ -142,7 +142,7 @@ TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
 
     // The stream file: the job-start framing (85 bytes and the name
     // "demo"), the start of document (59 bytes, as in the exact streams
-    // below), then the microweave stand-in's bytes in one piece (start of
+    // below), then the microweave stand-in's bytes, contiguous (start of
     // page, 6876 draws of 13 bytes, end of page), the form feed, the end of
     // document (23 bytes) and the job-end framing (28 bytes).
     const Bytes file = readFile(out);
