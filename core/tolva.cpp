@@ -281,11 +281,9 @@ void CTolva::SetPageCalibration(tagHTINITSTRUCT* init, int h, int c)
             pCDG->GenerateRasterCalibSlut();
         }
         pCDG->GenerateIMSCalibSlut();
-        // Two (table, byte count) pairs, the count carried in the pointer word.
         const CCDG::Result* tables[2] = {&pCDG->GetRasterCalibSlut(), &pCDG->GetIMSCalibSlut()};
         for (int i = 0; i < 2; ++i) {
-            init->lpCalibSlut[2 * i] = tables[i]->lpData;
-            init->lpCalibSlut[2 * i + 1] = reinterpret_cast<LPVOID>(static_cast<std::intptr_t>(tables[i]->nSize));
+            init->lpCalibSlut[i] = tagCALIBSLUT{tables[i]->lpData, tables[i]->nSize};
         }
         return;
     }

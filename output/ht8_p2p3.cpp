@@ -376,8 +376,8 @@ int CHalftone::SendHHVNLUTData(const unsigned char* table, int bytes)
     std::uint64_t calib_bytes[2] = {};
     std::uint64_t total = static_cast<std::uint64_t>(bytes);
     for (int i = 0; i < 2; ++i) {
-        const auto* data = static_cast<const unsigned char*>(Init.lpCalibSlut[2 * i]);
-        const auto count = reinterpret_cast<std::intptr_t>(Init.lpCalibSlut[2 * i + 1]);
+        const unsigned char* data = Init.lpCalibSlut[i].lpData;
+        const int count = Init.lpCalibSlut[i].nBytes;
         if (data != nullptr && count > 0) {
             calib[i] = data;
             calib_bytes[i] = static_cast<std::uint64_t>(count);

@@ -14,6 +14,13 @@ class CMWCmd;
 class CESCP3V1;
 class CEncodeBuffer;
 
+// A calibration screening table handed to the ESC/P3 output: its bytes and
+// their count (absent when null or the count is not positive).
+struct tagCALIBSLUT {
+    const BYTE* lpData;
+    INT nBytes;
+};
+
 // The halftone front end's page set-up, built by the core's page start.
 struct tagHTINITSTRUCT {
     INT nSrcFormat;
@@ -61,7 +68,7 @@ struct tagHTINITSTRUCT {
     INT bNoOpt2Bit5;
     CMWCmd* pMWCmd;
     LPVOID lpIMSCalibOut;
-    LPVOID lpCalibSlut[4];
+    tagCALIBSLUT lpCalibSlut[2];  // raster, then IMS screening table
     INT nInkUnit;
     INT b16BitSource;
     LPVOID lpCidData;

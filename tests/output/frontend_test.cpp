@@ -1160,10 +1160,9 @@ struct P3Rig : Rig {
         init.pSpooler = &p3spool;
         init.pMWOutput = nullptr;
     }
-    void SetCalib(int i, const Bytes* table, std::intptr_t count)
+    void SetCalib(int i, const Bytes* table, int count)
     {
-        init.lpCalibSlut[2 * i] = table != nullptr ? const_cast<unsigned char*>(table->data()) : nullptr;
-        init.lpCalibSlut[2 * i + 1] = reinterpret_cast<LPVOID>(count);
+        init.lpCalibSlut[i] = tagCALIBSLUT{table != nullptr ? table->data() : nullptr, count};
     }
     RecESCP3 p3;
     SpoolLog log;
@@ -1265,9 +1264,10 @@ TEST(ScreeningTable, EmptyTableIsRefusedBeforeAnythingIsSent)
 TEST(ScreeningTable, DataLengthBeyondTheCommandFieldIsRefused)
 {
     P3Rig r;
-    // 0xFFFFFFFF calibration bytes and the table's three do not fit 32
-    // bits; the calibration table itself is never read.
-    r.SetCalib(0, &kCalib1, static_cast<std::intptr_t>(0xFFFFFFFFu));
+    // Twice INT_MAX calibration bytes and the table's three do not fit 32
+    // bits; the calibration tables themselves are never read.
+    r.SetCalib(0, &kCalib1, INT_MAX);
+    r.SetCalib(1, &kCalib1, INT_MAX);
     try {
         r.Make();
         ADD_FAILURE() << "no exception";
