@@ -1,5 +1,6 @@
 #include "src/qrcgapi.h"
 #include "tests/src/fake_core.h"
+#include "tests/src/static_api.h"
 #include "tools/lib/demohost_job.h"
 #include "tools/lib/pnm.h"
 
@@ -16,31 +17,8 @@ namespace {
 
 using qrtest::Bytes;
 using qrtest::FakeCore;
-
-qrtools::QrcgApiTable staticApi()
-{
-    qrtools::QrcgApiTable api;
-    api.Initialize = qrcgInitialize;
-    api.Release = qrcgRelease;
-    api.GetVersion = qrcgGetVersion;
-    api.SetResource = qrcgSetResource;
-    api.GetOptionList = qrcgGetOptionList;
-    api.GetChoiceList = qrcgGetChoiceList;
-    api.SetPrintOption = qrcgSetPrintOption;
-    api.GetPageAttribute = qrcgGetPageAttribute;
-    api.StartJob = qrcgStartJob;
-    api.StartPage = qrcgStartPage;
-    api.RasterOut = qrcgRasterOut;
-    api.EndPage = qrcgEndPage;
-    api.EndJob = qrcgEndJob;
-    return api;
-}
-
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using qrtest::readFile;
+using qrtest::staticApi;
 
 class DemoHostTest : public ::testing::Test {
 protected:

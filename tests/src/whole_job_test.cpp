@@ -5,6 +5,7 @@
 #include "core/resmgr.h"
 #include "src/qrcgapi.h"
 #include "tests/src/fake_core.h"
+#include "tests/src/static_api.h"
 #include "tests/src/fake_engines.h"
 #include "tools/lib/demohost_job.h"
 #include "tools/lib/pnm.h"
@@ -26,30 +27,8 @@ namespace {
 
 using fakeengines::Bytes;
 
-qrtools::QrcgApiTable staticApi()
-{
-    qrtools::QrcgApiTable api;
-    api.Initialize = qrcgInitialize;
-    api.Release = qrcgRelease;
-    api.GetVersion = qrcgGetVersion;
-    api.SetResource = qrcgSetResource;
-    api.GetOptionList = qrcgGetOptionList;
-    api.GetChoiceList = qrcgGetChoiceList;
-    api.SetPrintOption = qrcgSetPrintOption;
-    api.GetPageAttribute = qrcgGetPageAttribute;
-    api.StartJob = qrcgStartJob;
-    api.StartPage = qrcgStartPage;
-    api.RasterOut = qrcgRasterOut;
-    api.EndPage = qrcgEndPage;
-    api.EndJob = qrcgEndJob;
-    return api;
-}
-
-Bytes readFile(const std::string& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
+using qrtest::readFile;
+using qrtest::staticApi;
 
 class WholeJobTest : public ::testing::Test {
 protected:
