@@ -603,6 +603,9 @@ int CTolva::CreateMWCmd()
     if (bESCP3 != 0) {
         return Fail(-1);
     }
+    // A first page whose start of document failed is started again with a
+    // fresh sequencer.
+    DeleteTraced(pMWCmd, "~CMWCmd");
     Trace("CMWCmd");
     if (bESCPage != 0) {
         if (info.sCmdSetPage != -1) {

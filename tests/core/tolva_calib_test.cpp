@@ -4,6 +4,7 @@
 // correction table, and its failures reach the page start.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -300,6 +301,33 @@ TEST_F(TolvaCalibTest, BuildAndFreeOrder)
     // table goes; the generator's instance goes with the generator.
     EXPECT_EQ(fakecalib::brs().calls.back(), "End");
     EXPECT_EQ(fakecalib::cdg().calls.back(), "DeleteInstance");
+}
+
+TEST_F(TolvaCalibTest, FirstPageStartedAgainAfterTheSpoolerFailed)
+{
+    // The start of document cannot go out; the host starts the page again.
+    // The job keeps one sequencer and one banding correction.
+    WithRasterCalibration();
+    Load();
+    CTolva t(0);
+    ASSERT_EQ(StartJob(t), 0);
+    g_trace.clear();
+    Tolva_SetTrace(TraceFn);
+    spool.fail = true;
+    tagHTSTRUCT3_5 ht = page;
+    EXPECT_EQ(t.InitPage(&ht), -15);
+    EXPECT_EQ(t.GetLastError(), -15);
+    EXPECT_FALSE(t.IsPageOpen());
+    spool.fail = false;
+    ht = page;
+    ASSERT_EQ(t.InitPage(&ht), 0);
+    ASSERT_EQ(EndPage(t), 0);
+    EXPECT_EQ(t.DestroyJob(), 0);
+    auto count = [](const char* step) { return std::count(g_trace.begin(), g_trace.end(), step); };
+    EXPECT_EQ(count("CMWCmd"), 2);
+    EXPECT_EQ(count("~CMWCmd"), 2);
+    EXPECT_EQ(count("CBRS"), 1);
+    EXPECT_EQ(fakecalib::brs().calls, (std::vector<std::string>{"Start", "PageInit", "End"}));
 }
 
 TEST_F(TolvaCalibTest, LibraryEnginesLeaveTheJobAlone)
