@@ -56,28 +56,18 @@ CIntentX::CIntentX(tagHTINITSTRUCT* init) : CHalftone(init)
     }
     const int r = GetHVNHandle(hHVN, nChannels, doc);
     if (r != 0) {
-        for (void*& h : hHVN) {
-            if (h != nullptr) {
-                DeleteHVNHandle(h);
-                h = nullptr;
-            }
-        }
+        FreeAll();
         throw r;
     }
     if (Init.bEmptyPageMode != 0 && EnsureBlankLine() != 0) {
-        for (void*& h : hHVN) {
-            if (h != nullptr) {
-                DeleteHVNHandle(h);
-                h = nullptr;
-            }
-        }
-        Mem_Free(lpBlank);
-        Mem_Free(lpBlankAttr);
+        FreeAll();
         throw -205;
     }
 }
 
-CIntentX::~CIntentX()
+CIntentX::~CIntentX() { FreeAll(); }
+
+void CIntentX::FreeAll()
 {
     for (void*& h : hHVN) {
         if (h != nullptr) {
@@ -87,6 +77,8 @@ CIntentX::~CIntentX()
     }
     Mem_Free(lpBlank);
     Mem_Free(lpBlankAttr);
+    lpBlank = nullptr;
+    lpBlankAttr = nullptr;
     for (BYTE*& p : lpHeld) {
         Mem_Free(p);
         p = nullptr;

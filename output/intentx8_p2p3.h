@@ -116,6 +116,8 @@ private:
     BYTE* Row(int i) const;
     BYTE* AttrRow(int i) const;
     int EnsureBlankLine();
+    // Deletes the engine instances and frees the object's own lines.
+    void FreeAll();
 
     void* hHVN[MAX_INSTANCES] = {};
     int nChannels = 0;
