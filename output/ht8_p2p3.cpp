@@ -711,13 +711,11 @@ int CHalftone::PrepareInput(int n, BYTE** lines, BYTE** intents)
                     return -202;
                 }
             }
-            // The pixel after the line is blank.
+            // The pixel after the line is blank (no ink where the layout
+            // has no white form).
             BYTE* tail = dst + static_cast<std::size_t>(w) * (nLayout <= 2 ? 3 : 4);
-            switch (nLayout) {
-            case 1: case 2: std::memset(tail, 0xFF, 3); break;
-            case 3: tail[0] = 0; std::memset(tail + 1, 0xFF, 3); break;
-            case 4: std::memset(tail, 0, 4); break;
-            default: std::memset(tail, 0xFF, 3); tail[3] = 0; break;
+            if (ClearRasterBuf(tail, nullptr, 1, nLayout) == 0) {
+                std::memset(tail, 0, 4);
             }
             src = dst;
         } else if (nLayout == 0 && Init.bBINA == 1) {
