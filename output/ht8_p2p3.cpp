@@ -177,13 +177,9 @@ void CHalftone::BuildRecords(const tagHTINITSTRUCT& init, const tagHTSTRUCT3_5& 
     image = _HVN_IMAGE_INFO{};
     image.inputKind = nKind;
     image.sampleBytes = 1;
-    switch (nLayout) {
-    case 0: image.pixelStep = nInkUnit; break;
-    case 1: case 2: image.pixelStep = 3 * nInkUnit; break;
-    case 3: case 4: case 7: image.pixelStep = 4 * nInkUnit; break;
-    case 10: image.pixelStep = 10; break;
-    default: image.pixelStep = nLayout - 100; break;
-    }
+    // One pixel of the input planes; the ink-amount layouts step pixel by
+    // pixel, the others by the ink unit.
+    image.pixelStep = nLayout == 10 || IsDirectKind(nLayout) ? nInPlanes : nInPlanes * nInkUnit;
     image.intentStep = 0;
     image.width = init.nWidth;
 
