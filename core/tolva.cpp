@@ -333,44 +333,33 @@ int CTolva::InitJob(tagPRTSTRUCT3_12* job, tagOPTION* opt)
 
 void CTolva::TakeCalibration(tagBRSData_3* brs)
 {
+    // A private copy of `size` bytes (kept only when it could be had).
+    auto take = [](LPBYTE* copy, int* copy_size, BYTE* data, int size) {
+        *copy = static_cast<LPBYTE>(Mem_Alloc(size));
+        if (*copy != nullptr) {
+            Mem_Copy(*copy, data, size);
+            *copy_size = size;
+        }
+    };
+    auto take_file = [&](LPBYTE* copy, int* copy_size, const CFILECTRL& f) {
+        if (f.GetFileSize() > 0 && f.GetFileSize() <= static_cast<DWORD>(INT_MAX)) {
+            take(copy, copy_size, f.GetFileData(), static_cast<int>(f.GetFileSize()));
+        }
+    };
     // Raster calibration: from the record, else from the tool's file (only
     // with the banding-correction table).
     if (pBRSDLL != nullptr && lpRasterCalib == nullptr) {
         if (brs->lpRasterCalibData != nullptr && brs->nRasterCalibDataSize > 0) {
-            lpRasterCalib = static_cast<LPBYTE>(Mem_Alloc(brs->nRasterCalibDataSize));
-            if (lpRasterCalib != nullptr) {
-                Mem_Copy(lpRasterCalib, brs->lpRasterCalibData, brs->nRasterCalibDataSize);
-                nRasterCalibSize = brs->nRasterCalibDataSize;
-            }
+            take(&lpRasterCalib, &nRasterCalibSize, brs->lpRasterCalibData, brs->nRasterCalibDataSize);
         } else if (pISVTool != nullptr && pISVTool->OpenRCFile() != 0) {
-            const CFILECTRL& f = pISVTool->GetRCFile();
-            if (f.GetFileSize() > 0 && f.GetFileSize() <= static_cast<DWORD>(INT_MAX)) {
-                int n = static_cast<int>(f.GetFileSize());
-                lpRasterCalib = static_cast<LPBYTE>(Mem_Alloc(n));
-                if (lpRasterCalib != nullptr) {
-                    Mem_Copy(lpRasterCalib, f.GetFileData(), n);
-                    nRasterCalibSize = n;
-                }
-            }
+            take_file(&lpRasterCalib, &nRasterCalibSize, pISVTool->GetRCFile());
         }
     }
     if (lpIMSCalib == nullptr) {
         if (brs->lpIMSCalibData != nullptr && brs->nIMSCalibDataSize > 0) {
-            lpIMSCalib = static_cast<LPBYTE>(Mem_Alloc(brs->nIMSCalibDataSize));
-            if (lpIMSCalib != nullptr) {
-                Mem_Copy(lpIMSCalib, brs->lpIMSCalibData, brs->nIMSCalibDataSize);
-                nIMSCalibSize = brs->nIMSCalibDataSize;
-            }
+            take(&lpIMSCalib, &nIMSCalibSize, brs->lpIMSCalibData, brs->nIMSCalibDataSize);
         } else if (pISVTool != nullptr && pISVTool->OpenIMSFile() != 0) {
-            const CFILECTRL& f = pISVTool->GetIMSFile();
-            if (f.GetFileSize() > 0 && f.GetFileSize() <= static_cast<DWORD>(INT_MAX)) {
-                int n = static_cast<int>(f.GetFileSize());
-                lpIMSCalib = static_cast<LPBYTE>(Mem_Alloc(n));
-                if (lpIMSCalib != nullptr) {
-                    Mem_Copy(lpIMSCalib, f.GetFileData(), n);
-                    nIMSCalibSize = n;
-                }
-            }
+            take_file(&lpIMSCalib, &nIMSCalibSize, pISVTool->GetIMSFile());
         }
     }
 }
