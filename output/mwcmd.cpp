@@ -31,7 +31,8 @@ public:
     void Item1(BYTE tag, BYTE v) { Item(tag, &v, 1); }
     void Item16(BYTE tag, unsigned v)
     {
-        const BYTE b[2] = {static_cast<BYTE>(v & 0xFF), static_cast<BYTE>((v >> 8) & 0xFF)};
+        BYTE b[2];
+        CPCommandConv::PutLE16(b, v);
         Item(tag, b, 2);
     }
 
@@ -174,12 +175,8 @@ void CMWCmd::SetDotCount(const tagSMLDATA* counts, int size, int planes)
             v[1] = counts[e - 1].dwMedium * f2;
             v[2] = counts[e - 1].dwLarge * f2;
         }
-        BYTE* p = lpDotCount + i * 12;
         for (int k = 0; k < 3; ++k) {
-            p[4 * k + 0] = static_cast<BYTE>(v[k] & 0xFF);
-            p[4 * k + 1] = static_cast<BYTE>((v[k] >> 8) & 0xFF);
-            p[4 * k + 2] = static_cast<BYTE>((v[k] >> 16) & 0xFF);
-            p[4 * k + 3] = static_cast<BYTE>((v[k] >> 24) & 0xFF);
+            CPCommandConv::PutLE32(lpDotCount + i * 12 + 4 * k, v[k]);
         }
     }
 }
@@ -273,10 +270,7 @@ void CMWCmd::BuildJXStart(bool useEnableWords)
             if (n >= 0) {
                 BYTE v[5 + 32];
                 v[0] = static_cast<BYTE>(jd->HostNameType);
-                v[1] = static_cast<BYTE>(jd->dwJobID & 0xFF);
-                v[2] = static_cast<BYTE>((jd->dwJobID >> 8) & 0xFF);
-                v[3] = static_cast<BYTE>((jd->dwJobID >> 16) & 0xFF);
-                v[4] = static_cast<BYTE>((jd->dwJobID >> 24) & 0xFF);
+                CPCommandConv::PutLE32(v + 1, jd->dwJobID);
                 std::memcpy(v + 5, jd->lpszHostName, static_cast<size_t>(n));
                 p.Item(0x20, v, n + 5);
             }

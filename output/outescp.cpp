@@ -18,20 +18,6 @@ constexpr BYTE EndESCPageModeCom[] = {0x1B, 0x01};
 
 constexpr BYTE GS = 0x1D;
 
-inline void PutLE16(BYTE* p, unsigned v)
-{
-    p[0] = static_cast<BYTE>(v & 0xFF);
-    p[1] = static_cast<BYTE>((v >> 8) & 0xFF);
-}
-
-inline void PutLE32(BYTE* p, DWORD v)
-{
-    p[0] = static_cast<BYTE>(v & 0xFF);
-    p[1] = static_cast<BYTE>((v >> 8) & 0xFF);
-    p[2] = static_cast<BYTE>((v >> 16) & 0xFF);
-    p[3] = static_cast<BYTE>((v >> 24) & 0xFF);
-}
-
 inline void PutBE32(BYTE* p, DWORD v)
 {
     p[0] = static_cast<BYTE>((v >> 24) & 0xFF);

@@ -168,6 +168,20 @@ public:
     static WORD PlaneToWColor(BYTE plane);
     static DWORD EndianConvert_4byte(DWORD v);
 
+    // Little-endian 16- and 32-bit fields, as the commands carry them.
+    static void PutLE16(BYTE* p, unsigned v)
+    {
+        p[0] = static_cast<BYTE>(v & 0xFF);
+        p[1] = static_cast<BYTE>((v >> 8) & 0xFF);
+    }
+    static void PutLE32(BYTE* p, DWORD v)
+    {
+        p[0] = static_cast<BYTE>(v & 0xFF);
+        p[1] = static_cast<BYTE>((v >> 8) & 0xFF);
+        p[2] = static_cast<BYTE>((v >> 16) & 0xFF);
+        p[3] = static_cast<BYTE>((v >> 24) & 0xFF);
+    }
+
 private:
     // The formatted writer of the text-form ESC/Page commands. It writes
     // nothing and returns 0.
