@@ -822,7 +822,7 @@ int CHalftone::SkipUpperProcess(void* instance)
     return result;
 }
 
-int CHalftone::RasterOut(void* instance, int n)
+int CHalftone::RasterOut(void* instance, int n, unsigned char** planes)
 {
     const int skipping_before = bSkipDone == 0;
     const int a = CalcSkipVPos(instance, n);
@@ -848,8 +848,8 @@ int CHalftone::RasterOut(void* instance, int n)
             // plane and repeats it `count` times.
             const unsigned int stride = static_cast<unsigned int>(pBuffer->nBytesPerLine);
             result = pZOTH != nullptr
-                         ? pZOTH->RasterOut(1, raster, &OutPtr[k * nOutPlanes], stride)
-                         : pOut->RasterOut(1, raster, &OutPtr[k * nOutPlanes], stride);
+                         ? pZOTH->RasterOut(1, raster, &planes[k * nOutPlanes], stride)
+                         : pOut->RasterOut(1, raster, &planes[k * nOutPlanes], stride);
             if (result != 0) {
                 break;
             }

@@ -89,7 +89,9 @@ protected:
     // a vertically halving geometry every second line reaches the engine.
     int CallHVNHalftone(void* instance, int n, BYTE** lines, BYTE** intents, int width);
     void SetHTPosition(int start, int end);
-    int RasterOut(void* instance, int n);
+    int RasterOut(void* instance, int n) { return RasterOut(instance, n, OutPtr); }
+    // The same for lines held elsewhere: `planes` is laid out as OutPtr.
+    int RasterOut(void* instance, int n, unsigned char** planes);
     int EmptyRasterOut(void* instance, int n);
     int CalcSkipVPos(void* instance, int n);
     int SkipUpperProcess(void* instance);

@@ -875,17 +875,18 @@ int CIntentX::OutputToZOTH(bool* moved)
     if (flags[0] == 0) {
         r = BlankOut(n);
     } else {
+        // The output reads the planes where the workers left them.
+        unsigned char* planes[MAX_GROUP_LINES * MAX_CHANNELS] = {};
         const std::size_t line = static_cast<std::size_t>(nOutPlanes);
         for (int l = 0; l < n; ++l) {
             const std::size_t s = static_cast<std::size_t>((f + l) % RING_LINES);
             for (int k = 0; k < nChannels; ++k) {
-                std::memcpy(OutPtr[static_cast<std::size_t>(l) * line + k],
-                            lpDotRing + nDotBytes * (static_cast<std::size_t>(k) +
-                                                     static_cast<std::size_t>(nChannels) * s),
-                            nDotBytes);
+                planes[static_cast<std::size_t>(l) * line + k] =
+                    lpDotRing + nDotBytes * (static_cast<std::size_t>(k) +
+                                             static_cast<std::size_t>(nChannels) * s);
             }
         }
-        r = RasterOut(hHVN[0], n);
+        r = RasterOut(hHVN[0], n, planes);
     }
     {
         Lock lock(&mtx);
