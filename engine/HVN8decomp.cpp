@@ -3,17 +3,14 @@
 
 #include <cstring>
 
+#include "engine/HVN8Utility.h"
+
 namespace {
 
 constexpr BYTE kSignature[7] = {0x7A, 0xCF, 0x86, 0x5C, 0x7D, 0x90, 0x3C};
 constexpr BYTE kDataKind = 0xB9;
 constexpr BYTE kPlanarLutKind = 0xBA;
 constexpr DWORD kHeaderSize = 12;  // signature and stream length
-
-DWORD Le32(const BYTE* p) {
-  return static_cast<DWORD>(p[0]) | (static_cast<DWORD>(p[1]) << 8) |
-         (static_cast<DWORD>(p[2]) << 16) | (static_cast<DWORD>(p[3]) << 24);
-}
 
 // Where the cells of a LUT lie and how many bytes each has.
 struct CellArea {
@@ -54,7 +51,7 @@ bool LocateTagged(const BYTE* d, DWORD count, CellArea* area) {
     }
   }
   if (!found) return false;
-  const std::uint64_t chunk = Le32(d + tag + 4);
+  const std::uint64_t chunk = LeToUint32(d + tag + 4);
   if (chunk > count) return false;
   if (std::memcmp(d + chunk, "clut", 4) != 0) return false;  // inside the zero tail at worst
   // "clut" matched, so the chunk's first four bytes are decoded data; its
@@ -139,9 +136,9 @@ std::int32_t HVNDeComp(HVNDeCompContext* work, BYTE* resource, DWORD size, BYTE*
   // The stream length must cover the decoded-length field and stay inside
   // the resource; the decoded length is bounded before anything is allocated.
   if (size < kHeaderSize + 4) return HVN_DECOMP_REFUSED;
-  const DWORD streamLength = Le32(resource + 8);
+  const DWORD streamLength = LeToUint32(resource + 8);
   if (streamLength < 4 || streamLength > size - kHeaderSize) return HVN_DECOMP_REFUSED;
-  const DWORD count = Le32(resource + kHeaderSize);
+  const DWORD count = LeToUint32(resource + kHeaderSize);
   if (count > kHVNDeCompMaxExpanded) return HVN_DECOMP_REFUSED;
 
   auto* out = static_cast<BYTE*>(HVNAllocMem(mgr, count + kHVNDeCompTailBytes));

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <cstring>
 
+#include "engine/HVN8Utility.h"
+
 namespace {
 
 constexpr int kLeafCount = kHVNDeCompSymbols;
@@ -236,9 +238,7 @@ DWORD HVNDecompress(const BYTE* stream, DWORD length, BYTE* out, DWORD capacity,
                     HVNDeCompContext* context) {
   if (context == nullptr) return 0;
   if (stream == nullptr || length < 4) return 0;
-  const DWORD count = static_cast<DWORD>(stream[0]) | (static_cast<DWORD>(stream[1]) << 8) |
-                      (static_cast<DWORD>(stream[2]) << 16) |
-                      (static_cast<DWORD>(stream[3]) << 24);
+  const DWORD count = LeToUint32(stream);
   if (count == 0) return length;
   const HVNDeCompOutcome result =
       HVNDeCompDecodeStream(context, stream + 4, length - 4, out, capacity, count);
