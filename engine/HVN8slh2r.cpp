@@ -173,8 +173,6 @@ HVNDeCompOutcome HVNDeCompDecodeStream(HVNDeCompContext* context, const BYTE* bi
                                        std::size_t capacity, DWORD count) {
   std::memset(context->lookup, 0, sizeof context->lookup);
   std::memset(context->length, 0, sizeof context->length);
-  std::memset(context->frequency, 0, sizeof context->frequency);
-  context->counter = 0;
   std::memset(context->window, 0, sizeof context->window);
   if (out == nullptr) capacity = 0;
   context->outPos = out;
