@@ -47,12 +47,7 @@ class DthStream {
     } else {
       for (int p = 0; p < 4; ++p) t[p] = HVNDthElement(data_, pos + p);
     }
-    x_ += 4;
-    if (x_ >= width_) {
-      x_ -= width_;
-      row_ += rowStep_;
-      if (row_ >= wrap_) row_ -= wrap_;
-    }
+    Skip();
   }
 
   // Skips one group without reading it.
