@@ -39,6 +39,10 @@ HVNBinarizeDitherObj* HVNCreateBinarizeDither(std::int32_t conversionMode,
 
 namespace hvn_bnrz {
 
+namespace {
+
+// The rate table of an SML record as a kernel of `rowWidth` rates per row
+// reads it; rows 0 when the record has no usable rates.
 HVNRateTable RateTableOf(const HVNESCP2SmlDataEveryColor* rec, std::int32_t rowWidth) {
   if (rec == nullptr || rec->rate == nullptr || rec->gradationNum <= 0 || rec->dotNum <= 0 ||
       rowWidth <= 0) {
@@ -47,6 +51,21 @@ HVNRateTable RateTableOf(const HVNESCP2SmlDataEveryColor* rec, std::int32_t rowW
   const std::int64_t values = std::int64_t{rec->gradationNum} * rec->dotNum;
   const std::int64_t rows = std::min<std::int64_t>(values / rowWidth, INT32_MAX);
   return {rec->rate, static_cast<std::int32_t>(rows)};
+}
+
+}  // namespace
+
+bool KernelInputsUsable(const HVNBnrzCountArray* counts, const HVNESCP2DthSingleInfo* dth,
+                        const HVNDthOffEntry* offset, HVNESCP2SmlDataEveryColor* const* smlPair,
+                        std::int32_t start, std::int32_t nozzle, std::int32_t bitsPerPixel,
+                        HVNRateTable (&tables)[2]) {
+  if (counts == nullptr || dth == nullptr || offset == nullptr) return false;
+  if (smlPair == nullptr || smlPair[0] == nullptr || smlPair[1] == nullptr) return false;
+  if (!DthUsable(*dth, *offset) || start < 0 || nozzle < 0) return false;
+  const std::int32_t width = bitsPerPixel == 2 ? 3 : 1;
+  tables[0] = RateTableOf(smlPair[0], width);
+  tables[1] = RateTableOf(smlPair[1], width);
+  return tables[0].rows > 0;
 }
 
 }  // namespace hvn_bnrz
@@ -60,16 +79,11 @@ std::int32_t RunDither(HVNBinarizeDitherObj* obj, HVNDitherKernel kernel, BYTE* 
                        std::int32_t nozzle) {
   if (obj == nullptr) return 1;
   if (outRow == nullptr || inkRow == nullptr) return 0;
-  if (counts == nullptr || dth == nullptr || offset == nullptr) return 1;
-  if (smlPair == nullptr || smlPair[0] == nullptr || smlPair[1] == nullptr) return 1;
-  if (kernel == nullptr) return 1;
-  // The kernel tests nothing; refuse what would make it read or write outside
-  // its rows.
-  if (!hvn_bnrz::DthUsable(*dth, *offset) || start < 0 || nozzle < 0) return 1;
-  const std::int32_t width = obj->bitsPerPixel == 2 ? 3 : 1;
-  const HVNRateTable tables[2] = {hvn_bnrz::RateTableOf(smlPair[0], width),
-                                  hvn_bnrz::RateTableOf(smlPair[1], width)};
-  if (tables[0].rows <= 0) return 1;
+  HVNRateTable tables[2];
+  if (kernel == nullptr || !hvn_bnrz::KernelInputsUsable(counts, dth, offset, smlPair, start,
+                                                          nozzle, obj->bitsPerPixel, tables)) {
+    return 1;
+  }
   kernel(outRow, counts, inkRow, intentRow, tables, dth, offset, start, length, nozzle);
   return 0;
 }

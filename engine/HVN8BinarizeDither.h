@@ -62,7 +62,13 @@ std::int32_t HVNGetBnrzDitherDthThreshAddition(const HVNBinarizeDitherObj* obj);
 std::int32_t HVNGetBnrzDitheMode(const HVNBinarizeDitherObj* obj);
 
 namespace hvn_bnrz {
-// The rate table of an SML record as a kernel of `rowWidth` rates per row
-// reads it; rows 0 when the record has no usable rates.
-HVNRateTable RateTableOf(const HVNESCP2SmlDataEveryColor* rec, std::int32_t rowWidth);
+// The checks every binarizer makes before its kernel runs, as the kernels
+// test nothing: a count array, a threshold record and offset entry the kernel
+// can walk, a start and dither row that are not negative, both SML records,
+// and a first rate table with rows for `bitsPerPixel` output. Fills `tables`
+// with the rate tables of the pair; false when a check fails.
+bool KernelInputsUsable(const HVNBnrzCountArray* counts, const HVNESCP2DthSingleInfo* dth,
+                        const HVNDthOffEntry* offset, HVNESCP2SmlDataEveryColor* const* smlPair,
+                        std::int32_t start, std::int32_t nozzle, std::int32_t bitsPerPixel,
+                        HVNRateTable (&tables)[2]);
 }  // namespace hvn_bnrz

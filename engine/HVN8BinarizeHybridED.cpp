@@ -194,18 +194,15 @@ std::int32_t HVNBinarizeHybridED(HVNBinarizeHybridEDObj* obj, BYTE* outRow,
                                  HVNESCP2SmlDataEveryColor* const* smlPair, std::int32_t nozzle) {
   if (obj == nullptr) return 1;
   if (outRow == nullptr || inkRow == nullptr || errorRow == nullptr) return 0;
-  if (counts == nullptr || dth == nullptr || offset == nullptr) return 1;
-  if (smlPair == nullptr || smlPair[0] == nullptr || smlPair[1] == nullptr) return 1;
-  // The kernel tests nothing; refuse what would make it read or write outside
-  // its rows. The error rows hold the line plus the margins.
-  if (obj->kernel == nullptr || obj->errorBuff == nullptr) return 1;
-  if (!hvn_bnrz::DthUsable(*dth, *offset) || start < 0 || nozzle < 0) return 1;
+  HVNRateTable tables[2];
+  if (obj->kernel == nullptr || obj->errorBuff == nullptr ||
+      !hvn_bnrz::KernelInputsUsable(counts, dth, offset, smlPair, start, nozzle,
+                                    obj->bitsPerPixel, tables)) {
+    return 1;
+  }
+  // The span must also lie inside the line the error rows hold.
   const std::int64_t linePixels = obj->errorBuff->length - 2 * HVN_HYBRID_ED_MARGIN;
   if (length > 0 && std::int64_t{start} + length > linePixels) return 1;
-  const std::int32_t width = obj->bitsPerPixel == 2 ? 3 : 1;
-  const HVNRateTable tables[2] = {hvn_bnrz::RateTableOf(smlPair[0], width),
-                                  hvn_bnrz::RateTableOf(smlPair[1], width)};
-  if (tables[0].rows <= 0) return 1;
   obj->kernel(outRow, counts, inkRow, intentRow, errorRow, tables, dth, offset, obj->curves, start,
               length, nozzle);
   return 0;
