@@ -25,6 +25,17 @@ bool LineInRange(const HVNDataShiftObj* obj, std::int32_t line) {
   return line >= 0 && line <= obj->lastLine;
 }
 
+// Entry of the line and colour for the per-head queries: null for a missing
+// object, and for a line out of range, which is also reported.
+const BYTE* QueryEntry(const HVNDataShiftObj* obj, std::int32_t line, std::int32_t color) {
+  if (obj == nullptr) return nullptr;
+  if (!LineInRange(obj, line)) {
+    HVNSetErrorInfo(HVN_ERR_DATASHIFT_LINE);
+    return nullptr;
+  }
+  return Entry(obj, line, color);
+}
+
 std::int32_t Nozzle(const BYTE* entry, std::int32_t head) {
   return entry[2 * head] | (entry[2 * head + 1] << 8);
 }
@@ -58,36 +69,21 @@ std::int32_t HVNDataShiftGetCorrection(const HVNDataShiftObj* obj, std::int32_t 
 }
 
 std::int32_t HVNGetUseHeadNum(const HVNDataShiftObj* obj, std::int32_t line, std::int32_t color) {
-  if (obj == nullptr) return 0;
-  if (!LineInRange(obj, line)) {
-    HVNSetErrorInfo(HVN_ERR_DATASHIFT_LINE);
-    return 0;
-  }
-  const BYTE* e = Entry(obj, line, color);
+  const BYTE* e = QueryEntry(obj, line, color);
   if (e == nullptr || Nozzle(e, 0) == kUnusedNozzle) return 0;
   return Nozzle(e, 1) == kUnusedNozzle ? 1 : 2;
 }
 
 std::int32_t HVNGetUseSmlRate(const HVNDataShiftObj* obj, std::int32_t line, std::int32_t color,
                               std::int32_t head) {
-  if (obj == nullptr) return 0;
-  if (!LineInRange(obj, line)) {
-    HVNSetErrorInfo(HVN_ERR_DATASHIFT_LINE);
-    return 0;
-  }
-  const BYTE* e = Entry(obj, line, color);
+  const BYTE* e = QueryEntry(obj, line, color);
   if (e == nullptr || head < 0 || head > 1 || Nozzle(e, head) == kUnusedNozzle) return 0;
   return e[4 + head];
 }
 
 std::int32_t HVNGetUseNozzleNumber(const HVNDataShiftObj* obj, std::int32_t line,
                                    std::int32_t color, std::int32_t head) {
-  if (obj == nullptr) return -1;
-  if (!LineInRange(obj, line)) {
-    HVNSetErrorInfo(HVN_ERR_DATASHIFT_LINE);
-    return -1;
-  }
-  const BYTE* e = Entry(obj, line, color);
+  const BYTE* e = QueryEntry(obj, line, color);
   if (e == nullptr || head < 0 || head > 1 || Nozzle(e, head) == kUnusedNozzle) return -1;
   return obj->entrySize == 0 ? line : Nozzle(e, head);
 }
