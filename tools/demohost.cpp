@@ -30,12 +30,6 @@ int usage()
     return 2;
 }
 
-template <typename F>
-void bind(void* lib, const char* name, F& slot)
-{
-    slot = reinterpret_cast<F>(dlsym(lib, name));
-}
-
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,25 +93,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "demohost: cannot load %s: %s\n", libPath.c_str(), dlerror());
         return 1;
     }
-    qrtools::QrcgApiTable api;
-    bind(lib, "qrcgInitialize", api.Initialize);
-    bind(lib, "qrcgRelease", api.Release);
-    bind(lib, "qrcgGetVersion", api.GetVersion);
-    bind(lib, "qrcgSetResource", api.SetResource);
-    bind(lib, "qrcgGetOptionList", api.GetOptionList);
-    bind(lib, "qrcgGetChoiceList", api.GetChoiceList);
-    bind(lib, "qrcgSetPrintOption", api.SetPrintOption);
-    bind(lib, "qrcgGetPageAttribute", api.GetPageAttribute);
-    bind(lib, "qrcgStartJob", api.StartJob);
-    bind(lib, "qrcgStartPage", api.StartPage);
-    bind(lib, "qrcgRasterOut", api.RasterOut);
-    bind(lib, "qrcgEndPage", api.EndPage);
-    bind(lib, "qrcgEndJob", api.EndJob);
-    // A library that can print exports the print-job core's interface and
-    // the entry points of both engines it binds; without them it can only
-    // refuse jobs.
-    job.coreAvailable = dlsym(lib, "InitJob") != nullptr && dlsym(lib, "A_QrhtHVN_CreateInstance") != nullptr &&
-                        dlsym(lib, "ZOTH_StartJob") != nullptr;
+    const qrtools::QrcgApiTable api = qrtools::bindQrcgApi(lib);
+    job.coreAvailable = qrtools::libraryHasCore(lib);
 
     const qrtools::DemoResult result = qrtools::runDemoJob(api, job, image, stdout);
     dlclose(lib);

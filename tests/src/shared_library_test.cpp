@@ -11,36 +11,15 @@
 
 namespace {
 
-template <typename F>
-void bind(void* lib, const char* name, F& slot)
-{
-    slot = reinterpret_cast<F>(dlsym(lib, name));
-}
-
 // The built library, loaded the way a host loads it, runs the demo job.
 TEST(SharedLibrary, DemoJobThroughTheExportedInterface)
 {
     void* lib = dlopen(QR_SHARED_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(lib, nullptr) << dlerror();
-    qrtools::QrcgApiTable api;
-    bind(lib, "qrcgInitialize", api.Initialize);
-    bind(lib, "qrcgRelease", api.Release);
-    bind(lib, "qrcgGetVersion", api.GetVersion);
-    bind(lib, "qrcgSetResource", api.SetResource);
-    bind(lib, "qrcgGetOptionList", api.GetOptionList);
-    bind(lib, "qrcgGetChoiceList", api.GetChoiceList);
-    bind(lib, "qrcgSetPrintOption", api.SetPrintOption);
-    bind(lib, "qrcgGetPageAttribute", api.GetPageAttribute);
-    bind(lib, "qrcgStartJob", api.StartJob);
-    bind(lib, "qrcgStartPage", api.StartPage);
-    bind(lib, "qrcgRasterOut", api.RasterOut);
-    bind(lib, "qrcgEndPage", api.EndPage);
-    bind(lib, "qrcgEndJob", api.EndJob);
+    const qrtools::QrcgApiTable api = qrtools::bindQrcgApi(lib);
     EXPECT_TRUE(api.complete());
     EXPECT_EQ(dlsym(lib, "qrcg_core_bind"), nullptr);  // the core seam stays inside
-    const bool coreAvailable = dlsym(lib, "InitJob") != nullptr &&
-                               dlsym(lib, "A_QrhtHVN_CreateInstance") != nullptr &&
-                               dlsym(lib, "ZOTH_StartJob") != nullptr;
+    const bool coreAvailable = qrtools::libraryHasCore(lib);
 
     if (coreAvailable) {
         dlclose(lib);

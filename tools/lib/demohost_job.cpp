@@ -1,5 +1,6 @@
 #include "tools/lib/demohost_job.h"
 
+#include <dlfcn.h>
 #include <strings.h>
 
 #include <algorithm>
@@ -106,12 +107,43 @@ bool isGray(const std::vector<std::pair<std::string, std::string>>& settings)
     return strcasecmp(color.c_str(), "Black") == 0 || strcasecmp(color.c_str(), "Black2") == 0;
 }
 
+template <typename F>
+void bind(void* lib, const char* name, F& slot)
+{
+    slot = reinterpret_cast<F>(dlsym(lib, name));
+}
+
 }  // namespace
 
 bool QrcgApiTable::complete() const
 {
     return Initialize && Release && GetVersion && SetResource && GetOptionList && GetChoiceList &&
            SetPrintOption && GetPageAttribute && StartJob && StartPage && RasterOut && EndPage && EndJob;
+}
+
+QrcgApiTable bindQrcgApi(void* lib)
+{
+    QrcgApiTable api;
+    bind(lib, "qrcgInitialize", api.Initialize);
+    bind(lib, "qrcgRelease", api.Release);
+    bind(lib, "qrcgGetVersion", api.GetVersion);
+    bind(lib, "qrcgSetResource", api.SetResource);
+    bind(lib, "qrcgGetOptionList", api.GetOptionList);
+    bind(lib, "qrcgGetChoiceList", api.GetChoiceList);
+    bind(lib, "qrcgSetPrintOption", api.SetPrintOption);
+    bind(lib, "qrcgGetPageAttribute", api.GetPageAttribute);
+    bind(lib, "qrcgStartJob", api.StartJob);
+    bind(lib, "qrcgStartPage", api.StartPage);
+    bind(lib, "qrcgRasterOut", api.RasterOut);
+    bind(lib, "qrcgEndPage", api.EndPage);
+    bind(lib, "qrcgEndJob", api.EndJob);
+    return api;
+}
+
+bool libraryHasCore(void* lib)
+{
+    return dlsym(lib, "InitJob") != nullptr && dlsym(lib, "A_QrhtHVN_CreateInstance") != nullptr &&
+           dlsym(lib, "ZOTH_StartJob") != nullptr;
 }
 
 const std::vector<std::pair<std::string, std::string>>& demoDefaultSettings()

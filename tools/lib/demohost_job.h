@@ -33,6 +33,15 @@ struct QrcgApiTable {
     bool complete() const;
 };
 
+// The table's entries looked up by name in a library opened with dlopen;
+// entries the library does not export stay null.
+QrcgApiTable bindQrcgApi(void* lib);
+
+// Whether a library opened with dlopen carries the print-job core: it then
+// exports the core's interface and the entry points of both engines it
+// binds; without them it can only refuse jobs.
+bool libraryHasCore(void* lib);
+
 struct DemoJob {
     std::string resourceFile;
     std::string outputFile;
