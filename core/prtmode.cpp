@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #include "core/debug.h"
 #include "core/linkrsc.h"
@@ -801,6 +802,13 @@ int CPrtMode::SetRscValue(RscLinkResult* list, unsigned short section)
     }
     tagPRTINFOSTRUCT& p = PrtInfo;
     auto key = [list](short k) { return list->GetKeyedValue(k); };
+    // A field the list may leave out: kept as it is when the key is absent.
+    auto setKeyed = [list](auto& field, short k) {
+        const short v = list->GetKeyedValue(k);
+        if (v != -1) {
+            field = static_cast<std::remove_reference_t<decltype(field)>>(v);
+        }
+    };
 
     switch (section) {
     case SECTION_MODE:
@@ -833,38 +841,18 @@ int CPrtMode::SetRscValue(RscLinkResult* list, unsigned short section)
     case SECTION_SN04:
         return SetSN04Values(list);
     case SECTION_ADJ_FEED:
-        if (key(24000) != -1) {
-            p.bAdjFeedA = static_cast<BYTE>(key(24000));
-        }
-        if (key(24001) != -1) {
-            p.wAdjFeedX = static_cast<WORD>(key(24001));
-        }
-        if (key(24002) != -1) {
-            p.wAdjFeedY = static_cast<WORD>(key(24002));
-        }
-        if (key(24003) != -1) {
-            p.bAdjFeedB = static_cast<BYTE>(key(24003));
-        }
+        setKeyed(p.bAdjFeedA, 24000);
+        setKeyed(p.wAdjFeedX, 24001);
+        setKeyed(p.wAdjFeedY, 24002);
+        setKeyed(p.bAdjFeedB, 24003);
         return 1;
     case SECTION_ADJ_FEED_EX:
-        if (key(24100) != -1) {
-            p.bAdjFeedExA = static_cast<BYTE>(key(24100));
-        }
-        if (key(24101) != -1) {
-            p.bAdjFeedExB = static_cast<BYTE>(key(24101));
-        }
-        if (key(24102) != -1) {
-            p.wAdjFeedExX = static_cast<WORD>(key(24102));
-        }
-        if (key(24103) != -1) {
-            p.wAdjFeedExY = static_cast<WORD>(key(24103));
-        }
-        if (key(24104) != -1) {
-            p.bAdjFeedExC = static_cast<BYTE>(key(24104));
-        }
-        if (key(24105) != -1) {
-            p.bAdjFeedExD = static_cast<BYTE>(key(24105));
-        }
+        setKeyed(p.bAdjFeedExA, 24100);
+        setKeyed(p.bAdjFeedExB, 24101);
+        setKeyed(p.wAdjFeedExX, 24102);
+        setKeyed(p.wAdjFeedExY, 24103);
+        setKeyed(p.bAdjFeedExC, 24104);
+        setKeyed(p.bAdjFeedExD, 24105);
         return 1;
     case SECTION_FORM:
         SetFormValues(list);
