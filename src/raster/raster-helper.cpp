@@ -39,6 +39,23 @@ void freeStage(QrcgRasterPipe* pipe)
     qrcg_free(pipe);
 }
 
+// Appends a stage when its options can be made from the page; a page whose
+// options give no stage goes without it. False only when the stage record
+// cannot be had.
+template <typename Opt>
+bool appendStage(QrcgRasterPipeline* pipeline, int (*init)(void**, void*), QrcgLineFunc process,
+                 int (*release)(void*), bool (*makeOptions)(Opt*, const QrcgPageInfo*))
+{
+    QrcgRasterPipe* pipe = newStage<Opt>(init, process, release);
+    if (pipe == nullptr)
+        return false;
+    if (makeOptions(static_cast<Opt*>(pipe->opt), &pipeline->page))
+        pipeline->pipeline[pipeline->numpipe++] = pipe;
+    else
+        freeStage(pipe);
+    return true;
+}
+
 }  // namespace
 
 QrcgRasterPipeline* raster_helper_create_pipeline(const QrcgPageInfo* pageinfo)
@@ -55,27 +72,15 @@ QrcgRasterPipeline* raster_helper_create_pipeline(const QrcgPageInfo* pageinfo)
         return nullptr;
     }
 
-    if (pageinfo->offset.use != 0) {
-        QrcgRasterPipe* pipe = newStage<QrcgOffsetOpt>(qrcg_init_offset, qrcg_process_offset, qrcg_free_offset);
-        if (pipe == nullptr) {
-            raster_helper_destroy_pipeline(pipeline);
-            return nullptr;
-        }
-        if (qrcg_offset_make_options(static_cast<QrcgOffsetOpt*>(pipe->opt), &pipeline->page))
-            pipeline->pipeline[pipeline->numpipe++] = pipe;
-        else
-            freeStage(pipe);
-    }
-    if (pageinfo->cddvd.use != 0) {
-        QrcgRasterPipe* pipe = newStage<QrcgCDDVDOpt>(qrcg_init_cddvd, qrcg_process_cddvd, qrcg_free_cddvd);
-        if (pipe == nullptr) {
-            raster_helper_destroy_pipeline(pipeline);
-            return nullptr;
-        }
-        if (qrcg_cddvd_make_options(static_cast<QrcgCDDVDOpt*>(pipe->opt), &pipeline->page))
-            pipeline->pipeline[pipeline->numpipe++] = pipe;
-        else
-            freeStage(pipe);
+    const bool staged = (pageinfo->offset.use == 0 ||
+                         appendStage(pipeline, qrcg_init_offset, qrcg_process_offset, qrcg_free_offset,
+                                     qrcg_offset_make_options)) &&
+                        (pageinfo->cddvd.use == 0 ||
+                         appendStage(pipeline, qrcg_init_cddvd, qrcg_process_cddvd, qrcg_free_cddvd,
+                                     qrcg_cddvd_make_options));
+    if (!staged) {
+        raster_helper_destroy_pipeline(pipeline);
+        return nullptr;
     }
     return pipeline;
 }
