@@ -107,6 +107,38 @@ int EndJob()
 // Helpers
 // ---------------------------------------------------------------------------
 
+enum class HostWrite {
+    Taken,    // every byte went to the host
+    Refused,  // the host failed, or stalled
+    Overrun,  // the host claimed more than it was offered
+};
+
+// Hands `size` bytes to the host's stream, again while it takes only part of
+// them; a host that takes nothing kQrcgMaxIdleWrites times running has
+// stalled.
+HostWrite writeToHost(const std::uint8_t* data, std::uint64_t size)
+{
+    std::uint64_t taken = 0;
+    int idle = 0;
+    while (taken < size) {
+        const std::uint64_t left = size - taken;
+        const QRN_INT32 chunk = left > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<QRN_INT32>(left);
+        const QRN_INT32 r = qrnPrintStream(data + taken, chunk);
+        if (r < 0)
+            return HostWrite::Refused;
+        if (r > chunk)
+            return HostWrite::Overrun;
+        if (r == 0) {
+            if (++idle >= kQrcgMaxIdleWrites)
+                return HostWrite::Refused;
+            continue;
+        }
+        idle = 0;
+        taken += static_cast<std::uint64_t>(r);
+    }
+    return HostWrite::Taken;
+}
+
 void fillCoreOption(TOLVAOPT& option, char*& resfile)
 {
     resfile = lp_info->core_resfile;
@@ -187,50 +219,21 @@ std::int32_t PrintStream(const std::uint8_t* data, std::int32_t size)
         streamError = 1;
         return -1;
     }
-    std::int32_t taken = 0;
-    int idle = 0;
-    while (taken < size && streamError == 0) {
-        const QRN_INT32 r = qrnPrintStream(data + taken, size - taken);
-        if (r < 0) {
-            streamError = 1;
-            return -1;
-        }
-        if (r == 0) {
-            if (++idle >= kQrcgMaxIdleWrites) {
-                streamError = 1;
-                return -1;
-            }
-            continue;
-        }
-        idle = 0;
-        if (r > size - taken)
-            return -1;  // more than was offered: the count no longer adds up
-        taken += r;
-    }
-    return taken == size ? size : -1;
+    const HostWrite w = writeToHost(data, static_cast<std::uint64_t>(size));
+    // A failed or stalled host ends the stream; a write whose count no longer
+    // adds up (more taken than offered) fails alone.
+    if (w == HostWrite::Refused)
+        streamError = 1;
+    return w == HostWrite::Taken ? size : -1;
 }
 
 BOOL print_spool(HANDLE /*hParam*/, LPBYTE pBuf, DWORD cbBuf)
 {
     if (qrnPrintStream == nullptr || (pBuf == nullptr && cbBuf != 0))
         return 0;
-    DWORD taken = 0;
-    int idle = 0;
-    while (taken < cbBuf) {
-        const DWORD left = cbBuf - taken;
-        const QRN_INT32 chunk = left > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<QRN_INT32>(left);
-        const QRN_INT32 r = qrnPrintStream(pBuf + taken, chunk);
-        if (r < 0 || r > chunk)
-            return 0;
-        if (r == 0) {
-            if (++idle >= kQrcgMaxIdleWrites)
-                return 0;
-            continue;
-        }
-        idle = 0;
-        taken += static_cast<DWORD>(r);
-    }
-    return taken > 0x7FFFFFFFu ? 0x7FFFFFFF : (taken == 0 ? 1 : static_cast<BOOL>(taken));
+    if (writeToHost(pBuf, cbBuf) != HostWrite::Taken)
+        return 0;
+    return cbBuf > 0x7FFFFFFFu ? 0x7FFFFFFF : (cbBuf == 0 ? 1 : static_cast<BOOL>(cbBuf));
 }
 
 int pipeRasterOut(void* /*handle*/, const std::uint8_t* data, int dataSize, int pixelCount)
