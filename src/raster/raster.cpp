@@ -13,6 +13,21 @@ int pageBytes(const QrcgRasterPipeline* pipeline)
     return b > 0 && b <= 0x7FFFFFFF ? static_cast<int>(b) : 0;
 }
 
+// `line` as a line of `width` bytes: itself when it is that long, else copied
+// into `buf` and padded with white; null when `buf` is needed but missing.
+const std::uint8_t* padToWidth(const std::uint8_t* line, int bytes, std::uint8_t* buf, int width)
+{
+    if (bytes >= width)
+        return line;
+    if (buf == nullptr)
+        return nullptr;
+    const int copy = bytes > 0 ? bytes : 0;
+    if (copy > 0)
+        std::memcpy(buf, line, static_cast<std::size_t>(copy));
+    std::memset(buf + copy, 0xFF, static_cast<std::size_t>(width - copy));
+    return buf;
+}
+
 // The last stage's output: hands a line to the driver, padded to the page
 // width; lines beyond the page's height are dropped but counted.
 int output_to_printer(void* state, const std::uint8_t* line, int bytes, int /*pixels*/, int* out_lines)
@@ -27,14 +42,9 @@ int output_to_printer(void* state, const std::uint8_t* line, int bytes, int /*pi
         return 0;
     }
     const int width = pageBytes(raster->pipeline);
-    if (bytes < width) {
-        if (raster->output_raster == nullptr)
-            return 0;
-        std::memset(raster->output_raster, 0xFF, static_cast<std::size_t>(width));
-        if (bytes > 0)
-            std::memcpy(raster->output_raster, line, static_cast<std::size_t>(bytes));
-        line = raster->output_raster;
-    }
+    line = padToWidth(line, bytes, raster->output_raster, width);
+    if (line == nullptr)
+        return 0;
     const int r = raster->output(raster->drv_handle, line, width, raster->pipeline->page.print_area_x);
     if (r != 0)
         return r;
@@ -102,14 +112,9 @@ int qrcg_raster_print(QrcgRaster* raster, const std::uint8_t* line, int bytes, i
     (void)pixels;
 
     if (line != nullptr) {
-        if (bytes < widthBytes) {
-            if (raster->input_raster == nullptr)
-                return 0;
-            std::memset(raster->input_raster, 0xFF, static_cast<std::size_t>(widthBytes));
-            if (bytes > 0)
-                std::memcpy(raster->input_raster, line, static_cast<std::size_t>(bytes));
-            line = raster->input_raster;
-        }
+        line = padToWidth(line, bytes, raster->input_raster, widthBytes);
+        if (line == nullptr)
+            return 0;
         bytes = widthBytes;
         pixels = width;
     } else {
