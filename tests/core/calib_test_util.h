@@ -1,35 +1,15 @@
 // Temporary directories and files for the calibration-source tests.
 #pragma once
 
-#include <stdlib.h>
-
-#include <filesystem>
 #include <fstream>
 #include <string>
-#include <system_error>
 #include <vector>
+
+#include "tests/core/resfile_test_util.h"
 
 namespace calib_test {
 
-class TempDir {
-public:
-    TempDir()
-    {
-        char pattern[] = "/tmp/qrcalib_XXXXXX";
-        if (::mkdtemp(pattern) != nullptr)
-            m_path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(m_path, ec);
-    }
-    std::string file(const std::string& name) const { return m_path + "/" + name; }
-    const std::string& path() const { return m_path; }
-
-private:
-    std::string m_path;
-};
+using restest::TempDir;
 
 inline void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
 {

@@ -13,6 +13,7 @@
 
 #include "core/hvn8_os_dep.h"
 #include "core/resmgr.h"
+#include "tests/core/resfile_test_util.h"
 #include "tools/lib/resfile_builder.h"
 
 namespace {
@@ -327,9 +328,8 @@ TEST(HvnCallbacks, TextFunctions)
 
 TEST(HvnCallbacks, EngineResourcesAreReadFromTheirOwnTypeAndNumber)
 {
-    std::string dir = (std::filesystem::temp_directory_path() / "qrhvn_XXXXXX").string();
-    ASSERT_NE(::mkdtemp(dir.data()), nullptr);
-    const std::string path = dir + "/engine.res";
+    restest::TempDir dir;
+    const std::string path = dir.file("engine.res");
     qrtools::ResFileBuilder b;
     b.add(2000, 5, {0xAA});                  // same number, not shifted: never read
     b.add(2000, 105, {1, 2, 3, 4, 5});       // engine resource 5
@@ -362,7 +362,6 @@ TEST(HvnCallbacks, EngineResourcesAreReadFromTheirOwnTypeAndNumber)
     HvnFn_FreeResource(nullptr, nullptr);
 
     qrn_resUnLoadFile();
-    std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "core/resmgr.h"
+#include "tests/core/resfile_test_util.h"
 #include "tools/lib/link_tables.h"
 
 using namespace qrtools;
@@ -19,23 +20,12 @@ namespace {
 
 class LinkRscTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qrlink_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-    }
-    void TearDown() override
-    {
-        qrn_resUnLoadFile();
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
-    }
+    void TearDown() override { qrn_resUnLoadFile(); }
 
     // Writes the builder's file and indexes it.
     void Load()
     {
-        const std::string path = m_dir + "/link.res";
+        const std::string path = m_dir.file("link.res");
         ASSERT_TRUE(m_builder.write(path));
         ASSERT_EQ(qrn_resLoadFile(path.c_str()), 0);
     }
@@ -44,7 +34,7 @@ protected:
     LinkTableWriter m_writer{m_builder};
     CLinkRscDLL m_rsc{nullptr, 0};
     CLRKeySet m_keys;
-    std::string m_dir;
+    restest::TempDir m_dir;
 };
 
 // A leaf keyed by media type (3, 5) and source x resolution (360, 720,

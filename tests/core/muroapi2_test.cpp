@@ -14,40 +14,25 @@
 
 #include "core/isvlog.h"
 #include "core/tolva.h"
+#include "tests/core/resfile_test_util.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
-public:
-    TempDir()
-    {
-        std::string pattern = (fs::temp_directory_path() / "qrmuro_XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) {
-            throw std::runtime_error("mkdtemp");
-        }
-        path = pattern;
-    }
-    ~TempDir()
-    {
-        std::error_code ec;
-        fs::remove_all(path, ec);
-    }
-    std::string path;
-};
+using restest::TempDir;
 
 // Points the diagnostic log at a private directory for one test.
 class LogDir {
 public:
-    LogDir() { CISVLog::SetLogDirectory((dir.path + "/").c_str()); }
+    LogDir() { CISVLog::SetLogDirectory((dir.path().string() + "/").c_str()); }
     ~LogDir() { CISVLog::SetLogDirectory(nullptr); }
 
     // Every log file's text, in one string.
     std::string text() const
     {
         std::string all;
-        for (const auto& e : fs::directory_iterator(dir.path)) {
+        for (const auto& e : fs::directory_iterator(dir.path())) {
             std::ifstream in(e.path());
             std::stringstream ss;
             ss << in.rdbuf();
@@ -138,7 +123,7 @@ class CalibTool : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        dir = tools.path;
+        dir = tools.path().string();
         calls = dir + "/calls.txt";
         statuses = dir + "/status.txt";
     }

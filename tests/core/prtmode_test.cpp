@@ -18,6 +18,7 @@
 #include "core/linkrsc.h"
 #include "core/lrkeyset.h"
 #include "core/resmgr.h"
+#include "tests/core/resfile_test_util.h"
 #include "tools/lib/link_tables.h"
 
 using namespace qrtools;
@@ -51,26 +52,18 @@ tagPRTSTRUCT3_12 ColorJob()
 
 class PrtModeTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        char pattern[] = "/tmp/qrprtmode_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        m_dir = pattern;
-        m_job = ColorJob();
-    }
+    void SetUp() override { m_job = ColorJob(); }
     void TearDown() override
     {
         qrn_resUnLoadFile();
         _DEBUG_SET_FUNCTION(nullptr);
-        std::error_code ec;
-        std::filesystem::remove_all(m_dir, ec);
     }
 
     void Load(const PrintModeSections& pm)
     {
         ResFileBuilder builder;
         pm.write(builder);
-        const std::string path = m_dir + "/pm.res";
+        const std::string path = m_dir.file("pm.res");
         ASSERT_TRUE(builder.write(path));
         ASSERT_EQ(qrn_resLoadFile(path.c_str()), 0);
     }
@@ -88,7 +81,7 @@ protected:
         return "";
     }
 
-    std::string m_dir;
+    restest::TempDir m_dir;
     tagPRTSTRUCT3_12 m_job{};
     CLinkRscDLL m_rsc{nullptr, 0};
     std::unique_ptr<CPrtMode> m_mode;
@@ -876,10 +869,8 @@ namespace {
 
 TEST(PrtModeDefaultFileTest, EveryColorCaseBuilds)
 {
-    char pattern[] = "/tmp/qrprtdef_XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern;
-    const std::string path = dir + "/default.res";
+    restest::TempDir dir;
+    const std::string path = dir.file("default.res");
     ASSERT_TRUE(defaultResourceFile().write(path));
     ASSERT_EQ(qrn_resLoadFile(path.c_str()), 0);
     CLinkRscDLL rsc(nullptr, 0);
@@ -906,8 +897,6 @@ TEST(PrtModeDefaultFileTest, EveryColorCaseBuilds)
         }
     }
     qrn_resUnLoadFile();
-    std::error_code ec;
-    std::filesystem::remove_all(dir, ec);
 }
 
 }  // namespace

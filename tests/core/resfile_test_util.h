@@ -1,5 +1,5 @@
-// Shared helpers of the resource-reader tests: a private temporary directory
-// per test and whole-file reading.
+// Shared helpers of the core tests: a private temporary directory per test
+// (removed with everything in it), whole-file reading and byte patterns.
 #pragma once
 
 #include "tools/lib/resfile_builder.h"

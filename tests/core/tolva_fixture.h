@@ -21,6 +21,7 @@
 #include "core/tolva.h"
 #include "fake_frontend.h"
 #include "fake_zoth.h"
+#include "resfile_test_util.h"
 #include "tools/lib/link_tables.h"
 #include "tools/lib/resfile_builder.h"
 
@@ -78,9 +79,6 @@ protected:
         hvn = FakeHVN();
         zoth = fakezoth::entries();
         Bind();
-        char pattern[] = "/tmp/qrtolva_XXXXXX";
-        ASSERT_NE(::mkdtemp(pattern), nullptr);
-        dir = pattern;
         CISVLog::SetLogDirectory((dir + "/").c_str());
         pm = qrtools::minimalPrintMode();
 
@@ -116,8 +114,6 @@ protected:
         Tolva_SetTrace(nullptr);
         qrn_resUnLoadFile();
         CISVLog::SetLogDirectory(nullptr);
-        std::error_code ec;
-        fs::remove_all(dir, ec);
     }
 
     // Writes the print mode to a resource file and loads it.
@@ -184,7 +180,8 @@ protected:
 
     HVNDLL_ENTRY hvn{};
     ZOTHDLL_ENTRY zoth{};
-    std::string dir;
+    restest::TempDir tmp;
+    std::string dir = tmp.path().string();
     std::string rscPath;
     char* rscList[1] = {nullptr};
     qrtools::PrintModeSections pm;
