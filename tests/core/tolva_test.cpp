@@ -93,10 +93,6 @@ TEST_F(TolvaTest, EmptyBandsDoNotReachTheFrontEnd)
 
 TEST_F(TolvaTest, ErrorCodes)
 {
-    struct Case {
-        const char* name;
-        int expected;
-    };
     // -2: a second job start, and the end of a job never started.
     {
         Load();
