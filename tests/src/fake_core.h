@@ -8,12 +8,28 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace qrtest {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The bytes of a text, without a terminator.
+inline Bytes text(const std::string& s)
+{
+    return Bytes(s.begin(), s.end());
+}
+
+// The parts one after the other.
+inline Bytes cat(std::initializer_list<Bytes> parts)
+{
+    Bytes out;
+    for (const Bytes& p : parts)
+        out.insert(out.end(), p.begin(), p.end());
+    return out;
+}
 
 struct HostAllocator {
     static inline int count = 0;        // allocations so far

@@ -14,6 +14,8 @@
 namespace {
 
 using qrtest::Bytes;
+using qrtest::cat;
+using qrtest::text;
 using qrtest::FakeCore;
 using qrtest::HostStream;
 
@@ -22,19 +24,6 @@ Bytes bytes(std::initializer_list<int> values)
     Bytes out;
     for (int v : values)
         out.push_back(static_cast<std::uint8_t>(v));
-    return out;
-}
-
-Bytes text(const std::string& s)
-{
-    return Bytes(s.begin(), s.end());
-}
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes out;
-    for (const Bytes& p : parts)
-        out.insert(out.end(), p.begin(), p.end());
     return out;
 }
 

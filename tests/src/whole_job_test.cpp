@@ -27,8 +27,10 @@ namespace {
 
 using fakeengines::Bytes;
 
+using qrtest::cat;
 using qrtest::readFile;
 using qrtest::staticApi;
+using qrtest::text;
 
 class WholeJobTest : public ::testing::Test {
 protected:
@@ -137,19 +139,6 @@ struct Command {
     Bytes bytes;
 };
 using Commands = std::vector<Command>;
-
-Bytes text(const char* s)
-{
-    return Bytes(s, s + std::char_traits<char>::length(s));
-}
-
-Bytes cat(std::initializer_list<Bytes> parts)
-{
-    Bytes all;
-    for (const Bytes& p : parts)
-        all.insert(all.end(), p.begin(), p.end());
-    return all;
-}
 
 Commands join(std::initializer_list<Commands> parts)
 {
