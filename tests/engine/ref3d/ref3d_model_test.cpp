@@ -44,6 +44,12 @@ std::unique_ptr<LutClass> HandLut(int cls, int step) {
   return lut;
 }
 
+// `count` output bytes of one ink line from column `from` on.
+std::vector<uint8_t> Row(const Output& out, int ink, int line, int from, int count) {
+  return std::vector<uint8_t>(out.ink[ink][line].begin() + from,
+                              out.ink[ink][line].begin() + from + count);
+}
+
 class ModelTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() {
@@ -56,11 +62,6 @@ class ModelTest : public ::testing::Test {
   }
   static LutClass* class0_;
   static LutClass* class1_;
-
-  std::vector<uint8_t> Row(const Output& out, int ink, int line, int from, int count) {
-    return std::vector<uint8_t>(out.ink[ink][line].begin() + from,
-                                out.ink[ink][line].begin() + from + count);
-  }
 };
 
 LutClass* ModelTest::class0_ = nullptr;
@@ -372,12 +373,8 @@ TEST(ModelPatternDither, UniformRunRepeatsFirstRecompute) {
     call.end = 8;
     ref3d::Convert(lut, call, in, out);
     for (int line = 0; line < 2; ++line) {
-      EXPECT_EQ(std::vector<uint8_t>(out.ink[0][line].begin(), out.ink[0][line].begin() + 8),
-                c.ink0)
-          << c.upper0 << "/" << c.upper2;
-      EXPECT_EQ(std::vector<uint8_t>(out.ink[2][line].begin(), out.ink[2][line].begin() + 8),
-                c.ink2)
-          << c.upper0 << "/" << c.upper2;
+      EXPECT_EQ(Row(out, 0, line, 0, 8), c.ink0) << c.upper0 << "/" << c.upper2;
+      EXPECT_EQ(Row(out, 2, line, 0, 8), c.ink2) << c.upper0 << "/" << c.upper2;
     }
   }
 }
@@ -406,10 +403,8 @@ TEST(ModelPatternDither, OffsetHalvesPerRecompute) {
   call.mode = 1;
   call.end = 6;
   ref3d::Convert(lut, call, in, out);
-  EXPECT_EQ(std::vector<uint8_t>(out.ink[0][0].begin(), out.ink[0][0].begin() + 6),
-            (std::vector<uint8_t>{31, 31, 30, 70, 30, 30}));
-  EXPECT_EQ(std::vector<uint8_t>(out.ink[0][1].begin(), out.ink[0][1].begin() + 6),
-            (std::vector<uint8_t>{31, 31, 30, 30, 30, 30}));
+  EXPECT_EQ(Row(out, 0, 0, 0, 6), (std::vector<uint8_t>{31, 31, 30, 70, 30, 30}));
+  EXPECT_EQ(Row(out, 0, 1, 0, 6), (std::vector<uint8_t>{31, 31, 30, 30, 30, 30}));
   call.kind = Kind::Normal;
   ref3d::Convert(lut, call, in, out);
   EXPECT_EQ(out.ink[0][0][4], 32);
@@ -450,8 +445,7 @@ TEST_F(ModelFractionTest, ModeFourThresholdsAndRunningMean) {
   const ref3d::Advance adv = ref3d::Convert(lut_, call, in, out);
   EXPECT_EQ(out.areaEnd, 8);
   EXPECT_EQ(adv.channel[0], 2);
-  EXPECT_EQ(std::vector<uint8_t>(out.ink[0][1].begin(), out.ink[0][1].begin() + 9),
-            (std::vector<uint8_t>{30, 30, 30, 30, 31, 31, 31, 31, 0xEE}));
+  EXPECT_EQ(Row(out, 0, 1, 0, 9), (std::vector<uint8_t>{30, 30, 30, 30, 31, 31, 31, 31, 0xEE}));
 }
 
 // Halving with pattern dither: columns alternate the threshold per column;
@@ -462,17 +456,17 @@ TEST_F(ModelFractionTest, ReduceWithPatternDither) {
   ref3d::Input in;
   in.line[0].assign(8, Rgb{41, 41, 41});
   in.line[1] = in.line[0];
-  struct Row {
+  struct Case {
     Kind kind;
     uint32_t upper0;
     std::vector<uint8_t> ink0;
   };
-  const Row rows[] = {
+  const Case rows[] = {
       {Kind::ReduceH, 255, {30, 31, 32, 30}},
       {Kind::PdReduceH, 255, {31, 31, 31, 31}},
       {Kind::PdReduceH, 31, {31, 31, 32, 30}},
   };
-  for (const Row& row : rows) {
+  for (const Case& row : rows) {
     c0_->pdUpper[0] = row.upper0;
     Output out;
     out.Init(4, 8, false, false, 0xEE);
@@ -483,8 +477,7 @@ TEST_F(ModelFractionTest, ReduceWithPatternDither) {
     call.end = 8;
     ref3d::Convert(lut_, call, in, out);
     for (int line = 0; line < 2; ++line) {
-      EXPECT_EQ(std::vector<uint8_t>(out.ink[0][line].begin(), out.ink[0][line].begin() + 4),
-                row.ink0)
+      EXPECT_EQ(Row(out, 0, line, 0, 4), row.ink0)
           << static_cast<int>(row.kind) << " " << row.upper0;
     }
   }
