@@ -18,28 +18,24 @@ using qrtools::PrintModeRow;
 
 namespace {
 
-class IndexTest : public ::testing::Test {
+class IndexTest : public EngineMemFixture<> {
  protected:
   void SetUp() override {
-    ResetHost();
     HVNSetErrorInfo(0);
-    mgr = HVNCreateMemMgr(HostCalloc, HostFree);
-    ASSERT_NE(mgr, nullptr);
+    EngineMemFixture::SetUp();
   }
   void TearDown() override {
     if (parser != nullptr) {
       EXPECT_EQ(HVNDeleteIndexResParser(parser, mgr), 0);
     }
     EXPECT_EQ(HVNGetAllMemSize(mgr), 12u);  // everything released
-    EXPECT_EQ(HVNDeleteMemMgr(mgr), 0);
-    EXPECT_EQ(HostState().live, 0);
+    EngineMemFixture::TearDown();
     HVNSetErrorInfo(0);
   }
   HVNIndexResParser* Parse(const std::string& text) {
     return HVNCreateIndexResParser(text.data(), static_cast<std::uint32_t>(text.size()), mgr,
                                    ::strcmp, ::strcpy, ::atoi, ::strlen);
   }
-  HVNMemMgr* mgr = nullptr;
   HVNIndexResParser* parser = nullptr;
 };
 
