@@ -722,15 +722,21 @@ int CHalftone::PrepareInput(int n, BYTE** lines, BYTE** intents)
                 }
             }
         }
-        for (int j = 0; j < per; ++j) {
-            InPtr[k * per + j] = nLayout == 0 && Init.nCB != 1 ? src : src + j;
-        }
-        if (Init.nSrcFormat == 8 && Init.nCB != 1 && per >= 3) {
-            std::swap(InPtr[k * per], InPtr[k * per + 2]);
-        }
+        SetLinePlanes(&InPtr[k * per], src);
         IntentPtr[k] = intents != nullptr ? intents[i] : nullptr;
     }
     return m;
+}
+
+void CHalftone::SetLinePlanes(const void** in, BYTE* line) const
+{
+    const int per = nKind == 3 ? 3 : nInPlanes;
+    for (int j = 0; j < per; ++j) {
+        in[j] = nLayout == 0 && Init.nCB != 1 ? line : line + j;
+    }
+    if (Init.nSrcFormat == 8 && Init.nCB != 1 && per >= 3) {
+        std::swap(in[0], in[2]);
+    }
 }
 
 int CHalftone::CallHVNHalftone(void* instance, int n, BYTE** lines, BYTE** intents, int width)

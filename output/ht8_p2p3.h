@@ -97,6 +97,10 @@ protected:
     int SkipUpperProcess(void* instance);
     CBMPFormat* CreateCBMPFormat(int format, int layout, int cb);
 
+    // The engine's input pointers of one line, one per input plane (a
+    // gray line gives the same pointer for each; blue and red swap places
+    // in a BGRX line).
+    void SetLinePlanes(const void** in, BYTE* line) const;
     // Engine lines a group of n source lines gives.
     int EngineLines(int n) const;
 

@@ -747,12 +747,7 @@ int CIntentX::CallHVNConvertColor(BYTE** rows, int n, unsigned char** ink, int l
     const void* in[2 * 12];
     const int per = nKind == 3 ? 3 : nInPlanes;
     for (int k = 0; k < n; ++k) {
-        for (int j = 0; j < per; ++j) {
-            in[k * per + j] = nLayout == 0 ? rows[k] : rows[k] + j;
-        }
-        if (Init.nSrcFormat == 8 && per >= 3) {
-            std::swap(in[k * per], in[k * per + 2]);
-        }
+        SetLinePlanes(&in[k * per], rows[k]);
     }
     int ws = 0;
     int wl = 0;
