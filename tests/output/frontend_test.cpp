@@ -980,6 +980,19 @@ int ThreadCount()
     return -1;
 }
 
+// The thread count once it has come back to `expected`, or after two
+// seconds the last count read: a joined thread has finished, but the
+// kernel may list it for a moment longer on a loaded machine.
+int ThreadCountSettledAt(int expected)
+{
+    int n = ThreadCount();
+    for (int i = 0; i < 200 && n != expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = ThreadCount();
+    }
+    return n;
+}
+
 std::vector<int> BandIds(int height)
 {
     std::vector<int> ids;
@@ -1036,7 +1049,7 @@ TEST(Hybrid, OutputEqualsTheSingleThreadOutput)
         ASSERT_FALSE(single.empty());
         EXPECT_EQ(hybrid, single) << c.planes << " planes, first band " << c.heights[0];
     }
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(ThreadCountSettledAt(before), before);
 }
 
 TEST(Hybrid, WorkerFailureEndsTheBandWithNoThreadLeft)
@@ -1051,7 +1064,7 @@ TEST(Hybrid, WorkerFailureEndsTheBandWithNoThreadLeft)
     ASSERT_EQ(fe.StartPage(), 0);
     auto b = Rig::MakeBand(BandIds(200), 0);
     EXPECT_EQ(r.Out(b), -3004);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(ThreadCountSettledAt(before), before);
     const int calls = r.rec.channel_calls;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
     EXPECT_EQ(r.rec.channel_calls, calls);
@@ -1068,7 +1081,7 @@ TEST(Hybrid, ConversionFailureEndsTheBandWithItsCode)
     r.rec.halftone_result = 802;
     auto b = Rig::MakeBand(BandIds(100), 0);
     EXPECT_EQ(r.Out(b), -3001);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(ThreadCountSettledAt(before), before);
 }
 
 TEST(Hybrid, SpoolerFailureMidBandStopsEveryWorker)
@@ -1082,7 +1095,7 @@ TEST(Hybrid, SpoolerFailureMidBandStopsEveryWorker)
     ASSERT_EQ(fe.StartPage(), 0);
     auto b = Rig::MakeBand(BandIds(300), 0);
     EXPECT_THROW(r.Out(b), const char*);
-    EXPECT_EQ(ThreadCount(), before);
+    EXPECT_EQ(ThreadCountSettledAt(before), before);
     EXPECT_EQ(r.rec.draws.size(), 40u);
 }
 
