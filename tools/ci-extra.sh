@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-FUZZ_SECONDS="${FUZZ_SECONDS:-60}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-45}"
 BUILD_DIR="build/fuzz"
 CXX_COMPILER="${FUZZ_CXX:-clang++}"
 
@@ -21,13 +21,19 @@ cmake --build "$BUILD_DIR" -j "$(nproc 2>/dev/null || echo 2)"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1:quarantine_size_mb=16}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 
-for target in fuzz_engine_container fuzz_zoth_container; do
+# Every fuzz_* program the project built; a target may bring a dictionary
+# fuzz/<target>.dict, else the containers' one is used.
+for exe in "$BUILD_DIR"/fuzz_*; do
+  [ -f "$exe" ] && [ -x "$exe" ] || continue
+  target="$(basename "$exe")"
   corpus="$BUILD_DIR/corpus/$target"
   mkdir -p "$corpus"
+  dict="fuzz/$target.dict"
+  [ -f "$dict" ] || dict="fuzz/containers.dict"
   echo "== $target for ${FUZZ_SECONDS}s"
-  "$BUILD_DIR/$target" "$corpus" \
+  "$exe" "$corpus" \
     -max_total_time="$FUZZ_SECONDS" -timeout=30 -rss_limit_mb=2048 \
-    -artifact_prefix="$BUILD_DIR/$target-" -dict=fuzz/containers.dict \
+    -artifact_prefix="$BUILD_DIR/$target-" -dict="$dict" \
     -print_final_stats=1
 done
 echo "fuzzing done"
