@@ -605,7 +605,9 @@ QRN_ERR_CODE ww_GetChoiceList(const char* option, QRN_INT32* count, const char**
         *count = entry->tableSize;
         return QRN_ERR_NONE;
     }
-    for (int i = 0; i < entry->tableSize; ++i)
+    // The caller's count is the capacity of its list: never write past it.
+    const int n = *count < entry->tableSize ? *count : entry->tableSize;
+    for (int i = 0; i < n; ++i)
         list[i] = entry->table[i].name;
     return QRN_ERR_NONE;
 }

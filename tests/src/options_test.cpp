@@ -268,6 +268,22 @@ TEST_F(OptionsTest, OptionAndChoiceLists)
     std::vector<const char*> choices(n);
     EXPECT_EQ(ww_GetChoiceList("MEDIATYPE", &n, choices.data()), 0);
     EXPECT_STREQ(choices[0], ww_MediaType[0].name);
+    EXPECT_STREQ(choices[55], ww_MediaType[55].name);
+
+    // A caller's count smaller than the table: only that many names are
+    // written; the entries after them stay as the caller left them.
+    const char* sentinel = "untouched";
+    std::vector<const char*> few(4, sentinel);
+    n = 2;
+    EXPECT_EQ(ww_GetChoiceList("MediaType", &n, few.data()), 0);
+    EXPECT_STREQ(few[0], ww_MediaType[0].name);
+    EXPECT_STREQ(few[1], ww_MediaType[1].name);
+    EXPECT_EQ(few[2], sentinel);
+    EXPECT_EQ(few[3], sentinel);
+    n = 0;
+    few.assign(4, sentinel);
+    EXPECT_EQ(ww_GetChoiceList("MediaType", &n, few.data()), 0);
+    EXPECT_EQ(few[0], sentinel);
     EXPECT_EQ(ww_GetChoiceList("Resolution", &n, nullptr), QRN_ERR_INV_ARGUMENT);
     EXPECT_EQ(ww_GetChoiceList(nullptr, &n, nullptr), QRN_ERR_INV_ARGUMENT);
     EXPECT_EQ(ww_GetChoiceList("Color", nullptr, nullptr), QRN_ERR_INV_ARGUMENT);
