@@ -133,6 +133,21 @@ TEST_F(SpoolerTest, PacketExactlyOneCapacityStaysBuffered)
     EXPECT_EQ(rec.calls[0], cat({{0xFD, 0xFF}, data}));
 }
 
+TEST_F(SpoolerTest, PacketRestOfExactlyOneCapacityAfterAFullBlockStaysBuffered)
+{
+    // 100 bytes buffered, then 32665 + 32765 bytes: the first 32665 fill the
+    // buffer, which goes out; exactly one capacity is left, which is not
+    // "more than the capacity", so it is buffered, not passed straight on.
+    const Bytes data = counting(65530);
+    packet.SendData(chars(data), 100);
+    packet.SendData(chars(data) + 100, 65430);
+    ASSERT_EQ(rec.calls.size(), 1u);
+    EXPECT_EQ(rec.calls[0], cat({{0xFD, 0x7F}, slice(data, 0, 32765)}));
+    packet.Flush();  // 0x8000 + 32765 = 0xFFFD
+    ASSERT_EQ(rec.calls.size(), 2u);
+    EXPECT_EQ(rec.calls[1], cat({{0xFD, 0xFF}, slice(data, 32765, 65530)}));
+}
+
 TEST_F(SpoolerTest, PlainFullBufferStaysUntilTheNextByte)
 {
     const Bytes data = counting(32768);
