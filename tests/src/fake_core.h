@@ -73,6 +73,9 @@ struct HostStream {
     int perCall = -1;
     int failAt = -1;
     int attempts = 0;
+    int zerosBeforeEach = 0;  // answers of 0 before each call that takes bytes
+    int claimExtra = 0;       // added to the count a taking call answers
+    int zerosLeft = 0;
 
     static HostStream& get()
     {
@@ -94,10 +97,15 @@ struct HostStream {
         const int call = s.attempts++;
         if (call == s.failAt)
             return -1;
+        if (s.zerosLeft > 0) {
+            --s.zerosLeft;
+            return 0;
+        }
+        s.zerosLeft = s.zerosBeforeEach;
         QRN_INT32 n = s.perCall < 0 ? size : (s.perCall < size ? s.perCall : size);
         if (n > 0)
             s.taken.emplace_back(data, data + n);
-        return n;
+        return n + s.claimExtra;
     }
 };
 

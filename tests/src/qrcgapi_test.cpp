@@ -209,6 +209,42 @@ TEST_F(QrcgApiTest, StalledHostFailsTheFraming)
     EXPECT_EQ(qrcg_stream_error(), 1);
 }
 
+TEST_F(QrcgApiTest, HostIdleJustBelowTheLimitBeforeEveryWriteStillGetsTheFraming)
+{
+    // The idle count runs per stretch of empty answers: a host that answers 0
+    // one time fewer than the limit before every write is slow, not stalled.
+    HostStream& host = HostStream::get();
+    host.zerosBeforeEach = kQrcgMaxIdleWrites - 1;
+    host.zerosLeft = kQrcgMaxIdleWrites - 1;
+    ASSERT_EQ(qrcgStartJob(HostStream::Write, "AB"), QRN_ERR_NONE);
+    EXPECT_EQ(HostStream::stream(), joined(startJobWrites("AB")));
+    EXPECT_EQ(qrcg_stream_error(), 0);
+}
+
+TEST_F(QrcgApiTest, HostIdleForTheWholeLimitFailsAtThatAttempt)
+{
+    HostStream& host = HostStream::get();
+    host.zerosLeft = kQrcgMaxIdleWrites;
+    EXPECT_EQ(qrcgStartJob(HostStream::Write, "AB"), QRN_ERR_OPR_FAIL);
+    EXPECT_EQ(host.attempts, kQrcgMaxIdleWrites);  // no attempt after the limit
+    EXPECT_TRUE(HostStream::calls().empty());
+    EXPECT_EQ(qrcg_stream_error(), 1);
+}
+
+TEST_F(QrcgApiTest, HostClaimingMoreThanItWasOfferedIsNotAskedAgain)
+{
+    // A count above the offer ends that write (nothing is re-sent and no byte
+    // past the command is offered); it does not poison later writes, so the
+    // framing still goes out one call per command.
+    HostStream& host = HostStream::get();
+    host.claimExtra = 1;
+    ASSERT_EQ(qrcgStartJob(HostStream::Write, "AB"), QRN_ERR_NONE);
+    const std::vector<Bytes> expected = startJobWrites("AB");
+    EXPECT_EQ(host.attempts, static_cast<int>(expected.size()));
+    EXPECT_EQ(HostStream::calls(), expected);
+    EXPECT_EQ(qrcg_stream_error(), 0);
+}
+
 // ---------------------------------------------------------------------------
 // Job and page control
 // ---------------------------------------------------------------------------
