@@ -319,6 +319,11 @@ TEST(CustomPageSize, Forms)
         {"CUSTOM.8.5X11IN", 0, 3060, 3960},  {"custom.612x792", 0, 3060, 3960},   {"custom.1x1in", 0, 360, 360},
         {"custom.abc", -1200, 0, 0},         {"A4.210x297mm", -1200, 0, 0},       {"custom.nanxnanin", -1200, 0, 0},
         {"custom.1e30x1e30", -1200, 0, 0},
+        // Rounding half up, in each unit: 252.5 x 5 = 1262.5 -> 1263, 360.5 x 5
+        // = 1802.5 -> 1803; 9 cm = 1275.59 -> 1276, 12.7 cm = 1799.996 -> 1800;
+        // 127 mm likewise 1800; 1.0014 in = 360.504 -> 361.
+        {"custom.252.5x360.5", 0, 1263, 1803}, {"custom.9x12.7cm", 0, 1276, 1800},
+        {"custom.100x127mm", 0, 1417, 1800},   {"custom.1.0014x1in", 0, 361, 360},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
@@ -341,9 +346,11 @@ TEST(CustomPageSize, ChoiceValueAndBounds)
     EXPECT_EQ(ww_CustomPageSizeHeight, 4209);
     EXPECT_EQ(ww_get_value_PageSize("custom.1x1in"), -1);  // stored, but too small
     EXPECT_EQ(ww_CustomPageSizeWidth, 360);
-    EXPECT_EQ(ww_get_value_PageSize("custom.3.5x5in"), -1);  // 1260.5 -> 1260: just below 1261
+    EXPECT_EQ(ww_get_value_PageSize("custom.3.5x5in"), -1);  // 3.5 x 360 = 1260: just below 1261
     EXPECT_EQ(ww_CustomPageSizeWidth, 1260);
     EXPECT_EQ(ww_get_value_PageSize("custom.3.51x5in"), 256);
+    EXPECT_EQ(ww_get_value_PageSize("custom.252.1x360"), 256);  // 1260.5 rounds up to 1261
+    EXPECT_EQ(ww_CustomPageSizeWidth, 1261);
     EXPECT_EQ(ww_get_value_PageSize("custom.36x5in"), 256);
     EXPECT_EQ(ww_get_value_PageSize("custom.36.01x5in"), -1);
     EXPECT_EQ(ww_get_value_PageSize("A4_Roll"), 90);
