@@ -23,6 +23,9 @@ struct State {
     std::vector<RECT> bands;   // band rectangles received
     std::vector<RECT> images;
     int lastLength = 0;
+    // Nonzero: EndPage hands the microweave wrapper one raster ending there,
+    // as a real front end's last line would.
+    unsigned int endRasterAtEndPage = 0;
     tagHTINITSTRUCT lastInit{};
 };
 
@@ -92,6 +95,12 @@ public:
     int EndPage() override
     {
         state().calls.push_back("EndPage");
+        CTolvaOutput* out = state().lastInit.pMWOutput;
+        if (state().endRasterAtEndPage > 0 && out != nullptr && out->GetZOTH() != nullptr) {
+            unsigned char line[1] = {0};
+            unsigned char* planes[1] = {line};
+            return out->GetZOTH()->RasterOut(1, state().endRasterAtEndPage - 1, planes, 1);
+        }
         return 0;
     }
     int StartPage() override

@@ -251,6 +251,49 @@ TEST_F(TolvaTest, RollModeKeepsOnePageOpen)
     EXPECT_FALSE(t.IsPageOpen());
 }
 
+TEST_F(TolvaTest, TopMarginOverrideMakesARollJobWithPageGaps)
+{
+    // Mode word bit 30 with job option-2 bit 6 (and not bit 4): the print
+    // mode's top-margin override (key 13000, 10.0 mm) and page gap (key
+    // 13002, 5.0 mm) apply, and the job becomes a roll job. At 720 dpi:
+    // extra = 100 x 720 / 254 = 283 lines, gap = 50 x 720 / 254 = 141 lines.
+    pm.set(20500, 11006, 64);
+    pm.append(21000, qrtools::ChainItem::plain(13000, 100));
+    pm.append(21000, qrtools::ChainItem::plain(13002, 50));
+    job.ex_option2 |= 1u << 6;
+    Load();
+    CTolva t(0);
+    ASSERT_EQ(StartJob(t), 0);
+    for (int p = 0; p < 3; ++p) {
+        tagHTSTRUCT3_5 ht = page;
+        ASSERT_EQ(t.InitPage(&ht), 0) << p;
+        ASSERT_EQ(Band(t, 0, 2), 0);
+        ASSERT_EQ(EndPage(t), 0);
+        EXPECT_TRUE(t.IsPageOpen());
+    }
+    // The first page's image moves down by the override, the later pages'
+    // by the gap; the band itself does not move.
+    const auto& images = fakefront::state().images;
+    ASSERT_EQ(images.size(), 3u);
+    EXPECT_EQ(images[0].top, 283);
+    EXPECT_EQ(images[0].bottom, 285);
+    EXPECT_EQ(images[1].top, 141);
+    EXPECT_EQ(images[2].top, 141);
+    EXPECT_EQ(fakefront::state().bands[1].top, 0);
+    // Each later page extends the open page by the page length plus the gap.
+    int extended = 0;
+    for (const auto& c : fakefront::state().calls) {
+        extended += c == "ResetPageLength 2141" ? 1 : 0;
+    }
+    EXPECT_EQ(extended, 2);
+    // The last raster printed is 6423 (720 dpi): 6423 x 25.4 / 720 = 226 mm,
+    // less the override's 10 mm, less the two gaps' 141 x 25.4 x 2 / 720 = 9
+    // mm: 207 mm fed.
+    fakefront::state().endRasterAtEndPage = 6423;
+    EXPECT_EQ(t.DestroyJob(), 0);
+    EXPECT_EQ(t.GetFedLengthMM(), 207u);
+}
+
 TEST_F(TolvaTest, InkAmount)
 {
     CountDots();
