@@ -639,6 +639,28 @@ TEST(BandOut, RatioOneSendsGroupsOfTwoAndTheRestAsOne)
     EXPECT_EQ(r.rec.ht[0].pixels, W);
 }
 
+TEST(BandOut, InkUnitOfTwoHandsEverySecondRowAndHalfTheWidth)
+{
+    // An ink unit of 2: the engine steps two pixels of the RGBX input at a
+    // time (pixel step 4 x 2), takes (x end - x start) / 2 = 8 pixels and
+    // every second row; a group of two lines spans four source rows, the
+    // fifth row goes out alone.
+    Rig r;
+    r.init.nInkUnit = 2;
+    CIntentX& fe = r.Make();
+    EXPECT_EQ(fe.GetImageInfo().pixelStep, 8);
+    ASSERT_EQ(fe.StartPage(), 0);
+    auto b = Rig::MakeBand({10, 11, 12, 13, 14}, 0);
+    ASSERT_EQ(r.Out(b), 0);
+    EXPECT_EQ(r.GroupSizes(), (std::vector<int>{2, 1}));
+    ASSERT_EQ(r.rec.ht.size(), 2u);
+    EXPECT_EQ(r.rec.ht[0].rows, (std::vector<int>{10, 12}));
+    EXPECT_EQ(r.rec.ht[1].rows, (std::vector<int>{14}));
+    EXPECT_EQ(r.rec.ht[0].pixels, W / 2);
+    EXPECT_EQ(r.rec.ht[0].start, 0);
+    EXPECT_EQ(r.Rasters(), (Rasters{{0, 10}, {1, 12}, {2, 14}}));
+}
+
 TEST(BandOut, EvenRatioRepeatsEachRowAsPairs)
 {
     Rig r(POINT{720, 1440});
@@ -1005,9 +1027,10 @@ std::vector<int> BandIds(int height)
 using PlaneDraws = std::vector<std::pair<int, std::vector<int>>>;
 
 PlaneDraws RunBands(int halftone_type, int planes, POINT prt, const std::vector<int>& heights,
-                    int slow)
+                    int slow, int inkUnit = 1)
 {
     Rig r(prt, 2, planes);
+    r.init.nInkUnit = inkUnit;
     r.ht.halftone_type = halftone_type;
     r.rec.slow_channel = slow;
     CIntentX& fe = r.Make();
@@ -1021,6 +1044,10 @@ PlaneDraws RunBands(int halftone_type, int planes, POINT prt, const std::vector<
     EXPECT_EQ(fe.EndPage(), 0);
     // The threaded path really ran: every channel instance halftoned.
     EXPECT_EQ(r.rec.channel_calls > 0, halftone_type == 6);
+    // Conversion and halftoning both take the width in ink units.
+    for (const HtCall& c : r.rec.ht) {
+        EXPECT_EQ(c.pixels, W / inkUnit);
+    }
     return r.AllPlanes();
 }
 
@@ -1032,6 +1059,7 @@ TEST(Hybrid, OutputEqualsTheSingleThreadOutput)
         POINT prt;
         std::vector<int> heights;
         int slow;
+        int inkUnit = 1;
     };
     const Case cases[] = {
         {4, {720, 720}, {2}, -1},
@@ -1041,11 +1069,13 @@ TEST(Hybrid, OutputEqualsTheSingleThreadOutput)
         {12, {720, 720}, {130}, 11},
         {4, {720, 1440}, {65}, 0},
         {4, {720, 2160}, {3, 64}, -1},
+        {4, {720, 720}, {65, 7}, -1, 2},  // every second row reaches the engine
+        {4, {720, 1440}, {9, 130}, 1, 2},
     };
     const int before = ThreadCount();
     for (const Case& c : cases) {
-        const PlaneDraws single = RunBands(3, c.planes, c.prt, c.heights, -1);
-        const PlaneDraws hybrid = RunBands(6, c.planes, c.prt, c.heights, c.slow);
+        const PlaneDraws single = RunBands(3, c.planes, c.prt, c.heights, -1, c.inkUnit);
+        const PlaneDraws hybrid = RunBands(6, c.planes, c.prt, c.heights, c.slow, c.inkUnit);
         ASSERT_FALSE(single.empty());
         EXPECT_EQ(hybrid, single) << c.planes << " planes, first band " << c.heights[0];
     }
