@@ -178,6 +178,29 @@ protected:
         return t.TerminatePageEx(&tp);
     }
 
+    // Pages of one two-line band each in a roll job: every page end keeps
+    // the page open.
+    void RollPages(CTolva& t, int pages)
+    {
+        for (int p = 0; p < pages; ++p) {
+            tagHTSTRUCT3_5 ht = page;
+            ASSERT_EQ(t.InitPage(&ht), 0) << p;
+            ASSERT_EQ(Band(t, 0, 2), 0);
+            ASSERT_EQ(EndPage(t), 0);
+            EXPECT_TRUE(t.IsPageOpen());
+        }
+    }
+
+    // How often the front end was called with exactly `call`.
+    static int FrontEndCalls(const std::string& call)
+    {
+        int n = 0;
+        for (const auto& c : fakefront::state().calls) {
+            n += c == call ? 1 : 0;
+        }
+        return n;
+    }
+
     HVNDLL_ENTRY hvn{};
     ZOTHDLL_ENTRY zoth{};
     restest::TempDir tmp;

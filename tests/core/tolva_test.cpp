@@ -230,20 +230,10 @@ TEST_F(TolvaTest, RollModeKeepsOnePageOpen)
     Load();
     CTolva t(0);
     ASSERT_EQ(StartJob(t), 0);
-    for (int p = 0; p < 3; ++p) {
-        tagHTSTRUCT3_5 ht = page;
-        ASSERT_EQ(t.InitPage(&ht), 0) << p;
-        ASSERT_EQ(Band(t, 0, 2), 0);
-        ASSERT_EQ(EndPage(t), 0);
-        EXPECT_TRUE(t.IsPageOpen());
-    }
+    RollPages(t, 3);
     EXPECT_EQ(t.GetPageCount(), 3);
     EXPECT_EQ(fakefront::state().created, 1);
-    int extended = 0;
-    for (const auto& c : fakefront::state().calls) {
-        extended += c == "ResetPageLength 2000" ? 1 : 0;
-    }
-    EXPECT_EQ(extended, 2);
+    EXPECT_EQ(FrontEndCalls("ResetPageLength 2000"), 2);
     // The whole roll was printed down to source line 4100: three pages fed.
     fakefront::state().lastPrinted = 4100;
     EXPECT_EQ(t.DestroyJob(), 0);
@@ -264,13 +254,7 @@ TEST_F(TolvaTest, TopMarginOverrideMakesARollJobWithPageGaps)
     Load();
     CTolva t(0);
     ASSERT_EQ(StartJob(t), 0);
-    for (int p = 0; p < 3; ++p) {
-        tagHTSTRUCT3_5 ht = page;
-        ASSERT_EQ(t.InitPage(&ht), 0) << p;
-        ASSERT_EQ(Band(t, 0, 2), 0);
-        ASSERT_EQ(EndPage(t), 0);
-        EXPECT_TRUE(t.IsPageOpen());
-    }
+    RollPages(t, 3);
     // The first page's image moves down by the override, the later pages'
     // by the gap; the band itself does not move.
     const auto& images = fakefront::state().images;
@@ -281,11 +265,7 @@ TEST_F(TolvaTest, TopMarginOverrideMakesARollJobWithPageGaps)
     EXPECT_EQ(images[2].top, 141);
     EXPECT_EQ(fakefront::state().bands[1].top, 0);
     // Each later page extends the open page by the page length plus the gap.
-    int extended = 0;
-    for (const auto& c : fakefront::state().calls) {
-        extended += c == "ResetPageLength 2141" ? 1 : 0;
-    }
-    EXPECT_EQ(extended, 2);
+    EXPECT_EQ(FrontEndCalls("ResetPageLength 2141"), 2);
     // The last raster printed is 6423 (720 dpi): 6423 x 25.4 / 720 = 226 mm,
     // less the override's 10 mm, less the two gaps' 141 x 25.4 x 2 / 720 = 9
     // mm: 207 mm fed.
