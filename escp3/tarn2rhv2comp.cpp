@@ -271,18 +271,20 @@ std::uint32_t Tarn2Rhv2Planes(std::int32_t typeCode) {
     }
 }
 
-std::uint32_t Tarn2Rhv2CheckParam(const Tarn2Rhv2Param& rec) {
+bool Tarn2Rhv2CheckParam(const Tarn2Rhv2Param& rec, Tarn2Rhv2Geometry* g) {
     const std::uint32_t planes = Tarn2Rhv2Planes(rec.typeCode);
-    if (planes == 0 || rec.width < 3 || rec.lines < 1 || rec.stride < 1) return 0;
-    if (static_cast<std::int64_t>(rec.stride) <
-        static_cast<std::int64_t>(rec.width) * static_cast<std::int64_t>(planes)) {
-        return 0;
-    }
+    if (planes == 0 || rec.width < 3 || rec.lines < 1 || rec.stride < 1) return false;
     if (rec.sourceAdvance != 2 || rec.outputAlign != 0 || rec.interLine != 1 ||
         rec.rawFallback != 1 || rec.limitMode != 2) {
-        return 0;
+        return false;
     }
-    return planes;
+    g->planes = planes;
+    g->width = static_cast<std::uint32_t>(rec.width);
+    g->lines = static_cast<std::uint32_t>(rec.lines);
+    g->stride = static_cast<std::uint64_t>(rec.stride);
+    g->lineBytes = static_cast<std::uint64_t>(g->width) * planes;
+    g->ratBytes = 4ull * planes * g->lines;
+    return g->stride >= g->lineBytes;
 }
 
 int Tarn2Rhv2Compress(std::span<const std::uint8_t> source, std::span<std::uint8_t> coded,
@@ -290,13 +292,11 @@ int Tarn2Rhv2Compress(std::span<const std::uint8_t> source, std::span<std::uint8
                       const Tarn2Rhv2Param& rec, std::int32_t* sizeOut) {
     if (sizeOut == nullptr || work.data() == nullptr) return -1;
     *sizeOut = 0;
-    const std::uint32_t planes = Tarn2Rhv2CheckParam(rec);
-    if (planes == 0) return -1;
-    const auto w = static_cast<std::uint32_t>(rec.width);
-    const auto lines = static_cast<std::uint32_t>(rec.lines);
-    const auto stride = static_cast<std::uint64_t>(rec.stride);
-    const std::uint64_t lineBytes = static_cast<std::uint64_t>(w) * planes;
-    if (work.size() < 2 * lineBytes || rat.size() < 4ull * planes * lines ||
+    Tarn2Rhv2Geometry g;
+    if (!Tarn2Rhv2CheckParam(rec, &g)) return -1;
+    const std::uint32_t planes = g.planes, w = g.width, lines = g.lines;
+    const std::uint64_t stride = g.stride, lineBytes = g.lineBytes;
+    if (work.size() < 2 * lineBytes || rat.size() < g.ratBytes ||
         source.size() < (lines - 1) * stride + lineBytes || source.data() == nullptr) {
         return -1;
     }

@@ -99,9 +99,19 @@ inline constexpr int kPrefixOnes[3][kTokenCount] = {
 
 }  // namespace tarn2rhv2
 
+// Geometry of a checked record.
+struct Tarn2Rhv2Geometry {
+    std::uint32_t planes;
+    std::uint32_t width;
+    std::uint32_t lines;
+    std::uint64_t stride;
+    std::uint64_t lineBytes;  // width x planes
+    std::uint64_t ratBytes;   // 4 x planes x lines
+};
+
 // Checks the record: a handled type code, width >= 3, lines >= 1,
-// stride >= width x planes and the fixed options. Planes, or 0 when refused.
-std::uint32_t Tarn2Rhv2CheckParam(const Tarn2Rhv2Param& rec);
+// stride >= width x planes and the fixed options. False when refused.
+bool Tarn2Rhv2CheckParam(const Tarn2Rhv2Param& rec, Tarn2Rhv2Geometry* g);
 
 // Codes `rec.lines` lines of the image starting at source[0], stride bytes
 // apart, into `coded` (planes one after the other) and writes one big-endian

@@ -210,14 +210,11 @@ int Tarn2Rhv2Decompress(std::span<const std::uint8_t> coded, std::span<std::uint
                         std::span<const std::uint8_t> rat, std::span<std::uint8_t> work,
                         const Tarn2Rhv2Param& rec) {
     if (work.data() == nullptr || image.data() == nullptr || rat.data() == nullptr) return -1;
-    const std::uint32_t planes = Tarn2Rhv2CheckParam(rec);
-    if (planes == 0) return -1;
-    const auto w = static_cast<std::uint32_t>(rec.width);
-    const auto lines = static_cast<std::uint32_t>(rec.lines);
-    const auto stride = static_cast<std::uint64_t>(rec.stride);
-    const std::uint64_t lineBytes = static_cast<std::uint64_t>(w) * planes;
-    if (work.size() < lineBytes || rat.size() < 4ull * planes * lines ||
-        image.size() < lines * stride) {
+    Tarn2Rhv2Geometry g;
+    if (!Tarn2Rhv2CheckParam(rec, &g)) return -1;
+    const std::uint32_t planes = g.planes, w = g.width, lines = g.lines;
+    const std::uint64_t stride = g.stride, lineBytes = g.lineBytes;
+    if (work.size() < lineBytes || rat.size() < g.ratBytes || image.size() < lines * stride) {
         return -1;
     }
 
