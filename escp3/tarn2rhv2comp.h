@@ -1,5 +1,5 @@
 // RHV2 line codec: the lossless coder of image planes behind RHV2 objects
-// (escp3/rhv2.h), and the pieces it shares with the decoder
+// (escp3/rhv2.h), and what it shares with the decoder
 // (escp3/tarn2rhv2decomp.h).
 //
 // A strip of lines is coded one plane at a time (one plane per byte of the
