@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <ctime>
 
 namespace {
@@ -117,8 +118,16 @@ std::size_t format_body(char* body, const char* format, va_list args)
 
 bool format_candidate(char* out, const char* stamp, int n)
 {
-    const int len = std::snprintf(out, CISVLog::kPathSize, "%s%s_%02d%s", g_directory, stamp, n, kExtension);
-    return len > 0 && static_cast<std::size_t>(len) < CISVLog::kPathSize;
+    // The counter runs 0..99: always two digits.
+    const unsigned counter = static_cast<unsigned>(n) % 100u;
+    const char digits[] = {static_cast<char>('0' + counter / 10), static_cast<char>('0' + counter % 10), '\0'};
+    const std::string path = std::string(g_directory) + stamp + "_" + digits + kExtension;
+    if (path.size() >= CISVLog::kPathSize) {
+        out[0] = '\0';
+        return false;
+    }
+    std::memcpy(out, path.c_str(), path.size() + 1);
+    return true;
 }
 
 }  // namespace
