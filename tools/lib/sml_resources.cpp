@@ -1,0 +1,432 @@
+#include "tools/lib/sml_resources.h"
+
+#include <algorithm>
+
+namespace qrtools {
+
+namespace {
+
+void PutLE16(Bytes& b, std::size_t at, std::uint32_t v) {
+  b[at] = static_cast<std::uint8_t>(v);
+  b[at + 1] = static_cast<std::uint8_t>(v >> 8);
+}
+
+void PutLE32(Bytes& b, std::size_t at, std::uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
+}
+
+std::uint32_t Here(const Bytes& b) { return static_cast<std::uint32_t>(b.size()); }
+
+DamagedData Cut(std::string name, Bytes bytes, std::size_t keep, std::int32_t code) {
+  bytes.resize(std::min(keep, bytes.size()));
+  return {std::move(name), std::move(bytes), code};
+}
+
+}  // namespace
+
+// ---- SML resource --------------------------------------------------------
+
+Bytes BuildSmlResource(const SmlResourceSpec& spec) {
+  Bytes out(20, 0);
+  const std::uint8_t magic[4] = {0xFB, 0x69, 0xF7, 0xDC};
+  std::copy(magic, magic + 4, out.begin() + 4);
+  PutLE32(out, 8, spec.version);
+  PutLE16(out, 16, static_cast<std::uint32_t>(spec.gradations));
+
+  const std::size_t n = spec.colors.size();
+  std::vector<std::uint32_t> block(n), dot(n), gamma(n), rate(n), stale(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const SmlColorSpec& c = spec.colors[i];
+    const int kinds = static_cast<int>(c.storedWeights.size());
+    block[i] = Here(out);
+    out.push_back(static_cast<std::uint8_t>(i));  // index into the rate-block table
+    out.push_back(0xFF);
+    if (spec.staleDotTable) {
+      stale[i] = Here(out);
+      out.push_back(2);
+      appendLE16(out, 4080);
+      out.push_back(7);
+      out.insert(out.end(), 7 * 6, 0);
+    }
+    dot[i] = Here(out);
+    out.push_back(static_cast<std::uint8_t>(c.elementSize));
+    appendLE16(out, static_cast<std::uint16_t>(c.maxValue));
+    out.push_back(static_cast<std::uint8_t>(kinds));
+    for (int w : c.storedWeights) {
+      appendLE16(out, static_cast<std::uint16_t>(w));
+      appendLE32(out, 0);
+    }
+    gamma[i] = Here(out);
+    out.push_back(0);
+    appendLE16(out, static_cast<std::uint16_t>(c.dbGamma0));
+    appendLE16(out, static_cast<std::uint16_t>(c.dbGamma255));
+    rate[i] = Here(out);
+    const int stated = c.rateBlockDotNum >= 0 ? c.rateBlockDotNum : kinds;
+    const std::uint8_t head[6] = {0, 0, static_cast<std::uint8_t>(i),
+                                  static_cast<std::uint8_t>(stated), static_cast<std::uint8_t>(i),
+                                  0};
+    out.insert(out.end(), head, head + 6);
+    // Kind-major: kind k, gradation g at (k x gradations + g) x element size.
+    for (const auto& kind : c.rates) {
+      for (int r : kind) {
+        const std::size_t at = out.size();
+        out.resize(at + c.elementSize, 0);
+        out[at] = static_cast<std::uint8_t>(r);
+        if (c.elementSize >= 2) out[at + 1] = static_cast<std::uint8_t>(r >> 8);
+      }
+    }
+    out.push_back(0);  // a one-byte element is still read as 16 bits
+  }
+
+  PutLE32(out, 12, Here(out));
+  const auto table = [&](int type, const std::vector<std::uint32_t>& offsets) {
+    out.push_back(static_cast<std::uint8_t>(type));
+    out.push_back(static_cast<std::uint8_t>(offsets.size()));
+    out.push_back(4);
+    for (std::uint32_t o : offsets) appendLE32(out, o);
+  };
+  out.push_back(static_cast<std::uint8_t>(spec.staleDotTable ? 5 : 4));
+  out.push_back(0);
+  out.push_back(static_cast<std::uint8_t>(n));
+  out.push_back(5);
+  for (std::size_t i = 0; i < n; ++i) {
+    out.push_back(static_cast<std::uint8_t>(spec.colors[i].code));
+    appendLE32(out, block[i]);
+  }
+  if (spec.staleDotTable) table(1, stale);
+  table(1, dot);
+  table(2, gamma);
+  table(3, rate);
+  return out;
+}
+
+SmlResourceSpec SmlPreset(const std::vector<int>& codes, int dotKinds, int gradations) {
+  SmlResourceSpec spec;
+  spec.gradations = gradations;
+  for (int code : codes) {
+    SmlColorSpec c;
+    c.code = code;
+    for (int k = 0; k < dotKinds; ++k) {
+      c.storedWeights.push_back((k + 1) * 100);
+      std::vector<int> kind(gradations);
+      for (int g = 0; g < gradations; ++g) kind[g] = (16 * g + k) / dotKinds;
+      c.rates.push_back(std::move(kind));
+    }
+    spec.colors.push_back(std::move(c));
+  }
+  return spec;
+}
+
+std::vector<DamagedData> SmlDamagedVariants() {
+  const SmlResourceSpec clean = SmlPreset({1, 2, 3, 0}, 3);
+  const Bytes good = BuildSmlResource(clean);
+  std::vector<DamagedData> out;
+  const auto patched = [&](std::string name, std::size_t at, std::uint8_t value,
+                           std::int32_t code) {
+    Bytes b = good;
+    b[at] = value;
+    out.push_back({std::move(name), std::move(b), code});
+  };
+  // Positions in the clean layout: colour 0's records start at 20 with its
+  // colour block, dot record at 22 (4 + 3 x 6 bytes), gamma record at 44,
+  // rate block at 49.
+  patched("magic", 4, 0x00, 4551);
+  patched("version", 8, 4, 4552);
+  patched("colour block marker", 21, 0xFE, 4553);
+  patched("rate block dot count", 49 + 3, 4, 4554);
+  patched("rate index", 20, 9, 4555);
+  patched("dot index", 49 + 2, 9, 4556);
+  patched("gamma index", 49 + 4, 9, 4557);
+  {
+    SmlResourceSpec seven = clean;
+    for (auto& c : seven.colors) {
+      while (c.storedWeights.size() < 7) {
+        c.storedWeights.push_back(900);
+        c.rates.emplace_back(clean.gradations, 0);
+      }
+    }
+    out.push_back({"seven kinds", BuildSmlResource(seven), 4554});
+  }
+  const std::uint32_t dir = good[12] | (good[13] << 8) | (good[14] << 16) | (good[15] << 24);
+  patched("no tables", dir, 0, 0);
+  patched("table type 6", dir + 1, 6, 0);
+  patched("colour count 13", dir + 2, 13, 0);
+  patched("table count past end", dir, 200, 0);
+  {
+    Bytes b = good;
+    PutLE32(b, 12, static_cast<std::uint32_t>(b.size()));
+    out.push_back({"directory past end", std::move(b), 0});
+  }
+  {
+    Bytes b = good;
+    PutLE32(b, dir + 5, 0x7FFFFFF0);  // colour 0's block offset
+    out.push_back({"colour block past end", std::move(b), 0});
+  }
+  {
+    Bytes b = good;
+    PutLE16(b, 16, 4096);  // rates of 256 gradations stored, 4096 claimed
+    out.push_back({"rates past end", std::move(b), 0});
+  }
+  out.push_back(Cut("header only", good, 16, 0));
+  out.push_back(Cut("magic only", good, 6, 4551));
+  out.push_back(Cut("cut in the rates", good, 400, 0));
+  out.push_back(Cut("cut in the directory", good, dir + 8, 0));
+  return out;
+}
+
+// ---- Rate resource -------------------------------------------------------
+
+Bytes BuildRateResource(const RateResourceSpec& spec) {
+  const std::size_t recordSize = 2 + 2 * static_cast<std::size_t>(spec.pointNum);
+  Bytes out(32 + recordSize * spec.records.size(), 0);
+  const std::uint8_t magic[8] = {0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
+  std::copy(magic, magic + 8, out.begin());
+  PutLE16(out, 8, static_cast<std::uint32_t>(spec.version));
+  PutLE16(out, 16, static_cast<std::uint32_t>(spec.kept));
+  out[18] = static_cast<std::uint8_t>(spec.records.size());
+  out[19] = static_cast<std::uint8_t>(spec.pointNum);
+  out[20] = static_cast<std::uint8_t>(spec.format);
+  const std::size_t start = 32;
+  for (std::size_t r = 0; r < spec.records.size(); ++r) {
+    const RateRecordSpec& rec = spec.records[r];
+    const std::size_t at = start + r * recordSize;
+    PutLE16(out, at, static_cast<std::uint16_t>(rec.code));
+    for (std::size_t d = 0; d < rec.points.size() && d < static_cast<std::size_t>(spec.pointNum);
+         ++d) {
+      if (!rec.points[d]) continue;
+      PutLE16(out, at + 2 + 2 * d, Here(out));
+      const RateTwoPoint& p = *rec.points[d];
+      for (int v : {p.x0, p.y0, p.x1, p.y1}) appendLE16(out, static_cast<std::uint16_t>(v));
+    }
+  }
+  return out;
+}
+
+RateResourceSpec RatePreset(const std::vector<int>& codes, int kinds) {
+  RateResourceSpec spec;
+  spec.pointNum = kinds;
+  for (int code : codes) {
+    RateRecordSpec rec;
+    rec.code = code;
+    for (int k = 0; k < kinds; ++k) rec.points.push_back(RateTwoPoint{0, 64, 255, 192});
+    spec.records.push_back(std::move(rec));
+  }
+  return spec;
+}
+
+std::vector<DamagedData> RateDamagedVariants() {
+  const Bytes good = BuildRateResource(RatePreset({1, 2, 3, 0}, 3));
+  std::vector<DamagedData> out;
+  const auto patched = [&](std::string name, std::size_t at, std::uint8_t value,
+                           std::int32_t code) {
+    Bytes b = good;
+    b[at] = value;
+    out.push_back({std::move(name), std::move(b), code});
+  };
+  patched("magic", 7, 0x4B, 4651);
+  patched("version", 8, 2, 4652);
+  patched("format", 20, 0, 4653);
+  patched("record count past end", 18, 200, 0);
+  patched("point count past end", 19, 200, 0);
+  {
+    Bytes b = good;
+    PutLE16(b, 32 + 2, static_cast<std::uint32_t>(b.size() - 4));  // two points cut short
+    out.push_back({"two points past end", std::move(b), 0});
+  }
+  out.push_back(Cut("magic only", good, 8, 4652));
+  out.push_back(Cut("header cut", good, 20, 0));
+  out.push_back(Cut("records cut", good, 40, 0));
+  return out;
+}
+
+// ---- Correct-mode resource -----------------------------------------------
+
+Bytes BuildCfgResource(const CfgResourceSpec& spec) {
+  Bytes out(28, 0);
+  const std::uint8_t magic[4] = {0x48, 0x4C, 0x3C, 0x63};
+  std::copy(magic, magic + 4, out.begin());
+  PutLE16(out, 8, static_cast<std::uint32_t>(spec.version));
+  const auto names = [&](const std::vector<CfgName>& list) {
+    const std::uint32_t at = Here(out);
+    out.push_back(static_cast<std::uint8_t>(list.size()));
+    for (const CfgName& n : list) {
+      out.push_back(static_cast<std::uint8_t>(n.text.size()));
+      out.insert(out.end(), n.text.begin(), n.text.end());
+      out.push_back(static_cast<std::uint8_t>(n.number));
+    }
+    return at;
+  };
+  PutLE32(out, 16, names(spec.micro));
+  PutLE32(out, 20, names(spec.inkSets));
+  std::vector<std::uint32_t> blockAt;
+  for (const CfgBlockSpec& b : spec.blocks) {
+    blockAt.push_back(Here(out));
+    out.push_back(static_cast<std::uint8_t>(b.rows));
+    out.push_back(static_cast<std::uint8_t>(b.perRow));
+    for (int p : b.positions) {
+      if (spec.version == 3) {
+        appendLE16(out, static_cast<std::uint16_t>(p));
+      } else {
+        out.push_back(static_cast<std::uint8_t>(p));
+      }
+    }
+  }
+  PutLE32(out, 24, Here(out));
+  out.push_back(static_cast<std::uint8_t>(spec.records.size()));
+  for (const CfgRecordSpec& r : spec.records) {
+    out.push_back(static_cast<std::uint8_t>(r.inkSet));
+    out.push_back(static_cast<std::uint8_t>(r.dotMode));
+    out.push_back(static_cast<std::uint8_t>(r.micro));
+    out.push_back(static_cast<std::uint8_t>(r.inkSetName));
+    appendLE32(out, r.block < static_cast<int>(blockAt.size()) ? blockAt[r.block] : 0);
+  }
+  return out;
+}
+
+CfgResourceSpec CfgPreset() {
+  CfgResourceSpec spec;
+  spec.micro = {{"MW1", 1}, {"MW10", 2}};
+  spec.inkSets = {{"CMYK", 1}};
+  CfgBlockSpec block;
+  block.rows = 12;
+  block.perRow = 1;
+  for (int r = 0; r < 12; ++r) block.positions.push_back(r);
+  spec.blocks.push_back(block);
+  spec.records.push_back({1, 2, 1, 1, 0});
+  return spec;
+}
+
+std::vector<DamagedData> CfgDamagedVariants() {
+  const CfgResourceSpec clean = CfgPreset();
+  const Bytes good = BuildCfgResource(clean);
+  std::vector<DamagedData> out;
+  const auto patched = [&](std::string name, std::size_t at, std::uint8_t value,
+                           std::int32_t code) {
+    Bytes b = good;
+    b[at] = value;
+    out.push_back({std::move(name), std::move(b), code});
+  };
+  patched("magic", 3, 0x43, 4751);
+  patched("version", 8, 4, 4752);
+  {
+    CfgResourceSpec s = clean;
+    s.micro.push_back({"MW1", 3});
+    out.push_back({"duplicate micro name", BuildCfgResource(s), 4753});
+  }
+  {
+    CfgResourceSpec s = clean;
+    s.inkSets.push_back({"CMYK", 2});
+    out.push_back({"duplicate ink-set name", BuildCfgResource(s), 4754});
+  }
+  {
+    CfgResourceSpec s = clean;
+    s.records.push_back(s.records[0]);
+    out.push_back({"duplicate record", BuildCfgResource(s), 4755});
+  }
+  {
+    Bytes b = good;
+    PutLE16(b, 8, 3);  // the same block read with two-byte positions runs past the end
+    out.push_back({"positions past end", std::move(b), 0});
+  }
+  const std::uint32_t records = good[24] | (good[25] << 8);
+  patched("record count past end", records, 40, 0);
+  {
+    Bytes b = good;
+    PutLE32(b, records + 1 + 4, static_cast<std::uint32_t>(b.size()) - 1);
+    out.push_back({"block past end", std::move(b), 0});
+  }
+  {
+    Bytes b = good;
+    PutLE32(b, 16, 0xFFFFFFF0u);
+    out.push_back({"micro list past end", std::move(b), 0});
+  }
+  patched("name length past end", good[16] + 1, 250, 0);
+  out.push_back(Cut("magic only", good, 4, 4752));
+  out.push_back(Cut("header cut", good, 20, 0));
+  out.push_back(Cut("records cut", good, good.size() - 3, 0));
+  return out;
+}
+
+// ---- Blobs ---------------------------------------------------------------
+
+Bytes BuildPrinterIdBlob(const std::vector<int>& ids, bool wide) {
+  Bytes out;
+  const std::uint32_t n = static_cast<std::uint32_t>(ids.size()) + 1;
+  if (wide) {
+    out.push_back(0x30);
+    appendLE16(out, static_cast<std::uint16_t>(n));
+  } else {
+    out.push_back(0x20);
+    out.push_back(static_cast<std::uint8_t>(n));
+  }
+  out.push_back(0);
+  for (int id : ids) out.push_back(static_cast<std::uint8_t>(id));
+  return out;
+}
+
+std::vector<DamagedData> PrinterIdDamagedVariants() {
+  std::vector<DamagedData> out;
+  out.push_back({"count 1", BuildPrinterIdBlob({}), 5351});
+  out.push_back({"wide count 1", BuildPrinterIdBlob({}, true), 5351});
+  {
+    Bytes b = BuildPrinterIdBlob({1, 2, 3});
+    b[1] = 200;
+    out.push_back({"count past end", std::move(b), 5351});
+  }
+  {
+    Bytes b = BuildPrinterIdBlob({1, 2, 3}, true);
+    b[2] = 0xFF;
+    out.push_back({"wide count past end", std::move(b), 5351});
+  }
+  out.push_back(Cut("form byte only", BuildPrinterIdBlob({1}), 1, 0));
+  out.push_back(Cut("wide count cut", BuildPrinterIdBlob({1}, true), 2, 0));
+  return out;
+}
+
+Bytes BuildCalibBlob(const std::vector<CalibCurve>& curves) {
+  Bytes out(128, 0);
+  PutLE16(out, 8, 400);
+  PutLE32(out, 16, 256);
+  PutLE32(out, 20, 12);
+  PutLE32(out, 24, static_cast<std::uint32_t>(curves.size()));
+  for (std::size_t i = 0; i < curves.size(); ++i) {
+    PutLE32(out, 32 + 8 * i, Here(out));
+    PutLE32(out, 32 + 8 * i + 4, static_cast<std::uint32_t>(curves[i].id));
+    for (int k = 0; k < 256; ++k) {
+      const int v = k < static_cast<int>(curves[i].values.size()) ? curves[i].values[k] : 0;
+      appendLE16(out, static_cast<std::uint16_t>(v));
+    }
+  }
+  PutLE32(out, 0, Here(out));
+  return out;
+}
+
+CalibCurve IdentityCalibCurve(int id) {
+  CalibCurve c;
+  c.id = id;
+  for (int k = 0; k < 256; ++k) c.values.push_back(16 * k);
+  return c;
+}
+
+std::vector<DamagedData> CalibDamagedVariants() {
+  const Bytes good = BuildCalibBlob({IdentityCalibCurve(1), IdentityCalibCurve(2)});
+  std::vector<DamagedData> out;
+  const auto patched = [&](std::string name, std::size_t at, std::uint32_t value,
+                           std::int32_t code) {
+    Bytes b = good;
+    PutLE32(b, at, value);
+    out.push_back({std::move(name), std::move(b), code});
+  };
+  patched("version", 8, 401, 5251);
+  patched("entries per curve", 16, 255, 5252);
+  patched("directory slots", 20, 11, 5253);
+  patched("no curves", 24, 0, 5254);
+  patched("13 curves", 24, 13, 5254);
+  patched("stated size exactly the curves", 0, 2 * 512 + 127, 5255);
+  patched("curve past end", 32 + 8, static_cast<std::uint32_t>(good.size()) - 256, 5255);
+  out.push_back(Cut("header cut", good, 100, 5255));
+  out.push_back(Cut("second curve cut", good, good.size() - 1, 5255));
+  return out;
+}
+
+}  // namespace qrtools
