@@ -52,20 +52,20 @@ HVNESCP2SmlData* HVNCreateESCP2SmlMNPHData(const HVNESCP2SmlData* sml, std::int3
 }
 
 std::int32_t HVNGetESCP2SmlMNPHMergeLut(const HVNESCP2SmlDataEveryColor* rec, std::int32_t row,
-                                        const HVNSmlMNPHLutView& lut, std::int32_t position,
+                                        const HVNESCP2LutMNPHData* lut, std::int32_t position,
                                         std::int32_t count, HVNESCP2SmlData* mnph) {
-  if (mnph == nullptr || lut.values == nullptr || !ValidRecord(rec)) return 1;
-  if (row < 0 || row >= kRows || lut.rows != HVN_SML_MNPH_MERGE_LUT_ROWS) return 1;
+  if (mnph == nullptr || lut == nullptr || lut->values == nullptr || !ValidRecord(rec)) return 1;
+  if (row < 0 || row >= kRows || lut->gridNum != HVN_SML_MNPH_MERGE_LUT_ROWS) return 1;
   if (count < 1 || position < 0 || position >= count) return 1;
   const std::int32_t n = rec->gradationNum;
   const std::int32_t dots = rec->dotNum;
   HVNESCP2SmlDataEveryColor& out = mnph->color[row];
-  if (n > lut.rows || out.rate == nullptr ||
+  if (n > lut->gridNum || out.rate == nullptr ||
       static_cast<std::uint64_t>(n) * dots > mnph->capacity[row]) {
     return 1;
   }
   for (std::int32_t i = 0; i < n; ++i) {
-    const std::uint32_t entry = lut.values[i * count + position];
+    const std::uint32_t entry = lut->values[i * count + position];
     const std::int32_t h = static_cast<std::int32_t>((entry >> 8) & 0xFF);
     const std::int32_t f = static_cast<std::int32_t>(entry & 0xFF);
     std::int32_t* dst = out.rate + i * dots;

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "engine/HVN8ClrMgr.h"
+#include "engine/HVN8ESCP2LutMNPH.h"
 #include "engine/HVN8ESCP2Sml.h"
 #include "engine/HVN8MemMgr.h"
 
@@ -16,26 +17,20 @@ inline constexpr std::int32_t HVN_SML_MNPH_EXPAND_ROWS = 65535;
 // Rows the monochrome-photo LUT must have for a merge.
 inline constexpr std::int32_t HVN_SML_MNPH_MERGE_LUT_ROWS = 256;
 
-// The value table of a monochrome-photo LUT: rows x colours 32-bit entries,
-// bits 8-15 a gradation index and bits 0-7 a fraction in 1/256.
-struct HVNSmlMNPHLutView {
-  const std::uint32_t* values;
-  std::int32_t rows;
-};
-
 // Records with the SML data's dot count and weights; gradation count the
 // SML record's and room for 512 rows when `lutFlag` is 1, else 65535 and
 // room for 65535 rows. Null for a colour count outside 1..12 or a failed
 // allocation.
 HVNESCP2SmlData* HVNCreateESCP2SmlMNPHData(const HVNESCP2SmlData* sml, std::int32_t lutFlag,
                                            const HVNClrMgr* clr, HVNMemMgr* mgr);
-// Resamples `rec`'s rates at the LUT positions of colour `position` (of
-// `count` LUT colours) into row `row` of `mnph`: row i takes the entry
-// values[i x count + position]. 1 for a null argument, a LUT of other than
-// 256 rows, a record of more gradations than the LUT has rows or than the
-// target has room for, or a position outside 0..count-1.
+// Resamples `rec`'s rates at the monochrome-photo LUT's positions of colour
+// `position` (of `count` LUT colours) into row `row` of `mnph`: row i takes
+// the value entry i x count + position, whose bits 8-15 are a gradation
+// index and bits 0-7 a fraction in 1/256. 1 for a null argument, a LUT of
+// other than 256 rows, a record of more gradations than the LUT has rows or
+// than the target has room for, or a position outside 0..count-1.
 std::int32_t HVNGetESCP2SmlMNPHMergeLut(const HVNESCP2SmlDataEveryColor* rec, std::int32_t row,
-                                        const HVNSmlMNPHLutView& lut, std::int32_t position,
+                                        const HVNESCP2LutMNPHData* lut, std::int32_t position,
                                         std::int32_t count, HVNESCP2SmlData* mnph);
 // Expands `rec` (2..256 gradations, else 1) to 65535 rows in row `row` of
 // `mnph`: 256 interpolated rows per segment, row (n - 1) x 256 repeating the

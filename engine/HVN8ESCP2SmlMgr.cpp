@@ -100,10 +100,10 @@ HVNESCP2SmlData* HVNGetSDMOrgMNPHSmlTable(const HVNESCP2SmlDataMgr* m) {
 }
 
 std::int32_t HVNMergeLutInSml(const HVNESCP2SmlDataMgr* m, const HVNESCP2SmlDataEveryColor* rec,
-                              const HVNSmlMNPHLutView* lut, std::int32_t row,
+                              const HVNESCP2LutMNPHData* lut, std::int32_t row,
                               std::int32_t lutColorNum, std::int32_t lutPosition) {
   if (m == nullptr || rec == nullptr || lut == nullptr) return 1;
-  return HVNGetESCP2SmlMNPHMergeLut(rec, row, *lut, lutPosition, lutColorNum, m->mnph);
+  return HVNGetESCP2SmlMNPHMergeLut(rec, row, lut, lutPosition, lutColorNum, m->mnph);
 }
 
 std::int32_t HVNExpandMNPHDrtSml(const HVNESCP2SmlDataMgr* m, const HVNESCP2SmlDataEveryColor* rec,

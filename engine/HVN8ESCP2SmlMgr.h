@@ -23,9 +23,6 @@
 
 inline constexpr std::int32_t HVN_ERR_SMLMGR_NOT_BUILT = 6601;
 inline constexpr std::int32_t HVN_ERR_SMLMGR_NULL = 6611;
-// The monochrome-photo LUT merge needs the LUT selection, which this build
-// does not provide yet.
-inline constexpr std::int32_t HVN_ERR_SMLMGR_NO_LUT_MERGE = 6612;
 
 // Monochrome-photo documents keep a second form of the SML data.
 inline constexpr std::int32_t HVN_SML_DOC_MNPH = 7;
@@ -83,10 +80,10 @@ std::int32_t HVNCheckSDMCoordinationSml(const HVNESCP2SmlDataMgr* a, const HVNES
 // manager (or none).
 HVNESCP2SmlData* HVNGetSDMOrgSmlTable(const HVNESCP2SmlDataMgr* m);
 HVNESCP2SmlData* HVNGetSDMOrgMNPHSmlTable(const HVNESCP2SmlDataMgr* m);
-// Monochrome-photo merge through a LUT's value table (see
-// HVNGetESCP2SmlMNPHMergeLut).
+// Monochrome-photo merge through the LUT slice's monochrome-photo record
+// (HVNGetESCP2LutMNPH; see HVNGetESCP2SmlMNPHMergeLut).
 std::int32_t HVNMergeLutInSml(const HVNESCP2SmlDataMgr* m, const HVNESCP2SmlDataEveryColor* rec,
-                              const HVNSmlMNPHLutView* lut, std::int32_t row,
+                              const HVNESCP2LutMNPHData* lut, std::int32_t row,
                               std::int32_t lutColorNum, std::int32_t lutPosition);
 std::int32_t HVNExpandMNPHDrtSml(const HVNESCP2SmlDataMgr* m, const HVNESCP2SmlDataEveryColor* rec,
                                  std::int32_t row);

@@ -306,6 +306,28 @@ TEST_F(SmlMgrTest, BuildOutcomes) {
   EXPECT_EQ(HVNGetSDMOrgSmlTable(nullptr), nullptr);
 }
 
+TEST_F(SmlMgrTest, LutMergeThroughTheManager) {
+  halftone.docType = 7;
+  const HVNSmlMgrSources src{sml, nullptr, nullptr, "MW1", "CMYK"};
+  HVNESCP2SmlDataMgr* m =
+      HVNCreateESCP2SmlDataMgr(src, 0, 1, &halftone, {}, &callbacks, clr, mgr, &code);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(m->mnph->color[1].gradationNum, 256);
+  EXPECT_EQ(m->mnph->capacity[1], 512u * 3);
+  // Two LUT colours; colour 1's entry at level i is gradation 255 - i, no fraction.
+  std::vector<DWORD> values(512, 0);
+  for (int i = 0; i < 256; ++i) values[i * 2 + 1] = static_cast<DWORD>(255 - i) << 8;
+  const HVNESCP2LutMNPHData lut{values.data(), 256};
+  HVNESCP2SmlDataEveryColor rec{};
+  ASSERT_EQ(HVNCopySDMSmlDataEveryColor(m, &rec, 1, mgr), 0);
+  ASSERT_EQ(HVNMergeLutInSml(m, &rec, &lut, 1, 2, 1), 0);
+  const std::int32_t* out = m->mnph->color[1].rate;
+  EXPECT_TRUE(std::equal(out, out + 3, rec.rate + 255 * 3));  // level 0 takes gradation 255
+  EXPECT_TRUE(std::equal(out + 255 * 3, out + 256 * 3, rec.rate));
+  EXPECT_EQ(HVNMergeLutInSml(m, &rec, nullptr, 1, 2, 1), 1);
+  EXPECT_EQ(HVNMergeLutInSml(m, &rec, &lut, 1, 2, 2), 1);  // position outside two colours
+}
+
 class SmlUpperValueTest : public SmlFixture {
  protected:
   // Black alone with one kind of weight 1 and rates 0, 100, 200, 300: the

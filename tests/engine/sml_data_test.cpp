@@ -234,11 +234,12 @@ class SmlMNPHTest : public SmlFixture {
 
 TEST_F(SmlMNPHTest, MergeInterpolatesAtTheLutPositions) {
   Room(512, 1);
-  std::vector<std::uint32_t> lut(256, 0);
+  std::vector<DWORD> lut(256, 0);
   lut[0] = 0x0180;  // halfway between gradations 1 and 2
   lut[1] = 0x0200;  // the last gradation of three
   lut[2] = 0x0040;  // a quarter of the way from gradation 0
-  const HVNSmlMNPHLutView view{lut.data(), 256};
+  HVNESCP2LutMNPHData record{lut.data(), 256};
+  const HVNESCP2LutMNPHData* view = &record;
   Rates up = {0, 10, 21};
   HVNESCP2SmlDataEveryColor rec{3, 1, {4, 0, 0, 0, 0, 0}, up.data()};
   ASSERT_EQ(HVNGetESCP2SmlMNPHMergeLut(&rec, 0, view, 0, 1, &mnph), 0);
@@ -254,7 +255,9 @@ TEST_F(SmlMNPHTest, MergeInterpolatesAtTheLutPositions) {
   // 21 + (-11 x 128 - 128) / 256 = 21 - 6 = 15; 30 + (-9 x 64 - 128) / 256 = 30 - 2.
   EXPECT_EQ(Rates(table_.begin(), table_.begin() + 3), (Rates{15, 10, 28}));
 
-  EXPECT_EQ(HVNGetESCP2SmlMNPHMergeLut(&rec, 0, HVNSmlMNPHLutView{lut.data(), 255}, 0, 1, &mnph), 1);
+  HVNESCP2LutMNPHData shortLut{lut.data(), 255};
+  EXPECT_EQ(HVNGetESCP2SmlMNPHMergeLut(&rec, 0, &shortLut, 0, 1, &mnph), 1);
+  EXPECT_EQ(HVNGetESCP2SmlMNPHMergeLut(&rec, 0, nullptr, 0, 1, &mnph), 1);
   EXPECT_EQ(HVNGetESCP2SmlMNPHMergeLut(&rec, 0, view, 1, 1, &mnph), 1);
   EXPECT_EQ(HVNGetESCP2SmlMNPHMergeLut(&rec, 0, view, 0, 1, nullptr), 1);
   Rates big(257, 0);
