@@ -16,6 +16,19 @@ using Rates = std::vector<std::int32_t>;
 
 namespace {
 
+// Black alone (ink set 0) with the given stored weights and [kind][gradation] rates.
+qrtools::SmlResourceSpec OneColour(std::vector<int> storedWeights,
+                                   std::vector<std::vector<int>> rates) {
+  qrtools::SmlResourceSpec spec;
+  spec.gradations = static_cast<int>(rates[0].size());
+  qrtools::SmlColorSpec c;
+  c.code = 0;
+  c.storedWeights = std::move(storedWeights);
+  c.rates = std::move(rates);
+  spec.colors.push_back(c);
+  return spec;
+}
+
 class SmlDataTest : public SmlFixture {
  protected:
   // Builds the SML data of `spec` for ink set / dot mode; null on failure.
@@ -27,18 +40,6 @@ class SmlDataTest : public SmlFixture {
     clr = HVNCreateClrMgr(inkSet, dotMode, 0, mgr);
     EXPECT_NE(clr, nullptr);
     return HVNCreateESCP2SmlData(p, required, clr, mgr);
-  }
-  // One colour (ink set 0, black) with three kinds and the given rows.
-  static qrtools::SmlResourceSpec OneColour(std::vector<int> storedWeights,
-                                            std::vector<std::vector<int>> rates) {
-    qrtools::SmlResourceSpec spec;
-    spec.gradations = static_cast<int>(rates[0].size());
-    qrtools::SmlColorSpec c;
-    c.code = 0;
-    c.storedWeights = std::move(storedWeights);
-    c.rates = std::move(rates);
-    spec.colors.push_back(c);
-    return spec;
   }
   HVNClrMgr* clr = nullptr;
 
@@ -73,27 +74,17 @@ struct BuildFault {
 };
 
 std::vector<BuildFault> BuildFaults() {
-  const auto one = [](std::vector<int> w, std::vector<std::vector<int>> r) {
-    qrtools::SmlResourceSpec spec;
-    spec.gradations = static_cast<int>(r[0].size());
-    qrtools::SmlColorSpec c;
-    c.code = 0;
-    c.storedWeights = std::move(w);
-    c.rates = std::move(r);
-    spec.colors.push_back(c);
-    return spec;
-  };
   std::vector<BuildFault> f;
-  qrtools::SmlResourceSpec noGrad = one({100, 200, 300}, {{}, {}, {}});
+  qrtools::SmlResourceSpec noGrad = OneColour({100, 200, 300}, {{}, {}, {}});
   f.push_back({"no gradations", noGrad, 2, 0, 6751});
   f.push_back({"other gradation count", qrtools::SmlPreset({0}, 3), 2, 512, 6752});
   qrtools::SmlResourceSpec max = qrtools::SmlPreset({0}, 3);
   max.colors[0].maxValue = 4000;
   f.push_back({"maximum not 4080", max, 2, 0, 6753});
   f.push_back({"kinds differ from the ink set", qrtools::SmlPreset({0}, 1), 2, 0, 6754});
-  f.push_back({"row sum 4081", one({100, 200, 300}, {{0, 4000}, {0, 81}, {0, 0}}), 2, 0, 0});
-  f.push_back({"weights decrease", one({0, 300, 250}, {{0, 0}, {0, 1}, {0, 1}}), 2, 0, 6755});
-  f.push_back({"weight 0 with a rate", one({0, 120, 300}, {{0, 1}, {0, 1}, {0, 1}}), 2, 0, 6756});
+  f.push_back({"row sum 4081", OneColour({100, 200, 300}, {{0, 4000}, {0, 81}, {0, 0}}), 2, 0, 0});
+  f.push_back({"weights decrease", OneColour({0, 300, 250}, {{0, 0}, {0, 1}, {0, 1}}), 2, 0, 6755});
+  f.push_back({"weight 0 with a rate", OneColour({0, 120, 300}, {{0, 1}, {0, 1}, {0, 1}}), 2, 0, 6756});
   return f;
 }
 

@@ -17,10 +17,35 @@ void PutLE32(Bytes& b, std::size_t at, std::uint32_t v) {
 
 std::uint32_t Here(const Bytes& b) { return static_cast<std::uint32_t>(b.size()); }
 
-DamagedData Cut(std::string name, Bytes bytes, std::size_t keep, std::int32_t code) {
-  bytes.resize(std::min(keep, bytes.size()));
-  return {std::move(name), std::move(bytes), code};
-}
+// Collects damaged copies of one clean resource.
+class Variants {
+ public:
+  explicit Variants(Bytes good) : good_(std::move(good)) {}
+  // A copy with one byte, or one 32-bit word, replaced.
+  void Byte(std::string name, std::size_t at, std::uint8_t value, std::int32_t code) {
+    Bytes b = good_;
+    b[at] = value;
+    Add(std::move(name), std::move(b), code);
+  }
+  void Word(std::string name, std::size_t at, std::uint32_t value, std::int32_t code) {
+    Bytes b = good_;
+    PutLE32(b, at, value);
+    Add(std::move(name), std::move(b), code);
+  }
+  // The first `keep` bytes.
+  void Cut(std::string name, std::size_t keep, std::int32_t code) {
+    Bytes b(good_.begin(), good_.begin() + static_cast<std::ptrdiff_t>(std::min(keep, good_.size())));
+    Add(std::move(name), std::move(b), code);
+  }
+  void Add(std::string name, Bytes bytes, std::int32_t code) {
+    out_.push_back({std::move(name), std::move(bytes), code});
+  }
+  std::vector<DamagedData> Take() { return std::move(out_); }
+
+ private:
+  Bytes good_;
+  std::vector<DamagedData> out_;
+};
 
 }  // namespace
 
@@ -120,23 +145,17 @@ SmlResourceSpec SmlPreset(const std::vector<int>& codes, int dotKinds, int grada
 std::vector<DamagedData> SmlDamagedVariants() {
   const SmlResourceSpec clean = SmlPreset({1, 2, 3, 0}, 3);
   const Bytes good = BuildSmlResource(clean);
-  std::vector<DamagedData> out;
-  const auto patched = [&](std::string name, std::size_t at, std::uint8_t value,
-                           std::int32_t code) {
-    Bytes b = good;
-    b[at] = value;
-    out.push_back({std::move(name), std::move(b), code});
-  };
+  Variants v(good);
   // Positions in the clean layout: colour 0's records start at 20 with its
   // colour block, dot record at 22 (4 + 3 x 6 bytes), gamma record at 44,
   // rate block at 49.
-  patched("magic", 4, 0x00, 4551);
-  patched("version", 8, 4, 4552);
-  patched("colour block marker", 21, 0xFE, 4553);
-  patched("rate block dot count", 49 + 3, 4, 4554);
-  patched("rate index", 20, 9, 4555);
-  patched("dot index", 49 + 2, 9, 4556);
-  patched("gamma index", 49 + 4, 9, 4557);
+  v.Byte("magic", 4, 0x00, 4551);
+  v.Byte("version", 8, 4, 4552);
+  v.Byte("colour block marker", 21, 0xFE, 4553);
+  v.Byte("rate block dot count", 49 + 3, 4, 4554);
+  v.Byte("rate index", 20, 9, 4555);
+  v.Byte("dot index", 49 + 2, 9, 4556);
+  v.Byte("gamma index", 49 + 4, 9, 4557);
   {
     SmlResourceSpec seven = clean;
     for (auto& c : seven.colors) {
@@ -145,33 +164,33 @@ std::vector<DamagedData> SmlDamagedVariants() {
         c.rates.emplace_back(clean.gradations, 0);
       }
     }
-    out.push_back({"seven kinds", BuildSmlResource(seven), 4554});
+    v.Add("seven kinds", BuildSmlResource(seven), 4554);
   }
   const std::uint32_t dir = good[12] | (good[13] << 8) | (good[14] << 16) | (good[15] << 24);
-  patched("no tables", dir, 0, 0);
-  patched("table type 6", dir + 1, 6, 0);
-  patched("colour count 13", dir + 2, 13, 0);
-  patched("table count past end", dir, 200, 0);
+  v.Byte("no tables", dir, 0, 0);
+  v.Byte("table type 6", dir + 1, 6, 0);
+  v.Byte("colour count 13", dir + 2, 13, 0);
+  v.Byte("table count past end", dir, 200, 0);
   {
     Bytes b = good;
     PutLE32(b, 12, static_cast<std::uint32_t>(b.size()));
-    out.push_back({"directory past end", std::move(b), 0});
+    v.Add("directory past end", std::move(b), 0);
   }
   {
     Bytes b = good;
     PutLE32(b, dir + 5, 0x7FFFFFF0);  // colour 0's block offset
-    out.push_back({"colour block past end", std::move(b), 0});
+    v.Add("colour block past end", std::move(b), 0);
   }
   {
     Bytes b = good;
     PutLE16(b, 16, 4096);  // rates of 256 gradations stored, 4096 claimed
-    out.push_back({"rates past end", std::move(b), 0});
+    v.Add("rates past end", std::move(b), 0);
   }
-  out.push_back(Cut("header only", good, 16, 0));
-  out.push_back(Cut("magic only", good, 6, 4551));
-  out.push_back(Cut("cut in the rates", good, 400, 0));
-  out.push_back(Cut("cut in the directory", good, dir + 8, 0));
-  return out;
+  v.Cut("header only", 16, 0);
+  v.Cut("magic only", 6, 4551);
+  v.Cut("cut in the rates", 400, 0);
+  v.Cut("cut in the directory", dir + 8, 0);
+  return v.Take();
 }
 
 // ---- Rate resource -------------------------------------------------------
@@ -216,27 +235,21 @@ RateResourceSpec RatePreset(const std::vector<int>& codes, int kinds) {
 
 std::vector<DamagedData> RateDamagedVariants() {
   const Bytes good = BuildRateResource(RatePreset({1, 2, 3, 0}, 3));
-  std::vector<DamagedData> out;
-  const auto patched = [&](std::string name, std::size_t at, std::uint8_t value,
-                           std::int32_t code) {
-    Bytes b = good;
-    b[at] = value;
-    out.push_back({std::move(name), std::move(b), code});
-  };
-  patched("magic", 7, 0x4B, 4651);
-  patched("version", 8, 2, 4652);
-  patched("format", 20, 0, 4653);
-  patched("record count past end", 18, 200, 0);
-  patched("point count past end", 19, 200, 0);
+  Variants v(good);
+  v.Byte("magic", 7, 0x4B, 4651);
+  v.Byte("version", 8, 2, 4652);
+  v.Byte("format", 20, 0, 4653);
+  v.Byte("record count past end", 18, 200, 0);
+  v.Byte("point count past end", 19, 200, 0);
   {
     Bytes b = good;
     PutLE16(b, 32 + 2, static_cast<std::uint32_t>(b.size() - 4));  // two points cut short
-    out.push_back({"two points past end", std::move(b), 0});
+    v.Add("two points past end", std::move(b), 0);
   }
-  out.push_back(Cut("magic only", good, 8, 4652));
-  out.push_back(Cut("header cut", good, 20, 0));
-  out.push_back(Cut("records cut", good, 40, 0));
-  return out;
+  v.Cut("magic only", 8, 4652);
+  v.Cut("header cut", 20, 0);
+  v.Cut("records cut", 40, 0);
+  return v.Take();
 }
 
 // ---- Correct-mode resource -----------------------------------------------
@@ -299,52 +312,46 @@ CfgResourceSpec CfgPreset() {
 std::vector<DamagedData> CfgDamagedVariants() {
   const CfgResourceSpec clean = CfgPreset();
   const Bytes good = BuildCfgResource(clean);
-  std::vector<DamagedData> out;
-  const auto patched = [&](std::string name, std::size_t at, std::uint8_t value,
-                           std::int32_t code) {
-    Bytes b = good;
-    b[at] = value;
-    out.push_back({std::move(name), std::move(b), code});
-  };
-  patched("magic", 3, 0x43, 4751);
-  patched("version", 8, 4, 4752);
+  Variants v(good);
+  v.Byte("magic", 3, 0x43, 4751);
+  v.Byte("version", 8, 4, 4752);
   {
     CfgResourceSpec s = clean;
     s.micro.push_back({"MW1", 3});
-    out.push_back({"duplicate micro name", BuildCfgResource(s), 4753});
+    v.Add("duplicate micro name", BuildCfgResource(s), 4753);
   }
   {
     CfgResourceSpec s = clean;
     s.inkSets.push_back({"CMYK", 2});
-    out.push_back({"duplicate ink-set name", BuildCfgResource(s), 4754});
+    v.Add("duplicate ink-set name", BuildCfgResource(s), 4754);
   }
   {
     CfgResourceSpec s = clean;
     s.records.push_back(s.records[0]);
-    out.push_back({"duplicate record", BuildCfgResource(s), 4755});
+    v.Add("duplicate record", BuildCfgResource(s), 4755);
   }
   {
     Bytes b = good;
     PutLE16(b, 8, 3);  // the same block read with two-byte positions runs past the end
-    out.push_back({"positions past end", std::move(b), 0});
+    v.Add("positions past end", std::move(b), 0);
   }
   const std::uint32_t records = good[24] | (good[25] << 8);
-  patched("record count past end", records, 40, 0);
+  v.Byte("record count past end", records, 40, 0);
   {
     Bytes b = good;
     PutLE32(b, records + 1 + 4, static_cast<std::uint32_t>(b.size()) - 1);
-    out.push_back({"block past end", std::move(b), 0});
+    v.Add("block past end", std::move(b), 0);
   }
   {
     Bytes b = good;
     PutLE32(b, 16, 0xFFFFFFF0u);
-    out.push_back({"micro list past end", std::move(b), 0});
+    v.Add("micro list past end", std::move(b), 0);
   }
-  patched("name length past end", good[16] + 1, 250, 0);
-  out.push_back(Cut("magic only", good, 4, 4752));
-  out.push_back(Cut("header cut", good, 20, 0));
-  out.push_back(Cut("records cut", good, good.size() - 3, 0));
-  return out;
+  v.Byte("name length past end", good[16] + 1, 250, 0);
+  v.Cut("magic only", 4, 4752);
+  v.Cut("header cut", 20, 0);
+  v.Cut("records cut", good.size() - 3, 0);
+  return v.Take();
 }
 
 // ---- Blobs ---------------------------------------------------------------
@@ -365,22 +372,22 @@ Bytes BuildPrinterIdBlob(const std::vector<int>& ids, bool wide) {
 }
 
 std::vector<DamagedData> PrinterIdDamagedVariants() {
-  std::vector<DamagedData> out;
-  out.push_back({"count 1", BuildPrinterIdBlob({}), 5351});
-  out.push_back({"wide count 1", BuildPrinterIdBlob({}, true), 5351});
+  Variants v(BuildPrinterIdBlob({1}, true));
+  v.Add("count 1", BuildPrinterIdBlob({}), 5351);
+  v.Add("wide count 1", BuildPrinterIdBlob({}, true), 5351);
   {
     Bytes b = BuildPrinterIdBlob({1, 2, 3});
     b[1] = 200;
-    out.push_back({"count past end", std::move(b), 5351});
+    v.Add("count past end", std::move(b), 5351);
   }
   {
     Bytes b = BuildPrinterIdBlob({1, 2, 3}, true);
     b[2] = 0xFF;
-    out.push_back({"wide count past end", std::move(b), 5351});
+    v.Add("wide count past end", std::move(b), 5351);
   }
-  out.push_back(Cut("form byte only", BuildPrinterIdBlob({1}), 1, 0));
-  out.push_back(Cut("wide count cut", BuildPrinterIdBlob({1}, true), 2, 0));
-  return out;
+  v.Cut("form byte only", 1, 0);
+  v.Cut("wide count cut", 2, 0);
+  return v.Take();
 }
 
 Bytes BuildCalibBlob(const std::vector<CalibCurve>& curves) {
@@ -410,23 +417,17 @@ CalibCurve IdentityCalibCurve(int id) {
 
 std::vector<DamagedData> CalibDamagedVariants() {
   const Bytes good = BuildCalibBlob({IdentityCalibCurve(1), IdentityCalibCurve(2)});
-  std::vector<DamagedData> out;
-  const auto patched = [&](std::string name, std::size_t at, std::uint32_t value,
-                           std::int32_t code) {
-    Bytes b = good;
-    PutLE32(b, at, value);
-    out.push_back({std::move(name), std::move(b), code});
-  };
-  patched("version", 8, 401, 5251);
-  patched("entries per curve", 16, 255, 5252);
-  patched("directory slots", 20, 11, 5253);
-  patched("no curves", 24, 0, 5254);
-  patched("13 curves", 24, 13, 5254);
-  patched("stated size exactly the curves", 0, 2 * 512 + 127, 5255);
-  patched("curve past end", 32 + 8, static_cast<std::uint32_t>(good.size()) - 256, 5255);
-  out.push_back(Cut("header cut", good, 100, 5255));
-  out.push_back(Cut("second curve cut", good, good.size() - 1, 5255));
-  return out;
+  Variants v(good);
+  v.Word("version", 8, 401, 5251);
+  v.Word("entries per curve", 16, 255, 5252);
+  v.Word("directory slots", 20, 11, 5253);
+  v.Word("no curves", 24, 0, 5254);
+  v.Word("13 curves", 24, 13, 5254);
+  v.Word("stated size exactly the curves", 0, 2 * 512 + 127, 5255);
+  v.Word("curve past end", 32 + 8, static_cast<std::uint32_t>(good.size()) - 256, 5255);
+  v.Cut("header cut", 100, 5255);
+  v.Cut("second curve cut", good.size() - 1, 5255);
+  return v.Take();
 }
 
 }  // namespace qrtools
