@@ -276,6 +276,21 @@ TEST_F(SmlMNPHTest, ExpandGivesTwoHundredFiftySixStepsPerGradation) {
   EXPECT_EQ(HVNGetESCP2SmlMNPHExpand(&rec, 0, &mnph), 1);
 }
 
+TEST_F(SmlMNPHTest, SwappedTablesKeepTheirRoomKnown) {
+  Room(65535, 1);
+  std::int32_t* big = table_.data();
+  Rates small = {0, 256};
+  HVNESCP2SmlDataEveryColor rec{2, 1, {3, 0, 0, 0, 0, 0}, small.data()};
+  ASSERT_EQ(HVNResetESCP2SmlMNPH(&rec, 0, &mnph), 0);
+  EXPECT_EQ(rec.rate, big);
+  EXPECT_EQ(mnph.color[0].rate, small.data());
+  EXPECT_EQ(mnph.capacity[0], 2u);  // the record's two rows
+  // The small table cannot take an expansion.
+  HVNESCP2SmlDataEveryColor again{2, 1, {3, 0, 0, 0, 0, 0}, small.data()};
+  EXPECT_EQ(HVNGetESCP2SmlMNPHExpand(&again, 0, &mnph), 1);
+  EXPECT_EQ(HVNResetESCP2SmlMNPH(&rec, 12, &mnph), 1);
+}
+
 TEST_F(SmlMNPHTest, DotRateExpansionDoublesTwoHundredFiftySixRows) {
   HVNClrMgr* clr = HVNCreateClrMgr(0, 1, 0, mgr);  // black, one kind
   ASSERT_NE(clr, nullptr);
