@@ -214,11 +214,11 @@ class SmlIdCorrectionTest : public SmlMgrTest {
   }
   // Every kind of every colour gets the flat line y: factor 32768 + 256 y.
   void Flat(int y) {
-    qrtools::RateResourceSpec spec = qrtools::RatePreset({1, 2, 3, 0}, 3);
-    for (auto& rec : spec.records) {
+    qrtools::RateResourceDesc desc = qrtools::RatePreset({1, 2, 3, 0}, 3);
+    for (auto& rec : desc.records) {
       for (auto& p : rec.points) p = qrtools::RateTwoPoint{0, y, 255, y};
     }
-    rateRes = qrtools::BuildRateResource(spec);
+    rateRes = qrtools::BuildRateResource(desc);
     rate = Rate(rateRes);
     ASSERT_NE(rate, nullptr);
   }
@@ -336,14 +336,14 @@ class SmlUpperValueTest : public SmlFixture {
     SmlFixture::SetUp();
     clr = HVNCreateClrMgr(0, 1, 0, mgr);
     ASSERT_NE(clr, nullptr);
-    qrtools::SmlResourceSpec spec;
-    spec.gradations = 4;
-    qrtools::SmlColorSpec c;
+    qrtools::SmlResourceDesc desc;
+    desc.gradations = 4;
+    qrtools::SmlColorDesc c;
     c.code = 0;
     c.storedWeights = {10};
     c.rates = {{0, 100, 200, 300}};
-    spec.colors.push_back(c);
-    res = qrtools::BuildSmlResource(spec);
+    desc.colors.push_back(c);
+    res = qrtools::BuildSmlResource(desc);
     const HVNSmlMgrSources src{Sml(res), nullptr, nullptr, "", ""};
     callbacks.strncmp = StrNCmp;
     m = HVNCreateESCP2SmlDataMgr(src, 0, 0, &halftone, {}, &callbacks, clr, mgr, nullptr);

@@ -17,24 +17,24 @@ using Rates = std::vector<std::int32_t>;
 namespace {
 
 // Black alone (ink set 0) with the given stored weights and [kind][gradation] rates.
-qrtools::SmlResourceSpec OneColour(std::vector<int> storedWeights,
+qrtools::SmlResourceDesc OneColour(std::vector<int> storedWeights,
                                    std::vector<std::vector<int>> rates) {
-  qrtools::SmlResourceSpec spec;
-  spec.gradations = static_cast<int>(rates[0].size());
-  qrtools::SmlColorSpec c;
+  qrtools::SmlResourceDesc desc;
+  desc.gradations = static_cast<int>(rates[0].size());
+  qrtools::SmlColorDesc c;
   c.code = 0;
   c.storedWeights = std::move(storedWeights);
   c.rates = std::move(rates);
-  spec.colors.push_back(c);
-  return spec;
+  desc.colors.push_back(c);
+  return desc;
 }
 
 class SmlDataTest : public SmlFixture {
  protected:
-  // Builds the SML data of `spec` for ink set / dot mode; null on failure.
-  HVNESCP2SmlData* Build(const qrtools::SmlResourceSpec& spec, std::int32_t inkSet,
+  // Builds the SML data of `desc` for ink set / dot mode; null on failure.
+  HVNESCP2SmlData* Build(const qrtools::SmlResourceDesc& desc, std::int32_t inkSet,
                          std::int32_t dotMode, std::int32_t required = 0) {
-    res_ = qrtools::BuildSmlResource(spec);
+    res_ = qrtools::BuildSmlResource(desc);
     HVNSmlResParser* p = Sml(res_);
     EXPECT_NE(p, nullptr);
     clr = HVNCreateClrMgr(inkSet, dotMode, 0, mgr);
@@ -67,7 +67,7 @@ TEST_F(SmlDataTest, RecordsInOutputOrderWithRowMajorRates) {
 
 struct BuildFault {
   const char* name;
-  qrtools::SmlResourceSpec spec;
+  qrtools::SmlResourceDesc desc;
   std::int32_t dotMode;
   std::int32_t required;
   std::int32_t code;  // 0: refused without a code
@@ -75,10 +75,10 @@ struct BuildFault {
 
 std::vector<BuildFault> BuildFaults() {
   std::vector<BuildFault> f;
-  qrtools::SmlResourceSpec noGrad = OneColour({100, 200, 300}, {{}, {}, {}});
+  qrtools::SmlResourceDesc noGrad = OneColour({100, 200, 300}, {{}, {}, {}});
   f.push_back({"no gradations", noGrad, 2, 0, 6751});
   f.push_back({"other gradation count", qrtools::SmlPreset({0}, 3), 2, 512, 6752});
-  qrtools::SmlResourceSpec max = qrtools::SmlPreset({0}, 3);
+  qrtools::SmlResourceDesc max = qrtools::SmlPreset({0}, 3);
   max.colors[0].maxValue = 4000;
   f.push_back({"maximum not 4080", max, 2, 0, 6753});
   f.push_back({"kinds differ from the ink set", qrtools::SmlPreset({0}, 1), 2, 0, 6754});
@@ -92,7 +92,7 @@ TEST_F(SmlDataTest, BuildFaultsAreRefusedWithTheirCodes) {
   for (const BuildFault& f : BuildFaults()) {
     SCOPED_TRACE(f.name);
     HVNSetErrorInfo(0);
-    EXPECT_EQ(Build(f.spec, 0, f.dotMode, f.required), nullptr);
+    EXPECT_EQ(Build(f.desc, 0, f.dotMode, f.required), nullptr);
     EXPECT_EQ(HVNGetErrorInfo(nullptr), f.code);
   }
   // 4000 + 80 is exactly full coverage.
@@ -101,9 +101,9 @@ TEST_F(SmlDataTest, BuildFaultsAreRefusedWithTheirCodes) {
 }
 
 TEST_F(SmlDataTest, ColoursMustShareTheDoubleGammaPair) {
-  qrtools::SmlResourceSpec spec = qrtools::SmlPreset({1, 2, 3, 0}, 3);
-  spec.colors[2].dbGamma255 = 101;
-  EXPECT_EQ(Build(spec, 1, 2), nullptr);
+  qrtools::SmlResourceDesc desc = qrtools::SmlPreset({1, 2, 3, 0}, 3);
+  desc.colors[2].dbGamma255 = 101;
+  EXPECT_EQ(Build(desc, 1, 2), nullptr);
   EXPECT_EQ(HVNGetErrorInfo(nullptr), 6758);
 }
 

@@ -76,9 +76,9 @@ TEST_F(SmlParseTest, QueriesRefuseWhatIsNotThere) {
 }
 
 TEST_F(SmlParseTest, WeightsTruncateTowardZero) {
-  qrtools::SmlResourceSpec spec = qrtools::SmlPreset({1}, 3);
-  spec.colors[0].storedWeights = {-15, 19, 300};
-  const Bytes res = qrtools::BuildSmlResource(spec);
+  qrtools::SmlResourceDesc desc = qrtools::SmlPreset({1}, 3);
+  desc.colors[0].storedWeights = {-15, 19, 300};
+  const Bytes res = qrtools::BuildSmlResource(desc);
   HVNSmlResParser* p = Sml(res);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(HVNGetSmlDotWeight(p, 1, 0), -1);  // -15 / 10
@@ -87,15 +87,15 @@ TEST_F(SmlParseTest, WeightsTruncateTowardZero) {
 }
 
 TEST_F(SmlParseTest, OneByteElementsAreStillReadAsSixteenBits) {
-  qrtools::SmlResourceSpec spec;
-  spec.gradations = 4;
-  qrtools::SmlColorSpec c;
+  qrtools::SmlResourceDesc desc;
+  desc.gradations = 4;
+  qrtools::SmlColorDesc c;
   c.code = 1;
   c.elementSize = 1;
   c.storedWeights = {100};
   c.rates = {{0x11, 0x22, 0x33, 0x44}};
-  spec.colors.push_back(c);
-  const Bytes res = qrtools::BuildSmlResource(spec);
+  desc.colors.push_back(c);
+  const Bytes res = qrtools::BuildSmlResource(desc);
   HVNSmlResParser* p = Sml(res);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(HVNGetSmlGenerateRate(p, 1, 0, 0), 0x2211);  // low byte, then the next element
@@ -103,9 +103,9 @@ TEST_F(SmlParseTest, OneByteElementsAreStillReadAsSixteenBits) {
 }
 
 TEST_F(SmlParseTest, LaterTableOfATypeReplacesTheEarlier) {
-  qrtools::SmlResourceSpec spec = qrtools::SmlPreset({1, 2}, 3);
-  spec.staleDotTable = true;  // the earlier type-1 table says seven kinds
-  const Bytes res = qrtools::BuildSmlResource(spec);
+  qrtools::SmlResourceDesc desc = qrtools::SmlPreset({1, 2}, 3);
+  desc.staleDotTable = true;  // the earlier type-1 table says seven kinds
+  const Bytes res = qrtools::BuildSmlResource(desc);
   HVNSmlResParser* p = Sml(res);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(HVNGetSmlDotNum(p, 2), 3);
@@ -120,10 +120,10 @@ TEST_F(SmlParseTest, DamagedVariantsAreRefused) {
 using RateParseTest = SmlFixture;
 
 TEST_F(RateParseTest, FactorsFromTheTwoPoints) {
-  qrtools::RateResourceSpec spec = qrtools::RatePreset({1, 2}, 3);
-  spec.records[1].points[2] = qrtools::RateTwoPoint{0, 128, 255, 128};
-  spec.records[1].points[1] = qrtools::RateTwoPoint{7, 100, 7, 150};
-  const Bytes res = qrtools::BuildRateResource(spec);
+  qrtools::RateResourceDesc desc = qrtools::RatePreset({1, 2}, 3);
+  desc.records[1].points[2] = qrtools::RateTwoPoint{0, 128, 255, 128};
+  desc.records[1].points[1] = qrtools::RateTwoPoint{7, 100, 7, 150};
+  const Bytes res = qrtools::BuildRateResource(desc);
   HVNRateResParser* p = Rate(res);
   ASSERT_NE(p, nullptr);
   // y = 128 throughout: 32768 + 128 x 256 = 65536 for every id.
@@ -146,9 +146,9 @@ TEST_F(RateParseTest, FactorsFromTheTwoPoints) {
 }
 
 TEST_F(RateParseTest, TwoPointsAndAbsentOffsets) {
-  qrtools::RateResourceSpec spec = qrtools::RatePreset({1}, 3);
-  spec.records[0].points[1].reset();
-  Bytes res = qrtools::BuildRateResource(spec);
+  qrtools::RateResourceDesc desc = qrtools::RatePreset({1}, 3);
+  desc.records[0].points[1].reset();
+  Bytes res = qrtools::BuildRateResource(desc);
   // A negative stored offset also means "none".
   res[32 + 2 + 2 * 2] = 0xF0;
   res[32 + 2 + 2 * 2 + 1] = 0xFF;
@@ -254,11 +254,11 @@ class CfgParseTest : public SmlFixture {
 };
 
 TEST_F(CfgParseTest, SearchMatchesWholeNamesOnly) {
-  qrtools::CfgResourceSpec spec = qrtools::CfgPreset();  // record for micro 1 "MW1"
-  spec.blocks.push_back(spec.blocks[0]);
-  spec.records.push_back({1, 2, 2, 1, 1});               // and for micro 2 "MW10"
-  spec.records.push_back({4, 2, 0xFF, 0xFF, 0});         // any names
-  const Bytes res = qrtools::BuildCfgResource(spec);
+  qrtools::CfgResourceDesc desc = qrtools::CfgPreset();  // record for micro 1 "MW1"
+  desc.blocks.push_back(desc.blocks[0]);
+  desc.records.push_back({1, 2, 2, 1, 1});               // and for micro 2 "MW10"
+  desc.records.push_back({4, 2, 0xFF, 0xFF, 0});         // any names
+  const Bytes res = qrtools::BuildCfgResource(desc);
   HVNCfgResParser* p = Cfg(res);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(HVNGetIdPosSize(p), 1);
@@ -278,9 +278,9 @@ TEST_F(CfgParseTest, SearchMatchesWholeNamesOnly) {
 }
 
 TEST_F(CfgParseTest, EmptyNameEntryMatchesNothing) {
-  qrtools::CfgResourceSpec spec = qrtools::CfgPreset();
-  spec.micro = {{"", 1}};
-  const Bytes res = qrtools::BuildCfgResource(spec);
+  qrtools::CfgResourceDesc desc = qrtools::CfgPreset();
+  desc.micro = {{"", 1}};
+  const Bytes res = qrtools::BuildCfgResource(desc);
   HVNCfgResParser* p = Cfg(res);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(HVNSearchCorrectMode(p, 1, 2, "", "CMYK", StrNCmp), nullptr);
@@ -289,12 +289,12 @@ TEST_F(CfgParseTest, EmptyNameEntryMatchesNothing) {
 TEST_F(CfgParseTest, PositionsFollowTheDitherOffsetOrder) {
   // Dither-offset order of C M Y K is K C M Y: cyan (code 1) comes second
   // after black's three rows, so its kind k is row 3 + k.
-  qrtools::CfgResourceSpec spec = qrtools::CfgPreset();
-  spec.blocks[0].perRow = 4;
-  spec.blocks[0].positions.assign(12 * 4, 0xFF);
+  qrtools::CfgResourceDesc desc = qrtools::CfgPreset();
+  desc.blocks[0].perRow = 4;
+  desc.blocks[0].positions.assign(12 * 4, 0xFF);
   const int row4[4] = {0xFF, 5, 0xFF, 7};
-  std::copy(row4, row4 + 4, spec.blocks[0].positions.begin() + 4 * 4);
-  const Bytes res = qrtools::BuildCfgResource(spec);
+  std::copy(row4, row4 + 4, desc.blocks[0].positions.begin() + 4 * 4);
+  const Bytes res = qrtools::BuildCfgResource(desc);
   HVNCfgResParser* p = Cfg(res);
   ASSERT_NE(p, nullptr);
   const std::uint8_t* block = HVNSearchCorrectMode(p, 1, 2, "MW1", "CMYK", StrNCmp);
@@ -309,15 +309,15 @@ TEST_F(CfgParseTest, PositionsFollowTheDitherOffsetOrder) {
 }
 
 TEST_F(CfgParseTest, TwoBytePositionsAndBlockLimits) {
-  qrtools::CfgResourceSpec spec = qrtools::CfgPreset();
-  spec.version = 3;
-  spec.blocks[0].positions[3] = 0xFFFF;  // black is first: rows 0..2, cyan kind 0 is row 3
-  spec.blocks[0].positions[4] = 0x1234;
-  spec.blocks.push_back({3, 1, {0, 1, 2}});  // only black's rows
-  spec.blocks.push_back({1, 5, {0, 1, 2, 3, 4}});
-  spec.records.push_back({2, 2, 0xFF, 0xFF, 1});
-  spec.records.push_back({3, 2, 0xFF, 0xFF, 2});
-  const Bytes res = qrtools::BuildCfgResource(spec);
+  qrtools::CfgResourceDesc desc = qrtools::CfgPreset();
+  desc.version = 3;
+  desc.blocks[0].positions[3] = 0xFFFF;  // black is first: rows 0..2, cyan kind 0 is row 3
+  desc.blocks[0].positions[4] = 0x1234;
+  desc.blocks.push_back({3, 1, {0, 1, 2}});  // only black's rows
+  desc.blocks.push_back({1, 5, {0, 1, 2, 3, 4}});
+  desc.records.push_back({2, 2, 0xFF, 0xFF, 1});
+  desc.records.push_back({3, 2, 0xFF, 0xFF, 2});
+  const Bytes res = qrtools::BuildCfgResource(desc);
   HVNCfgResParser* p = Cfg(res);
   ASSERT_NE(p, nullptr);
   EXPECT_EQ(HVNGetIdPosSize(p), 2);

@@ -51,22 +51,22 @@ class Variants {
 
 // ---- SML resource --------------------------------------------------------
 
-Bytes BuildSmlResource(const SmlResourceSpec& spec) {
+Bytes BuildSmlResource(const SmlResourceDesc& desc) {
   Bytes out(20, 0);
   const std::uint8_t magic[4] = {0xFB, 0x69, 0xF7, 0xDC};
   std::copy(magic, magic + 4, out.begin() + 4);
-  PutLE32(out, 8, spec.version);
-  PutLE16(out, 16, static_cast<std::uint32_t>(spec.gradations));
+  PutLE32(out, 8, desc.version);
+  PutLE16(out, 16, static_cast<std::uint32_t>(desc.gradations));
 
-  const std::size_t n = spec.colors.size();
+  const std::size_t n = desc.colors.size();
   std::vector<std::uint32_t> block(n), dot(n), gamma(n), rate(n), stale(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const SmlColorSpec& c = spec.colors[i];
+    const SmlColorDesc& c = desc.colors[i];
     const int kinds = static_cast<int>(c.storedWeights.size());
     block[i] = Here(out);
     out.push_back(static_cast<std::uint8_t>(i));  // index into the rate-block table
     out.push_back(0xFF);
-    if (spec.staleDotTable) {
+    if (desc.staleDotTable) {
       stale[i] = Here(out);
       out.push_back(2);
       appendLE16(out, 4080);
@@ -110,26 +110,26 @@ Bytes BuildSmlResource(const SmlResourceSpec& spec) {
     out.push_back(4);
     for (std::uint32_t o : offsets) appendLE32(out, o);
   };
-  out.push_back(static_cast<std::uint8_t>(spec.staleDotTable ? 5 : 4));
+  out.push_back(static_cast<std::uint8_t>(desc.staleDotTable ? 5 : 4));
   out.push_back(0);
   out.push_back(static_cast<std::uint8_t>(n));
   out.push_back(5);
   for (std::size_t i = 0; i < n; ++i) {
-    out.push_back(static_cast<std::uint8_t>(spec.colors[i].code));
+    out.push_back(static_cast<std::uint8_t>(desc.colors[i].code));
     appendLE32(out, block[i]);
   }
-  if (spec.staleDotTable) table(1, stale);
+  if (desc.staleDotTable) table(1, stale);
   table(1, dot);
   table(2, gamma);
   table(3, rate);
   return out;
 }
 
-SmlResourceSpec SmlPreset(const std::vector<int>& codes, int dotKinds, int gradations) {
-  SmlResourceSpec spec;
-  spec.gradations = gradations;
+SmlResourceDesc SmlPreset(const std::vector<int>& codes, int dotKinds, int gradations) {
+  SmlResourceDesc desc;
+  desc.gradations = gradations;
   for (int code : codes) {
-    SmlColorSpec c;
+    SmlColorDesc c;
     c.code = code;
     for (int k = 0; k < dotKinds; ++k) {
       c.storedWeights.push_back((k + 1) * 100);
@@ -137,13 +137,13 @@ SmlResourceSpec SmlPreset(const std::vector<int>& codes, int dotKinds, int grada
       for (int g = 0; g < gradations; ++g) kind[g] = (16 * g + k) / dotKinds;
       c.rates.push_back(std::move(kind));
     }
-    spec.colors.push_back(std::move(c));
+    desc.colors.push_back(std::move(c));
   }
-  return spec;
+  return desc;
 }
 
 std::vector<DamagedData> SmlDamagedVariants() {
-  const SmlResourceSpec clean = SmlPreset({1, 2, 3, 0}, 3);
+  const SmlResourceDesc clean = SmlPreset({1, 2, 3, 0}, 3);
   const Bytes good = BuildSmlResource(clean);
   Variants v(good);
   // Positions in the clean layout: colour 0's records start at 20 with its
@@ -157,7 +157,7 @@ std::vector<DamagedData> SmlDamagedVariants() {
   v.Byte("dot index", 49 + 2, 9, 4556);
   v.Byte("gamma index", 49 + 4, 9, 4557);
   {
-    SmlResourceSpec seven = clean;
+    SmlResourceDesc seven = clean;
     for (auto& c : seven.colors) {
       while (c.storedWeights.size() < 7) {
         c.storedWeights.push_back(900);
@@ -195,22 +195,22 @@ std::vector<DamagedData> SmlDamagedVariants() {
 
 // ---- Rate resource -------------------------------------------------------
 
-Bytes BuildRateResource(const RateResourceSpec& spec) {
-  const std::size_t recordSize = 2 + 2 * static_cast<std::size_t>(spec.pointNum);
-  Bytes out(32 + recordSize * spec.records.size(), 0);
+Bytes BuildRateResource(const RateResourceDesc& desc) {
+  const std::size_t recordSize = 2 + 2 * static_cast<std::size_t>(desc.pointNum);
+  Bytes out(32 + recordSize * desc.records.size(), 0);
   const std::uint8_t magic[8] = {0xA9, 0x81, 0x55, 0x27, 0x40, 0xAA, 0x35, 0x4A};
   std::copy(magic, magic + 8, out.begin());
-  PutLE16(out, 8, static_cast<std::uint32_t>(spec.version));
-  PutLE16(out, 16, static_cast<std::uint32_t>(spec.kept));
-  out[18] = static_cast<std::uint8_t>(spec.records.size());
-  out[19] = static_cast<std::uint8_t>(spec.pointNum);
-  out[20] = static_cast<std::uint8_t>(spec.format);
+  PutLE16(out, 8, static_cast<std::uint32_t>(desc.version));
+  PutLE16(out, 16, static_cast<std::uint32_t>(desc.kept));
+  out[18] = static_cast<std::uint8_t>(desc.records.size());
+  out[19] = static_cast<std::uint8_t>(desc.pointNum);
+  out[20] = static_cast<std::uint8_t>(desc.format);
   const std::size_t start = 32;
-  for (std::size_t r = 0; r < spec.records.size(); ++r) {
-    const RateRecordSpec& rec = spec.records[r];
+  for (std::size_t r = 0; r < desc.records.size(); ++r) {
+    const RateRecordDesc& rec = desc.records[r];
     const std::size_t at = start + r * recordSize;
     PutLE16(out, at, static_cast<std::uint16_t>(rec.code));
-    for (std::size_t d = 0; d < rec.points.size() && d < static_cast<std::size_t>(spec.pointNum);
+    for (std::size_t d = 0; d < rec.points.size() && d < static_cast<std::size_t>(desc.pointNum);
          ++d) {
       if (!rec.points[d]) continue;
       PutLE16(out, at + 2 + 2 * d, Here(out));
@@ -221,16 +221,16 @@ Bytes BuildRateResource(const RateResourceSpec& spec) {
   return out;
 }
 
-RateResourceSpec RatePreset(const std::vector<int>& codes, int kinds) {
-  RateResourceSpec spec;
-  spec.pointNum = kinds;
+RateResourceDesc RatePreset(const std::vector<int>& codes, int kinds) {
+  RateResourceDesc desc;
+  desc.pointNum = kinds;
   for (int code : codes) {
-    RateRecordSpec rec;
+    RateRecordDesc rec;
     rec.code = code;
     for (int k = 0; k < kinds; ++k) rec.points.push_back(RateTwoPoint{0, 64, 255, 192});
-    spec.records.push_back(std::move(rec));
+    desc.records.push_back(std::move(rec));
   }
-  return spec;
+  return desc;
 }
 
 std::vector<DamagedData> RateDamagedVariants() {
@@ -254,11 +254,11 @@ std::vector<DamagedData> RateDamagedVariants() {
 
 // ---- Correct-mode resource -----------------------------------------------
 
-Bytes BuildCfgResource(const CfgResourceSpec& spec) {
+Bytes BuildCfgResource(const CfgResourceDesc& desc) {
   Bytes out(28, 0);
   const std::uint8_t magic[4] = {0x48, 0x4C, 0x3C, 0x63};
   std::copy(magic, magic + 4, out.begin());
-  PutLE16(out, 8, static_cast<std::uint32_t>(spec.version));
+  PutLE16(out, 8, static_cast<std::uint32_t>(desc.version));
   const auto names = [&](const std::vector<CfgName>& list) {
     const std::uint32_t at = Here(out);
     out.push_back(static_cast<std::uint8_t>(list.size()));
@@ -269,15 +269,15 @@ Bytes BuildCfgResource(const CfgResourceSpec& spec) {
     }
     return at;
   };
-  PutLE32(out, 16, names(spec.micro));
-  PutLE32(out, 20, names(spec.inkSets));
+  PutLE32(out, 16, names(desc.micro));
+  PutLE32(out, 20, names(desc.inkSets));
   std::vector<std::uint32_t> blockAt;
-  for (const CfgBlockSpec& b : spec.blocks) {
+  for (const CfgBlockDesc& b : desc.blocks) {
     blockAt.push_back(Here(out));
     out.push_back(static_cast<std::uint8_t>(b.rows));
     out.push_back(static_cast<std::uint8_t>(b.perRow));
     for (int p : b.positions) {
-      if (spec.version == 3) {
+      if (desc.version == 3) {
         appendLE16(out, static_cast<std::uint16_t>(p));
       } else {
         out.push_back(static_cast<std::uint8_t>(p));
@@ -285,8 +285,8 @@ Bytes BuildCfgResource(const CfgResourceSpec& spec) {
     }
   }
   PutLE32(out, 24, Here(out));
-  out.push_back(static_cast<std::uint8_t>(spec.records.size()));
-  for (const CfgRecordSpec& r : spec.records) {
+  out.push_back(static_cast<std::uint8_t>(desc.records.size()));
+  for (const CfgRecordDesc& r : desc.records) {
     out.push_back(static_cast<std::uint8_t>(r.inkSet));
     out.push_back(static_cast<std::uint8_t>(r.dotMode));
     out.push_back(static_cast<std::uint8_t>(r.micro));
@@ -296,37 +296,37 @@ Bytes BuildCfgResource(const CfgResourceSpec& spec) {
   return out;
 }
 
-CfgResourceSpec CfgPreset() {
-  CfgResourceSpec spec;
-  spec.micro = {{"MW1", 1}, {"MW10", 2}};
-  spec.inkSets = {{"CMYK", 1}};
-  CfgBlockSpec block;
+CfgResourceDesc CfgPreset() {
+  CfgResourceDesc desc;
+  desc.micro = {{"MW1", 1}, {"MW10", 2}};
+  desc.inkSets = {{"CMYK", 1}};
+  CfgBlockDesc block;
   block.rows = 12;
   block.perRow = 1;
   for (int r = 0; r < 12; ++r) block.positions.push_back(r);
-  spec.blocks.push_back(block);
-  spec.records.push_back({1, 2, 1, 1, 0});
-  return spec;
+  desc.blocks.push_back(block);
+  desc.records.push_back({1, 2, 1, 1, 0});
+  return desc;
 }
 
 std::vector<DamagedData> CfgDamagedVariants() {
-  const CfgResourceSpec clean = CfgPreset();
+  const CfgResourceDesc clean = CfgPreset();
   const Bytes good = BuildCfgResource(clean);
   Variants v(good);
   v.Byte("magic", 3, 0x43, 4751);
   v.Byte("version", 8, 4, 4752);
   {
-    CfgResourceSpec s = clean;
+    CfgResourceDesc s = clean;
     s.micro.push_back({"MW1", 3});
     v.Add("duplicate micro name", BuildCfgResource(s), 4753);
   }
   {
-    CfgResourceSpec s = clean;
+    CfgResourceDesc s = clean;
     s.inkSets.push_back({"CMYK", 2});
     v.Add("duplicate ink-set name", BuildCfgResource(s), 4754);
   }
   {
-    CfgResourceSpec s = clean;
+    CfgResourceDesc s = clean;
     s.records.push_back(s.records[0]);
     v.Add("duplicate record", BuildCfgResource(s), 4755);
   }

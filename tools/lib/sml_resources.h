@@ -23,7 +23,7 @@ struct DamagedData {
 
 // ---- SML resource --------------------------------------------------------
 
-struct SmlColorSpec {
+struct SmlColorDesc {
   int code = 0;
   std::vector<int> storedWeights;      // per dot kind, the weight x 10 as stored
   std::vector<std::vector<int>> rates;  // [kind][gradation], 0..65535
@@ -35,22 +35,22 @@ struct SmlColorSpec {
   int rateBlockDotNum = -1;
 };
 
-struct SmlResourceSpec {
+struct SmlResourceDesc {
   int gradations = 256;
-  std::vector<SmlColorSpec> colors;
+  std::vector<SmlColorDesc> colors;
   std::uint32_t version = 5;
   // An extra type-1 table written before the real one whose records hold
   // seven kinds: a parser must use only the later table.
   bool staleDotTable = false;
 };
 
-Bytes BuildSmlResource(const SmlResourceSpec& spec);
+Bytes BuildSmlResource(const SmlResourceDesc& desc);
 
 // Clean preset: the given colour codes, each with `dotKinds` kinds of weight
 // 10, 20, 30, ... (stored 100, 200, ...) and rates whose row sum at
 // gradation g is 16 g spread over the kinds (kind k gets (16 g + k) / kinds),
 // so gradation 255 of 256 reaches 4080.
-SmlResourceSpec SmlPreset(const std::vector<int>& codes, int dotKinds, int gradations = 256);
+SmlResourceDesc SmlPreset(const std::vector<int>& codes, int dotKinds, int gradations = 256);
 
 // Damaged variants of SmlPreset({1, 2, 3, 0}, 3).
 std::vector<DamagedData> SmlDamagedVariants();
@@ -61,23 +61,23 @@ struct RateTwoPoint {
   int x0, y0, x1, y1;
 };
 
-struct RateRecordSpec {
+struct RateRecordDesc {
   int code = 0;
   std::vector<std::optional<RateTwoPoint>> points;  // per dot index; none = offset 0
 };
 
-struct RateResourceSpec {
+struct RateResourceDesc {
   int pointNum = 3;
-  std::vector<RateRecordSpec> records;
+  std::vector<RateRecordDesc> records;
   int version = 1;
   int format = 1;
   int kept = 0;
 };
 
-Bytes BuildRateResource(const RateResourceSpec& spec);
+Bytes BuildRateResource(const RateResourceDesc& desc);
 // Every code with `kinds` dot indexes of the line (0, 64) - (255, 192): id 0
 // gives 0.75, id 255 gives 1.25.
-RateResourceSpec RatePreset(const std::vector<int>& codes, int kinds);
+RateResourceDesc RatePreset(const std::vector<int>& codes, int kinds);
 std::vector<DamagedData> RateDamagedVariants();
 
 // ---- Correct-mode resource (number 991) ----------------------------------
@@ -87,7 +87,7 @@ struct CfgName {
   int number = 0;
 };
 
-struct CfgRecordSpec {
+struct CfgRecordDesc {
   int inkSet = 0;
   int dotMode = 0;
   int micro = 0xFF;   // micro-name number, 0xFF = any
@@ -95,25 +95,25 @@ struct CfgRecordSpec {
   int block = 0;      // index into the blocks
 };
 
-struct CfgBlockSpec {
+struct CfgBlockDesc {
   int rows = 0;
   int perRow = 1;
   std::vector<int> positions;  // rows x perRow; 0xFF / 0xFFFF empty
 };
 
-struct CfgResourceSpec {
+struct CfgResourceDesc {
   int version = 2;  // 2: one-byte positions, 3: two-byte
   std::vector<CfgName> micro;
   std::vector<CfgName> inkSets;
-  std::vector<CfgRecordSpec> records;
-  std::vector<CfgBlockSpec> blocks;
+  std::vector<CfgRecordDesc> records;
+  std::vector<CfgBlockDesc> blocks;
 };
 
-Bytes BuildCfgResource(const CfgResourceSpec& spec);
+Bytes BuildCfgResource(const CfgResourceDesc& desc);
 // Micro names "MW1" (1) and "MW10" (2), ink-set name "CMYK" (1); one record
 // for ink set 1, dot mode 2 and micro "MW1"/"CMYK" whose block gives colour
 // row r (dither-offset order, one row per kind) the single position r.
-CfgResourceSpec CfgPreset();
+CfgResourceDesc CfgPreset();
 std::vector<DamagedData> CfgDamagedVariants();
 
 // ---- Blobs ---------------------------------------------------------------
