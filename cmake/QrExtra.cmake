@@ -12,3 +12,8 @@ add_custom_target(demo
           --res ${QR_DEMO_DIR}/default.res --fixed-clock
           --out ${QR_DEMO_DIR}/out.prn ${QR_DEMO_DIR}/sample.ppm
   COMMAND ${CMAKE_COMMAND} -E echo "library built: $<TARGET_FILE:Quarn_ZQ_RM600>")
+
+# The monochrome-photo tone curve is computed in double precision and must
+# round every product on its own: no fused multiply-add.
+set_source_files_properties(${CMAKE_SOURCE_DIR}/engine/HVN8ColorAdjustMNPH.cpp
+  TARGET_DIRECTORY qr_objs PROPERTIES COMPILE_OPTIONS -ffp-contract=off)

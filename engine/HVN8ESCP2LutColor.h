@@ -87,3 +87,74 @@ inline INT HVNRearrangeLut(DWORD* cell, const DWORD* values, INT count) {
   }
   return words;
 }
+
+// Words of a packed cell for n inks.
+inline LONG HVNGetLutUnitSizeU32(LONG n) { return (n + 3) / 4; }
+
+// Byte of a packed cell that holds ink i on a little-endian machine.
+inline LONG HVNSortIndexLutResToRebuildLut(LONG i) {
+  static constexpr LONG kLane[4] = {0, 2, 1, 3};
+  return 4 * (i / 4) + kLane[i & 3];
+}
+
+// ---------------------------------------------------------------------------
+// Building the record at job start.
+// ---------------------------------------------------------------------------
+struct HVNLutResParser;
+struct HVNClrMgr;
+struct HVNMemMgr;
+struct _HVN_OPTION_INFO;
+
+// Detail codes of the builders.
+inline constexpr LONG HVN_ERR_LUTCOLOR_DELETE_NULL = 6301;
+inline constexpr LONG HVN_ERR_LUTCOLOR_INK_NUM = 6351;
+inline constexpr LONG HVN_ERR_LUTCOLOR_INK_CODE = 6352;
+inline constexpr LONG HVN_ERR_LUTCOLOR_DIM = 6353;
+inline constexpr LONG HVN_ERR_LUTCOLOR_GRID = 6354;
+inline constexpr LONG HVN_ERR_LUTCOLOR_GAMMA = 6355;
+inline constexpr LONG HVN_ERR_LUTMONO_INK_NUM = 6356;
+inline constexpr LONG HVN_ERR_LUTMONO_INK_CODE = 6357;
+inline constexpr LONG HVN_ERR_LUTMONO_DIM = 6358;
+inline constexpr LONG HVN_ERR_LUTMONO_GRID = 6359;
+inline constexpr LONG HVN_ERR_LUTGRAY_INK_NUM = 6360;
+inline constexpr LONG HVN_ERR_LUTGRAY_INK_CODE = 6361;
+inline constexpr LONG HVN_ERR_LUTGRAY_DIM = 6362;
+inline constexpr LONG HVN_ERR_LUTGRAY_GRID = 6363;
+inline constexpr LONG HVN_ERR_LUTGRAY_MAX = 6364;
+inline constexpr LONG HVN_ERR_LUTGRAY_GAMMA = 6365;
+inline constexpr LONG HVN_ERR_LUTCOLOR_EXPECTED_DIM = 6366;
+inline constexpr LONG HVN_ERR_LUTADD_LENGTH = 20403;
+
+// Colour code of the clear ink, which the ink mode may drop or keep alone.
+inline constexpr LONG HVN_CLEAR_INK_CODE = 10;
+
+// The record of one LUT class. inkSet 0 builds from the monochrome table
+// (rows on the cube's diagonal), any other from the colour table; docType 4
+// or non-zero channel strengths skip the 16-gray overlay. targetGrid 64 with
+// dimension 3, or 32 with dimension 3 or 4. duty is the option record's
+// twelve duty words, dutyId the duty-factor identifier; inkMode selects the
+// clear-ink handling (0..5). Null after recording a detail code, or silently
+// when memory runs out or an adjustment fails without one.
+HVNESCP2LutColorData* HVNCreateESCP2LutColorData(const HVNLutResParser* parser,
+                                                 LONG expectedDim, LONG targetGrid, LONG inkSet,
+                                                 LONG docType, const _HVN_OPTION_INFO* option,
+                                                 const LONG* duty, const char* dutyId,
+                                                 LONG inkMode, const HVNClrMgr* clr,
+                                                 HVNMemMgr* mgr);
+// Frees the cell array and the record; 6301 for null, else the memory
+// manager's result. The padded source cells, the 16-gray bytes and the
+// additional LUT stay with the memory manager.
+LONG HVNDeleteESCP2LutColorData(HVNESCP2LutColorData* rec, HVNMemMgr* mgr);
+// A record with only the double-gamma tables (colour pair for a non-zero ink
+// set, monochrome pair otherwise).
+HVNESCP2LutColorData* HVNCreateESCP2LutColorDataOnlyDbg(const HVNLutResParser* parser,
+                                                        LONG inkSet, HVNMemMgr* mgr);
+// 0 valid duty-factor block, 1 absent or malformed, 2 factor out of range.
+LONG HVNCheckESCP2LutColorDataDutyFactorParam(const LONG* duty, const char* dutyId);
+// Copy of an additional LUT, scaled by the duty factor. Its length must be
+// lengthPerInk x the LUT colour count (else 20403). Null on any failure.
+HVNESCP2LutAdditional* HVN8SetESCP2LutColorCopyAdditionalLUT(const HVNESCP2LutAdditional* table,
+                                                             LONG lengthPerInk, const LONG* duty,
+                                                             const char* dutyId,
+                                                             const HVNClrMgr* clr,
+                                                             HVNMemMgr* mgr);

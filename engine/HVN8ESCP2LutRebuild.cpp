@@ -1,0 +1,308 @@
+#include "engine/HVN8ESCP2LutRebuild.h"
+
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
+#include "engine/HVN8ESCP2LutColor.h"
+#include "engine/HVN8ESCP2LutRebuildCmn.h"
+
+static_assert(std::endian::native == std::endian::little,
+              "packed cells are read byte by byte in little-endian order");
+
+namespace {
+
+constexpr int kMaxInkBytes = 12;
+
+// Interval and fraction (1/128) of one coordinate on the source grid. The
+// last grid point is reached as the full fraction of the last interval.
+struct Axis {
+  DWORD index;
+  DWORD frac;
+};
+
+Axis AxisOf(const LONG* srcIndex, LONG level, LONG grid) {
+  const DWORD v = static_cast<DWORD>(srcIndex[level]);
+  Axis a{v >> 7, v & 127u};
+  if (a.index >= static_cast<DWORD>(grid - 1)) {
+    a.index = static_cast<DWORD>(grid - 2);
+    a.frac = 128;
+  }
+  return a;
+}
+
+// A table read as bytes: cells of `cellBytes` bytes, `inks` of which are
+// interpolated.
+struct ByteTable {
+  const BYTE* cells;
+  LONG grid;
+  LONG cellBytes;
+  LONG inks;
+};
+
+// Weighted sum of the decoded amounts of ink t at the four corners.
+inline DWORD TetraSum(const BYTE* base, const HVNTetraCorners& w, const DWORD* decode, LONG t) {
+  return w.weight[0] * decode[base[w.offset[0] + t]] + w.weight[1] * decode[base[w.offset[1] + t]] +
+         w.weight[2] * decode[base[w.offset[2] + t]] + w.weight[3] * decode[base[w.offset[3] + t]];
+}
+
+void Interpolate3D(BYTE* out, LONG r, LONG g, LONG b, const DWORD* decode, const DWORD* encode,
+                   const ByteTable& tab, const LONG* srcIndex) {
+  const Axis ar = AxisOf(srcIndex, r, tab.grid);
+  const Axis ag = AxisOf(srcIndex, g, tab.grid);
+  const Axis ab = AxisOf(srcIndex, b, tab.grid);
+  const DWORD n = static_cast<DWORD>(tab.cellBytes);
+  const DWORD gr = static_cast<DWORD>(tab.grid);
+  HVNTetraCorners w;
+  GetInterpolateVolAndGridOff(&w, ar.frac, ag.frac, ab.frac, n * gr * gr, n * gr, n);
+  const BYTE* base = tab.cells + (static_cast<std::size_t>(ar.index * gr + ag.index) * gr + ab.index) * n;
+  for (LONG t = 0; t < tab.inks; ++t) {
+    out[t] = static_cast<BYTE>(HVNEncodeDoubleGamma(encode, TetraSum(base, w, decode, t) >> 7));
+  }
+}
+
+// Integer square root by Newton steps from x = s.
+DWORD ISqrt(DWORD s) {
+  if (s == 0) return 0;
+  DWORD x = s;
+  for (;;) {
+    const DWORD next = (s / x + x) / 2;
+    if (next >= x) return x;
+    x = next;
+  }
+}
+
+// Coordinates above 255 (a duty factor above 1.0 scales the grid) are
+// clamped, and the inks of the cell are boosted by the distance beyond the
+// cube: (255 + isqrt(sum of squared excesses)) / 255.
+void Interpolate4D(BYTE* out, const LONG* coord, const DWORD* decode, const DWORD* encode,
+                   const ByteTable& tab, const LONG* srcIndex) {
+  DWORD excess = 0;
+  bool over = false;
+  Axis ax[4];
+  for (int k = 0; k < 4; ++k) {
+    LONG c = coord[k];
+    if (c > 255) {
+      excess += static_cast<DWORD>((c - 255) * (c - 255));
+      c = 255;
+      over = true;
+    }
+    ax[k] = AxisOf(srcIndex, c, tab.grid);
+  }
+  const DWORD n = static_cast<DWORD>(tab.cellBytes);
+  const DWORD gr = static_cast<DWORD>(tab.grid);
+  HVNTetraCorners w;
+  GetInterpolateVolAndGridOff(&w, ax[0].frac, ax[1].frac, ax[2].frac, n * gr * gr * gr,
+                              n * gr * gr, n * gr);
+  const std::size_t cell =
+      ((static_cast<std::size_t>(ax[0].index) * gr + ax[1].index) * gr + ax[2].index) * gr +
+      ax[3].index;
+  const BYTE* base = tab.cells + cell * n;
+  const DWORD f3 = ax[3].frac;
+  for (LONG t = 0; t < tab.inks; ++t) {
+    const DWORD t0 = TetraSum(base, w, decode, t);
+    const DWORD t1 = TetraSum(base + n, w, decode, t);
+    out[t] = static_cast<BYTE>(HVNEncodeDoubleGamma(encode, ((128u - f3) * t0 + f3 * t1) >> 14));
+  }
+  if (!over) return;
+  const DWORD m = 255u + ISqrt(excess);
+  // Four inks: all of them; otherwise the inks 0, 2, 4 and 5 that exist.
+  static constexpr LONG kBoosted[4] = {0, 2, 4, 5};
+  auto boost = [&](LONG t) {
+    const DWORD v = out[t] * m / 255u;
+    out[t] = static_cast<BYTE>(v > 255u ? 255u : v);
+  };
+  if (tab.inks == 4) {
+    for (LONG t = 0; t < 4; ++t) boost(t);
+  } else {
+    for (LONG t : kBoosted) {
+      if (t < tab.inks) boost(t);
+    }
+  }
+}
+
+// Packs one cell of `inks` bytes into the output array.
+inline void Pack(DWORD* cell, const BYTE* values, LONG inks) {
+  DWORD v[kMaxInkBytes];
+  for (LONG t = 0; t < inks; ++t) v[t] = values[t];
+  HVNRearrangeLut(cell, v, inks);
+}
+
+// Replaces the diagonal of an RGB table by the gray rows, resampled onto the
+// target positions in the linear domain.
+bool OverlayGray(DWORD* outCells, const HVNLut16GrayData* gray, const LONG* pos, LONG target,
+                 const DWORD* decode, const DWORD* encode, BYTE* grayOut) {
+  const LONG n = gray->inkNum;
+  const LONG words = HVNGetLutUnitSizeU32(n);
+  if (words <= 0 || n > kMaxInkBytes || gray->values == nullptr || gray->gridNum < 1) return false;
+  const bool clearWhite = gray->clearInkPos >= 0 && gray->clearInkPos < n && gray->whitePoint != 0;
+  for (LONG k = 0; k < target; ++k) {
+    const LONG level = pos[k];
+    LONG j = 0;
+    while (j < gray->gridNum - 1 && gray->gridPos[j] < level) ++j;
+    DWORD v[kMaxInkBytes];
+    const LONG* row = gray->values + static_cast<std::size_t>(j) * n;
+    const bool exact = gray->gridPos[j] == level || j == 0;
+    if (exact) {
+      for (LONG t = 0; t < n; ++t) v[t] = static_cast<DWORD>(row[t]);
+    } else {
+      const LONG* prev = row - n;
+      const DWORD a = static_cast<DWORD>(gray->gridPos[j] - level);
+      const DWORD c = static_cast<DWORD>(level - gray->gridPos[j - 1]);
+      const DWORD d = a + c;
+      for (LONG t = 0; t < n; ++t) {
+        const DWORD sum = a * decode[prev[t] & 255] + c * decode[row[t] & 255];
+        v[t] = HVNEncodeDoubleGamma(encode, (sum * 128u / d) >> 7);
+      }
+    }
+    const bool last = clearWhite && k == target - 1;
+    if (last && !exact) v[gray->clearInkPos] = 0;
+    BYTE* g = grayOut + static_cast<std::size_t>(k) * words * 4;
+    for (LONG t = 0; t < n; ++t) g[t] = static_cast<BYTE>(v[t]);
+    if (last) v[gray->clearInkPos] = 0;
+    const std::size_t diag = (static_cast<std::size_t>(k) * target + k) * target + k;
+    HVNRearrangeLut(outCells + diag * words, v, n);
+  }
+  return true;
+}
+
+}  // namespace
+
+LONG HVNGetSrcLutGridPosIndex(LONG* out, LONG gridNum, const LONG* gridPos) {
+  if (out == nullptr || gridPos == nullptr) return 1;
+  if (gridNum < 2) {
+    out[0] = 0;
+    return 0;
+  }
+  for (LONG i = 0; i + 1 < gridNum; ++i) {
+    const LONG lo = gridPos[i];
+    const LONG hi = gridPos[i + 1];
+    const LONG d = hi - lo;
+    if (d <= 0 || lo < 0 || hi > 255) continue;
+    for (LONG l = lo; l < hi; ++l) out[l] = ((l - lo) * 128 + d / 2) / d + 128 * i;
+  }
+  const LONG last = gridPos[gridNum - 1];
+  if (last >= 0 && last <= 255) out[last] = (gridNum - 1) * 128;
+  return 0;
+}
+
+void GetInterpolateVolAndGridOff(HVNTetraCorners* out, DWORD fx, DWORD fy, DWORD fz, DWORD sx,
+                                 DWORD sy, DWORD sz) {
+  // Sort the axes by fraction, largest first; on ties x before y before z.
+  DWORD f[3] = {fx, fy, fz};
+  DWORD s[3] = {sx, sy, sz};
+  int order[3] = {0, 1, 2};
+  for (int i = 0; i < 2; ++i) {
+    for (int j = 0; j < 2 - i; ++j) {
+      if (f[order[j]] < f[order[j + 1]]) {
+        const int t = order[j];
+        order[j] = order[j + 1];
+        order[j + 1] = t;
+      }
+    }
+  }
+  const DWORD f1 = f[order[0]], f2 = f[order[1]], f3 = f[order[2]];
+  out->weight[0] = 128u - f1;
+  out->weight[1] = f1 - f2;
+  out->weight[2] = f2 - f3;
+  out->weight[3] = f3;
+  out->offset[0] = 0;
+  out->offset[1] = s[order[0]];
+  out->offset[2] = s[order[0]] + s[order[1]];
+  out->offset[3] = s[0] + s[1] + s[2];
+}
+
+DWORD* HVNRebuildLut(const HVNLutGridData* grid, const HVNLut16GrayData* gray,
+                     const DWORD* decode, const DWORD* encode, const LONG* srcIndex,
+                     LONG targetGrid, HVNMemMgr* mgr, BYTE* grayOut) {
+  if (grid == nullptr || decode == nullptr || encode == nullptr || srcIndex == nullptr ||
+      grid->cells == nullptr) {
+    return nullptr;
+  }
+  const LONG dim = grid->dimension;
+  const LONG n = grid->inkNum;
+  if ((dim != 3 && dim != 4) || n < 1 || n > kMaxInkBytes || grid->gridNum < 2) return nullptr;
+  LONG pos[64];
+  if (HVNGetRebuildGridPos(pos, targetGrid, dim) != 0) return nullptr;
+  const LONG words = HVNGetLutUnitSizeU32(n);
+  std::uint64_t cellCount = 1;
+  for (LONG a = 0; a < dim; ++a) cellCount *= static_cast<std::uint64_t>(targetGrid);
+  auto* out = static_cast<DWORD*>(
+      HVNAllocMem(mgr, static_cast<std::uint32_t>(cellCount * words * sizeof(DWORD))));
+  if (out == nullptr) return nullptr;
+
+  const ByteTable tab{grid->cells, grid->gridNum, n, n};
+  const LONG clear =
+      grid->clearInkPos >= 0 && grid->clearInkPos < n && grid->whitePoint != 0 ? grid->clearInkPos : -1;
+  BYTE v[kMaxInkBytes];
+  DWORD* cell = out;
+  if (dim == 3) {
+    for (LONG p = 0; p < targetGrid; ++p) {
+      for (LONG q = 0; q < targetGrid; ++q) {
+        for (LONG r = 0; r < targetGrid; ++r, cell += words) {
+          Interpolate3D(v, pos[p], pos[q], pos[r], decode, encode, tab, srcIndex);
+          if (clear >= 0 && p == targetGrid - 1 && q == p && r == p) v[clear] = 0;
+          Pack(cell, v, n);
+        }
+      }
+    }
+    if (gray != nullptr && grayOut != nullptr &&
+        !OverlayGray(out, gray, pos, targetGrid, decode, encode, grayOut)) {
+      return nullptr;
+    }
+    return out;
+  }
+  // Four channels: a duty factor scales the positions, and coordinates
+  // beyond 255 boost the inks inside Interpolate4D.
+  const LONG factor = grid->dutyFactor;
+  if (factor != 1024) {
+    for (LONG k = 0; k < targetGrid; ++k) pos[k] = (pos[k] * factor + 512) >> 10;
+  }
+  LONG c[4];
+  for (LONG a = 0; a < targetGrid; ++a) {
+    c[0] = pos[a];
+    for (LONG b = 0; b < targetGrid; ++b) {
+      c[1] = pos[b];
+      for (LONG d = 0; d < targetGrid; ++d) {
+        c[2] = pos[d];
+        for (LONG e = 0; e < targetGrid; ++e, cell += words) {
+          c[3] = pos[e];
+          Interpolate4D(v, c, decode, encode, tab, srcIndex);
+          if (clear >= 0 && a == 0 && b == 0 && d == 0 && e == 0) v[clear] = 0;
+          Pack(cell, v, n);
+        }
+      }
+    }
+  }
+  return out;
+}
+
+void HVN8ESCP2LutInterpolate3D(BYTE* out, LONG r, LONG g, LONG b, const DWORD* decode,
+                               const DWORD* encode, const DWORD* cells, LONG grid, LONG inks,
+                               const LONG* posIndex) {
+  if (out == nullptr || decode == nullptr || encode == nullptr || cells == nullptr ||
+      posIndex == nullptr || inks < 1 || inks > kMaxInkBytes || grid < 2 || (r | g | b) & ~255) {
+    return;
+  }
+  const LONG bytes = HVNGetLutUnitSizeU32(inks) * 4;
+  const ByteTable tab{reinterpret_cast<const BYTE*>(cells), grid, bytes, bytes};
+  BYTE v[kMaxInkBytes];
+  Interpolate3D(v, r, g, b, decode, encode, tab, posIndex);
+  for (LONG i = 0; i < inks; ++i) out[i] = v[HVNSortIndexLutResToRebuildLut(i)];
+}
+
+void HVN8ESCP2LutInterpolate4D(BYTE* out, LONG c0, LONG c1, LONG c2, LONG c3,
+                               const DWORD* decode, const DWORD* encode, const DWORD* cells,
+                               LONG grid, LONG inks, const LONG* posIndex) {
+  if (out == nullptr || decode == nullptr || encode == nullptr || cells == nullptr ||
+      posIndex == nullptr || inks < 1 || inks > kMaxInkBytes || grid < 2 ||
+      (c0 | c1 | c2 | c3) & ~255) {
+    return;
+  }
+  const LONG bytes = HVNGetLutUnitSizeU32(inks) * 4;
+  const ByteTable tab{reinterpret_cast<const BYTE*>(cells), grid, bytes, bytes};
+  const LONG coord[4] = {c0, c1, c2, c3};
+  BYTE v[kMaxInkBytes];
+  Interpolate4D(v, coord, decode, encode, tab, posIndex);
+  for (LONG i = 0; i < inks; ++i) out[i] = v[HVNSortIndexLutResToRebuildLut(i)];
+}

@@ -1,0 +1,73 @@
+// Test support for the LUT pipeline: resources written by the project's LUT
+// writer, parsed from a buffer of exactly their size (so that the sanitizer
+// build catches any read past the end), default engine options and colour
+// managers, all on the counting engine memory fixture.
+#pragma once
+
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "HostAlloc.h"
+#include "engine/HVN8Api.h"
+#include "engine/HVN8ClrMgr.h"
+#include "engine/HVN8ColorAdjust3D.h"
+#include "engine/HVN8ErrorCode.h"
+#include "engine/HVN8LutParse.h"
+#include "tools/lib/lut_resource.h"
+
+namespace lut_test {
+
+inline int Strncmp(const char* a, const char* b, std::size_t n) { return std::strncmp(a, b, n); }
+inline int Atoi(const char* s) { return std::atoi(s); }
+inline int Memcmp(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n); }
+
+// Options as the engine's defaults set them: every colour setting neutral,
+// monochrome-photo gamma 220, and no duty-factor block (1024 in all words).
+inline _HVN_OPTION_INFO DefaultOptions() {
+  _HVN_OPTION_INFO o{};
+  o.gamma = -1;
+  o.mono_gamma = 220;
+  for (std::int32_t& d : o.duty) d = 1024;
+  return o;
+}
+
+// A valid duty-factor block with factor f.
+inline void SetDutyFactor(_HVN_OPTION_INFO* o, std::int32_t f) {
+  std::memcpy(o->duty, DFMODE_ID, 16);
+  o->duty[4] = f;
+  for (int w = 5; w < 12; ++w) o->duty[w] = -1;
+}
+
+template <class Base = ::testing::Test>
+class LutFixture : public hvn_test::EngineMemFixture<Base> {
+ protected:
+  void SetUp() override {
+    hvn_test::EngineMemFixture<Base>::SetUp();
+    HVNSetErrorInfo(0);
+  }
+  void TearDown() override {
+    HVNSetErrorInfo(0);
+    hvn_test::EngineMemFixture<Base>::TearDown();
+  }
+  // Keeps a copy of exactly the resource's bytes alive for the test.
+  const BYTE* Keep(const qrtools::Bytes& bytes) {
+    buffers_.emplace_back(new BYTE[bytes.empty() ? 1 : bytes.size()]);
+    if (!bytes.empty()) std::memcpy(buffers_.back().get(), bytes.data(), bytes.size());
+    return buffers_.back().get();
+  }
+  HVNLutResParser* Parse(const qrtools::Bytes& bytes) {
+    return HVNCreateLutResParser(Keep(bytes), bytes.size(), Strncmp, Atoi, Memcmp, this->mgr);
+  }
+  HVNLutResParser* Parse(const qrtools::LutResource& res) { return Parse(res.build()); }
+  HVNClrMgr* Clr(int inkSet) { return HVNCreateClrMgr(inkSet, 1, 0, this->mgr); }
+  static std::int32_t Error() { return HVNGetErrorInfo(nullptr); }
+
+ private:
+  std::vector<std::unique_ptr<BYTE[]>> buffers_;
+};
+
+}  // namespace lut_test
