@@ -124,17 +124,32 @@ const HVNESCP2DthData* FindShared(const HVNDthResMgr* res, HVNESCP2DthData* cons
   return found;
 }
 
+// Size and shifts of a colour's matrix; ok is false when any is missing.
+struct Geometry {
+  std::int32_t w, h, shiftH, shiftV;
+  bool ok;
+};
+
+Geometry ReadGeometry(const HVNDthResMgr* res, std::int32_t area, std::int32_t color) {
+  Geometry g{HVNGetDthResMgrSizeH(res, area, color), HVNGetDthResMgrSizeV(res, area, color),
+             HVNGetDthResMgrShiftH(res, area, color), HVNGetDthResMgrShiftV(res, area, color),
+             false};
+  g.ok = g.w >= 0 && g.h >= 0 && g.shiftH >= 0 && g.shiftV >= 0;
+  return g;
+}
+
 }  // namespace
 
 HVNESCP2DthSingleInfo* CreateDthData(const HVNDthResMgr* res, std::int32_t storageOrder,
                                      std::int32_t addition, std::int32_t bytes,
                                      std::int32_t updatePixels, std::int32_t area,
                                      std::int32_t color, HVNMemMgr* mem) {
-  const std::int32_t w = HVNGetDthResMgrSizeH(res, area, color);
-  const std::int32_t h = HVNGetDthResMgrSizeV(res, area, color);
-  const std::int32_t shiftH = HVNGetDthResMgrShiftH(res, area, color);
-  const std::int32_t shiftV = HVNGetDthResMgrShiftV(res, area, color);
-  if (w < 0 || h < 0 || shiftH < 0 || shiftV < 0) return nullptr;
+  const Geometry geo = ReadGeometry(res, area, color);
+  if (!geo.ok) return nullptr;
+  const std::int32_t w = geo.w;
+  const std::int32_t h = geo.h;
+  const std::int32_t shiftH = geo.shiftH;
+  const std::int32_t shiftV = geo.shiftV;
   if ((storageOrder != kHVNDthOrderRows && storageOrder != kHVNDthOrderRowPairs) ||
       (bytes != 2 && bytes != 4)) {
     return nullptr;
@@ -173,11 +188,12 @@ HVNESCP2DthSingleInfo* CreateDthData(const HVNDthResMgr* res, std::int32_t stora
 HVNESCP2UBECSingleInfo* CreateUBECDthData(const HVNDthResMgr* res, std::int32_t bytes,
                                           std::int32_t blockType, std::int32_t area,
                                           std::int32_t color, HVNMemMgr* mem) {
-  const std::int32_t w = HVNGetDthResMgrSizeH(res, area, color);
-  const std::int32_t h = HVNGetDthResMgrSizeV(res, area, color);
-  const std::int32_t shiftH = HVNGetDthResMgrShiftH(res, area, color);
-  const std::int32_t shiftV = HVNGetDthResMgrShiftV(res, area, color);
-  if (w < 0 || h < 0 || shiftH < 0 || shiftV < 0) return nullptr;
+  const Geometry geo = ReadGeometry(res, area, color);
+  if (!geo.ok) return nullptr;
+  const std::int32_t w = geo.w;
+  const std::int32_t h = geo.h;
+  const std::int32_t shiftH = geo.shiftH;
+  const std::int32_t shiftV = geo.shiftV;
   std::int32_t bw;
   std::int32_t bh;
   std::int32_t perRow;
