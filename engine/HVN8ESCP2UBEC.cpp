@@ -102,6 +102,15 @@ void EncodeBlock(const std::int32_t* thresh, std::int32_t n, const HVNESCP2SmlDa
   *steps = count;
 }
 
+// Equal dot-size records: same header and the same rates.
+bool SameSml(const HVNESCP2SmlDataEveryColor& a, const HVNESCP2SmlDataEveryColor& b) {
+  if (a.gradationNum != b.gradationNum || a.dotNum != b.dotNum) return false;
+  if (!std::equal(a.dotWeight, a.dotWeight + 6, b.dotWeight)) return false;
+  const std::int64_t n = std::int64_t{a.gradationNum} * a.dotNum;
+  return a.rate == b.rate ||
+         (a.rate != nullptr && b.rate != nullptr && std::equal(a.rate, a.rate + n, b.rate));
+}
+
 }  // namespace
 
 void CreateOrderTable(std::uint8_t* order, const std::int32_t* ranks, std::int32_t blocks,
@@ -242,6 +251,80 @@ HVNESCP2UBECData* HVNCreateESCP2UBECColorData(const HVNESCP2UBECSingleInfo* dth,
   }
   HVNFreeMem(mem, cube);
   return d;
+}
+
+HVNESCP2UBECData** HVNCreateESCP2UBECData(const DWORD* encode, const DWORD* decode,
+                                          const HVNESCP2SmlDataEveryColor* const* sml,
+                                          const HVNESCP2DthDataMgr* dth, std::int32_t area,
+                                          std::int32_t encodeStep, std::int32_t tableType,
+                                          std::int32_t* counter, const HVNClrMgr* clr,
+                                          HVNMemMgr* mem) {
+  const std::int32_t colors = HVNGetHalftoneColorNum(clr);
+  if (tableType != 1 || area < 0 || area > 1 || colors < 1 || colors > HVN_DTH_DATA_COLOR_MAX ||
+      sml == nullptr || counter == nullptr) {
+    return nullptr;
+  }
+  auto** tables = static_cast<HVNESCP2UBECData**>(
+      HVNAllocMem(mem, sizeof(HVNESCP2UBECData*) * HVN_DTH_DATA_COLOR_MAX));
+  if (tables == nullptr) return nullptr;
+  if (encode == nullptr || decode == nullptr) {
+    HVNSetErrorInfo(HVN_ERR_UBEC_NO_GAMMA);
+    HVNFreeMem(mem, tables);
+    return nullptr;
+  }
+  const HVNESCP2UBECSingleInfo* records[HVN_DTH_DATA_COLOR_MAX] = {};
+  bool built[HVN_DTH_DATA_COLOR_MAX] = {};
+  std::int32_t made = 0;
+  bool ok = true;
+  for (std::int32_t i = 0; ok && i < colors; ++i) {
+    const std::int32_t out = HVNGetOutputColorOrder(clr, HVNGetHalftoneColorCode(clr, i));
+    records[i] = out < 0 ? nullptr : HVNGetESCP2DthDataMgrUBECSingleInfo(dth, area, out);
+    if (records[i] == nullptr || sml[i] == nullptr) {
+      ok = false;
+      break;
+    }
+    for (std::int32_t j = 0; j < i && tables[i] == nullptr; ++j) {
+      if (records[j] == records[i] && SameSml(*sml[j], *sml[i])) tables[i] = tables[j];
+    }
+    if (tables[i] != nullptr) continue;
+    tables[i] = HVNCreateESCP2UBECColorData(records[i], sml[i], encode, decode, encodeStep, mem);
+    built[i] = tables[i] != nullptr;
+    ok = built[i];
+    if (ok) ++made;
+  }
+  if (!ok) {
+    for (std::int32_t i = 0; i < colors; ++i) {
+      if (built[i]) HVNDeleteESCP2UBECColorData(tables[i], mem);
+    }
+    HVNFreeMem(mem, tables);
+    return nullptr;
+  }
+  *counter += made;
+  return tables;
+}
+
+HVNESCP2UBECDataMgr* HVNCreateESCP2UBECDataMgr(const DWORD* encode, const DWORD* decode,
+                                               const HVNESCP2SmlDataEveryColor* const* sml,
+                                               const HVNESCP2DthDataMgr* dth,
+                                               std::int32_t encodeStep, std::int32_t tableType,
+                                               const HVNClrMgr* clr, HVNMemMgr* mem) {
+  auto* m = static_cast<HVNESCP2UBECDataMgr*>(HVNAllocMem(mem, sizeof(HVNESCP2UBECDataMgr)));
+  if (m == nullptr) return nullptr;
+  if (HVNGetESCP2DthAreaNum(dth) != 1) {
+    HVNSetErrorInfo(HVN_ERR_UBECMGR_AREAS);
+    HVNFreeMem(mem, m);
+    return nullptr;
+  }
+  std::int32_t counter = 0;
+  m->area[0] = HVNCreateESCP2UBECData(encode, decode, sml, dth, 0, encodeStep, tableType, &counter,
+                                      clr, mem);
+  if (m->area[0] == nullptr) {
+    HVNFreeMem(mem, m);
+    return nullptr;
+  }
+  m->areaNum = 1;
+  m->dataNum = counter;
+  return m;
 }
 
 std::int32_t HVNDeleteESCP2UBECColorData(HVNESCP2UBECData* d, HVNMemMgr* mem) {

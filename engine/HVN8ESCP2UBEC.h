@@ -25,7 +25,9 @@
 #include <cstdint>
 
 #include "core/win_def.h"
+#include "engine/HVN8ClrMgr.h"
 #include "engine/HVN8ESCP2Dth.h"
+#include "engine/HVN8ESCP2DthMgr.h"
 #include "engine/HVN8ESCP2Sml.h"
 #include "engine/HVN8MemMgr.h"
 
@@ -81,6 +83,29 @@ std::int32_t HVNDeleteESCP2UBECData(HVNESCP2UBECData** areas[HVN_DTH_DATA_AREA_M
 HVNESCP2UBECData* HVNGetESCP2UBECDataDblDecSingleInfo(HVNESCP2UBECData* const* area,
                                                       std::int32_t color);
 
+// Builds the tables of one area for every halftone colour. `sml` holds, by
+// halftone colour index, each colour's dot-size record prepared as
+// HVNCreateESCP2UBECColorData wants it (cumulative rates, at most three
+// kinds: the colour's uncorrected or corrected record made cumulative and
+// split by its upper-variant flag). A colour whose block-coded dither record
+// (of its output colour) and dot-size record equal an earlier colour's
+// shares that colour's tables. Needs table type 1, area 0 or 1 and 1..12
+// halftone colours; `counter` is raised by one per table set built. Null on
+// failure (nothing built by the call stays allocated); 7651 is recorded for a
+// missing encode or decode table.
+HVNESCP2UBECData** HVNCreateESCP2UBECData(const DWORD* encode, const DWORD* decode,
+                                          const HVNESCP2SmlDataEveryColor* const* sml,
+                                          const HVNESCP2DthDataMgr* dth, std::int32_t area,
+                                          std::int32_t encodeStep, std::int32_t tableType,
+                                          std::int32_t* counter, const HVNClrMgr* clr,
+                                          HVNMemMgr* mem);
+// The manager of an intent: the tables of area 0. The dither data manager
+// must have exactly one area (else 7551 is recorded). Null on failure.
+HVNESCP2UBECDataMgr* HVNCreateESCP2UBECDataMgr(const DWORD* encode, const DWORD* decode,
+                                               const HVNESCP2SmlDataEveryColor* const* sml,
+                                               const HVNESCP2DthDataMgr* dth,
+                                               std::int32_t encodeStep, std::int32_t tableType,
+                                               const HVNClrMgr* clr, HVNMemMgr* mem);
 // 7511 for null; else releases the tables and the manager.
 std::int32_t HVNDeleteESCP2UBECDataMgr(HVNESCP2UBECDataMgr* mgr, HVNMemMgr* mem);
 // The twelve-pointer array of area 0 for any area not negative when the

@@ -202,6 +202,83 @@ TEST_F(UbecTablesTest, FromBlockCodedResource) {
   HVNDeleteResMgr(res);
 }
 
+class UbecMgrTest : public DitherFixture<> {
+ protected:
+  void SetUp() override {
+    DitherFixture<>::SetUp();
+    clr = FourColours();
+    ASSERT_NE(clr, nullptr);
+    host.resources[300] = qr_tools::BlockMatrixResource(8, 8, qr_tools::Bayer8(), 4, 2);
+    host.resources[100] =
+        qr_tools::DitherSwitchResource({{300, 300, 300, 300}, {300, 300, 300, 300}});
+    host.resources[400] = qr_tools::DitherOffsetResource(qr_tools::OffsetRules4());
+  }
+  // Block-coded records of every colour from a manager of one or two areas.
+  HVNESCP2DthDataMgr* Dither(int switchNo) {
+    HVNDthResMgr* r = HVNCreateDthResMgr(switchNo, 400, clr, Strncmp, res, mgr);
+    return r == nullptr ? nullptr : HVNCreateESCP2DthDataMgr(r, 1, 8192, 2, 4, 1, 2, clr, mgr);
+  }
+  LinearGamma gamma;
+  HVNClrMgr* clr = nullptr;
+};
+
+TEST_F(UbecMgrTest, ColoursShareEqualTables) {
+  HVNESCP2DthDataMgr* dth = Dither(300);
+  ASSERT_NE(dth, nullptr);
+  Sml a(1, [](int g, int) { return 16 * g; });
+  Sml b(1, [](int g, int) { return 16 * g; });
+  Sml c(1, [](int g, int) { return 8 * g; });
+  // Colours 0, 1, 3 have equal records (1 has its own copy of equal rates).
+  const HVNESCP2SmlDataEveryColor* sml[4] = {&a.rec, &b.rec, &c.rec, &a.rec};
+  HVNESCP2UBECDataMgr* m =
+      HVNCreateESCP2UBECDataMgr(gamma.encode, gamma.decode, sml, dth, 1, 1, clr, mgr);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(HVNGetESCP2UBECAreaNum(m), 1);
+  EXPECT_EQ(m->dataNum, 2);
+  HVNESCP2UBECData* t0 = HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, 5, 0);
+  ASSERT_NE(t0, nullptr);
+  EXPECT_EQ(HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, 0, 1), t0);
+  EXPECT_EQ(HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, 0, 3), t0);
+  EXPECT_NE(HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, 0, 2), t0);
+  EXPECT_EQ(HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, 0, 4), nullptr);
+  EXPECT_EQ(HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, -1, 0), nullptr);
+  const std::uint64_t with = HVNGetAllMemSize(mgr);
+  EXPECT_EQ(HVNDeleteESCP2UBECDataMgr(m, mgr), 0);
+  // Two table sets of 8 blocks (32 codes), 256 patterns: each four tables and
+  // the record; then the array and the manager.
+  const std::uint64_t set = (sizeof(HVNESCP2UBECData) + 16) + (8 * 32 + 16) + (8 * 64 + 16) +
+                            (256 * 4 + 16) + (8 * 8 + 16);
+  EXPECT_EQ(with - HVNGetAllMemSize(mgr),
+            2 * set + (12 * sizeof(void*) + 16) + (sizeof(HVNESCP2UBECDataMgr) + 16));
+}
+
+TEST_F(UbecMgrTest, ManagerRefusals) {
+  Sml a(1, [](int g, int) { return 16 * g; });
+  const HVNESCP2SmlDataEveryColor* sml[4] = {&a.rec, &a.rec, &a.rec, &a.rec};
+  HVNESCP2DthDataMgr* two = Dither(100);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(gamma.encode, gamma.decode, sml, two, 1, 1, clr, mgr),
+            nullptr);
+  EXPECT_EQ(HVNGetErrorInfo(nullptr), 7551);
+  HVNSetErrorInfo(0);
+  HVNESCP2DthDataMgr* one = Dither(300);
+  ASSERT_NE(one, nullptr);
+  const std::uint64_t before = HVNGetAllMemSize(mgr);
+  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(nullptr, gamma.decode, sml, one, 1, 1, clr, mgr), nullptr);
+  EXPECT_EQ(HVNGetErrorInfo(nullptr), 7651);
+  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(gamma.encode, gamma.decode, sml, one, 1, 2, clr, mgr),
+            nullptr);
+  const HVNESCP2SmlDataEveryColor* missing[4] = {&a.rec, &a.rec, nullptr, &a.rec};
+  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(gamma.encode, gamma.decode, missing, one, 1, 1, clr, mgr),
+            nullptr);
+  std::int32_t counter = 0;
+  EXPECT_EQ(
+      HVNCreateESCP2UBECData(gamma.encode, gamma.decode, sml, one, 2, 1, 1, &counter, clr, mgr),
+      nullptr);
+  EXPECT_EQ(counter, 0);
+  EXPECT_EQ(HVNGetAllMemSize(mgr), before);
+}
+
 TEST_F(UbecTablesTest, Refusals) {
   OneBlock b({0, 1, 2, 3, 4, 5, 6, 7}, {0, 1, 2, 3, 4, 5, 6, 7});
   Sml one(1, [](int g, int) { return g; });
