@@ -46,9 +46,7 @@ class LutBuild : public LutFixture<> {
     ASSERT_EQ(HVNGetDbgDecTable(dec, 100, 100), 0);
     ASSERT_EQ(HVNGetDbgEncTable(enc, 100, 100), 0);
   }
-  static DWORD Ink(const DWORD* cells, int inks, std::size_t cell, int t) {
-    return (cells[cell * HVNGetLutUnitSizeU32(inks) + t / 4] >> (8 * HVNSortIndexLutResToRebuildLut(t % 4))) & 255u;
-  }
+  static DWORD Ink(const DWORD* cells, int inks, std::size_t cell, int t) { return CellInk(cells, inks, cell, t); }
 };
 
 TEST_F(LutBuild, LinearDoubleGamma) {

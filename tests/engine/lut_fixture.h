@@ -42,6 +42,13 @@ inline void SetDutyFactor(_HVN_OPTION_INFO* o, std::int32_t f) {
   for (int w = 5; w < 12; ++w) o->duty[w] = -1;
 }
 
+// Ink t of cell number `cell` of a packed cell array of `inks` inks: word
+// t / 4, bit shift 0, 16, 8, 24 for t mod 4 = 0..3.
+inline DWORD CellInk(const DWORD* cells, int inks, std::size_t cell, int t) {
+  static constexpr int kShift[4] = {0, 16, 8, 24};
+  return (cells[cell * ((inks + 3) / 4) + t / 4] >> kShift[t % 4]) & 255u;
+}
+
 template <class Base = ::testing::Test>
 class LutFixture : public hvn_test::EngineMemFixture<Base> {
  protected:
