@@ -43,7 +43,7 @@ LONG LogInteger(LONG n) {
       if (n == 1) return sum;
     }
   }
-  if (n >= 511) return sum;
+  if (n == 1 || n >= 511) return sum;
   // The remainder is a prime from 29 on: find its place in the table.
   LONG index = 9;
   for (LONG x = 29; x < n; x += 2) {
