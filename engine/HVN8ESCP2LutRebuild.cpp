@@ -205,28 +205,31 @@ LONG HVNGetSrcLutGridPosIndex(LONG* out, LONG gridNum, const LONG* gridPos) {
 
 void GetInterpolateVolAndGridOff(HVNTetraCorners* out, DWORD fx, DWORD fy, DWORD fz, DWORD sx,
                                  DWORD sy, DWORD sz) {
-  // Sort the axes by fraction, largest first; on ties x before y before z.
-  DWORD f[3] = {fx, fy, fz};
-  DWORD s[3] = {sx, sy, sz};
-  int order[3] = {0, 1, 2};
-  for (int i = 0; i < 2; ++i) {
-    for (int j = 0; j < 2 - i; ++j) {
-      if (f[order[j]] < f[order[j + 1]]) {
-        const int t = order[j];
-        order[j] = order[j + 1];
-        order[j + 1] = t;
-      }
+  // Axes by fraction, largest first; on ties x before y before z.
+  DWORD f1, f2, f3, s1, s2;
+  if (fx >= fy) {
+    if (fy >= fz) {
+      f1 = fx, f2 = fy, f3 = fz, s1 = sx, s2 = sy;
+    } else if (fx >= fz) {
+      f1 = fx, f2 = fz, f3 = fy, s1 = sx, s2 = sz;
+    } else {
+      f1 = fz, f2 = fx, f3 = fy, s1 = sz, s2 = sx;
     }
+  } else if (fx >= fz) {
+    f1 = fy, f2 = fx, f3 = fz, s1 = sy, s2 = sx;
+  } else if (fy >= fz) {
+    f1 = fy, f2 = fz, f3 = fx, s1 = sy, s2 = sz;
+  } else {
+    f1 = fz, f2 = fy, f3 = fx, s1 = sz, s2 = sy;
   }
-  const DWORD f1 = f[order[0]], f2 = f[order[1]], f3 = f[order[2]];
   out->weight[0] = 128u - f1;
   out->weight[1] = f1 - f2;
   out->weight[2] = f2 - f3;
   out->weight[3] = f3;
   out->offset[0] = 0;
-  out->offset[1] = s[order[0]];
-  out->offset[2] = s[order[0]] + s[order[1]];
-  out->offset[3] = s[0] + s[1] + s[2];
+  out->offset[1] = s1;
+  out->offset[2] = s1 + s2;
+  out->offset[3] = sx + sy + sz;
 }
 
 DWORD* HVNRebuildLut(const HVNLutGridData* grid, const HVNLut16GrayData* gray,

@@ -130,6 +130,19 @@ TEST_F(LutBuild, SourceGridIndex) {
   EXPECT_EQ(HVNGetSrcLutGridPosIndex(nullptr, 4, pos), 1);
 }
 
+TEST_F(LutBuild, TetrahedronOfACube) {
+  // Fractions x 10, y 50, z 30: order y, z, x; weights 128 - 50, 50 - 30,
+  // 30 - 10, 10 at the base, +y, +y+z and the far corner.
+  HVNTetraCorners w;
+  GetInterpolateVolAndGridOff(&w, 10, 50, 30, 1000, 100, 10);
+  EXPECT_EQ(std::vector<DWORD>(w.weight, w.weight + 4), (std::vector<DWORD>{78, 20, 20, 10}));
+  EXPECT_EQ(std::vector<DWORD>(w.offset, w.offset + 4), (std::vector<DWORD>{0, 100, 110, 1110}));
+  // Ties keep x before y before z: x = z = 40 above y = 20.
+  GetInterpolateVolAndGridOff(&w, 40, 20, 40, 1000, 100, 10);
+  EXPECT_EQ(std::vector<DWORD>(w.weight, w.weight + 4), (std::vector<DWORD>{88, 0, 20, 20}));
+  EXPECT_EQ(std::vector<DWORD>(w.offset, w.offset + 4), (std::vector<DWORD>{0, 1000, 1010, 1110}));
+}
+
 TEST_F(LutBuild, RebuildOnTheTargetGridReproducesTheCells) {
   DWORD dec[256], enc[257];
   Linear(dec, enc);
