@@ -17,15 +17,12 @@
 #include "engine/HVN8ESCP2LutColor.h"
 #include "engine/HVN8LutParse.h"
 #include "engine/HVN8MemMgr.h"
+#include "tools/lib/engine_host.h"
 #include "tools/lib/lut_resource.h"
 
 namespace {
 
-void* HostCalloc(unsigned int n, unsigned int size) { return std::calloc(n, size); }
-void HostFree(void* p) { std::free(p); }
-int Strncmp(const char* a, const char* b, std::size_t n) { return std::strncmp(a, b, n); }
-int Atoi(const char* s) { return std::atoi(s); }
-int Memcmp(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n); }
+using namespace qrtools::engine_host;
 
 // Builds the record of `res` for ink set `inkSet`; with `adjusted` the
 // options carry a gamma change, brightness, contrast, saturation and a duty
@@ -46,7 +43,7 @@ void Run(benchmark::State& state, const std::vector<std::uint8_t>& res, int inkS
     for (int w = 5; w < 12; ++w) o.duty[w] = -1;
   }
   for (auto _ : state) {
-    HVNMemMgr* mgr = HVNCreateMemMgr(HostCalloc, HostFree);
+    HVNMemMgr* mgr = HVNCreateMemMgr(Calloc, Free);
     HVNClrMgr* clr = HVNCreateClrMgr(inkSet, 1, 0, mgr);
     HVNLutResParser* p = HVNCreateLutResParser(res.data(), res.size(), Strncmp, Atoi, Memcmp, mgr);
     HVNESCP2LutColorData* rec =

@@ -22,15 +22,12 @@
 #include "engine/HVN8ESCP2LutSlc.h"
 #include "engine/HVN8ESCP2LutUser.h"
 #include "engine/HVN8LutParse.h"
+#include "tools/lib/engine_host.h"
 #include "tools/lib/lut_resource.h"
 
 namespace {
 
-void* HostCalloc(unsigned int n, unsigned int size) { return std::calloc(n, size); }
-void HostFree(void* p) { std::free(p); }
-int Strncmp(const char* a, const char* b, std::size_t n) { return std::strncmp(a, b, n); }
-int Atoi(const char* s) { return std::atoi(s); }
-int Memcmp(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n); }
+using namespace qrtools::engine_host;
 
 std::vector<std::uint8_t> Patched(std::vector<std::uint8_t> res, const std::uint8_t* p, std::size_t n) {
   std::size_t i = 0;
@@ -64,7 +61,7 @@ _HVN_OPTION_INFO Options(const std::uint8_t* p, std::size_t n) {
 }
 
 void Build(const std::vector<std::uint8_t>& bytes, int mode, const _HVN_OPTION_INFO& o, LONG grid) {
-  HVNMemMgr* mgr = HVNCreateMemMgr(HostCalloc, HostFree);
+  HVNMemMgr* mgr = HVNCreateMemMgr(Calloc, Free);
   if (mgr == nullptr) std::abort();
   // Exactly the resource's bytes, so that a read past them is caught.
   std::uint8_t* copy = static_cast<std::uint8_t*>(std::malloc(bytes.empty() ? 1 : bytes.size()));

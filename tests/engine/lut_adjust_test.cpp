@@ -155,6 +155,24 @@ TEST_F(LutAdjust, SaturationAboutTheSmallestComponent) {
   EXPECT_EQ(Cell(g, 4, 4, 4), (std::vector<int>{255, 255, 255}));
 }
 
+TEST_F(LutAdjust, ZeroWidthIntervalIsAnExactHit) {
+  // Grid points 0 and 1 both lie at level 0. Cell (1, 2, 2) looks up
+  // (0, 128, 128): the red interval 0..0 has no width, so red is an exact hit
+  // on point 0 (the fractions take 256 as their unit): green and blue are
+  // full fractions of 0..128, weight 256 on C011 = cell (0, 2, 2).
+  HVNLutGridData g = LevelGrid();
+  static const LONG pos[5] = {0, 0, 128, 192, 255};
+  for (int k = 0; k < 5; ++k) g.gridPos[k] = pos[k];
+  for (int c = 0; c < 125; ++c) {
+    const int idx[3] = {c / 25, (c / 5) % 5, c % 5};
+    for (int t = 0; t < 3; ++t) g.cells[c * 3 + t] = static_cast<BYTE>(pos[idx[t]] + (idx[t] == 1));
+  }
+  const _HVN_OPTION_INFO o = DefaultOptions();
+  ASSERT_EQ(HVNAdjustColor(&g, nullptr, &o, 0, mgr), 0);
+  EXPECT_EQ(Cell(g, 1, 2, 2), (std::vector<int>{0, 128, 128}));
+  EXPECT_EQ(Cell(g, 3, 3, 3), (std::vector<int>{192, 192, 192}));
+}
+
 TEST_F(LutAdjust, SettingChecks) {
   HVNLutGridData g = LevelGrid();
   struct Case {

@@ -270,11 +270,7 @@ TEST_P(LutParseDamaged, IsRefusedWithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, LutParseDamaged, ::testing::ValuesIn(kDamages),
-                         [](const ::testing::TestParamInfo<Damage>& i) {
-                           std::string n = i.param.name;
-                           for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return n;
-                         });
+                         CaseName<::testing::TestParamInfo<Damage>>);
 
 TEST_F(LutParse, EdgeCasesThatPass) {
   // The directory names "clut" but the chunk starts with another tag.

@@ -229,11 +229,7 @@ TEST_P(LutRecordRefused, WithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Builder, LutRecordRefused, ::testing::ValuesIn(kRefusals),
-                         [](const ::testing::TestParamInfo<Refusal>& i) {
-                           std::string n = i.param.name;
-                           for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return n;
-                         });
+                         CaseName<::testing::TestParamInfo<Refusal>>);
 
 TEST_F(LutRecord, OnlyDoubleGammaTables) {
   const HVNLutResParser* p = Parse(qrtools::lutPresetRgb(5));
