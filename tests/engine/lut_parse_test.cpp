@@ -391,7 +391,7 @@ TEST_F(LutParse, UserLut) {
   u = HVNCreateUserLutParser(Keep(inks13), inks13.size());
   EXPECT_EQ(u.data, nullptr);
   EXPECT_EQ(Error(), 0);
-  for (const Bytes& bad : {Bytes{4, 0, 0, 0}, Bytes{1, 0, 1, 1, 0}, Bytes{4, 0, 4, 0, 1, 2, 3, 4}}) {
+  for (const Bytes& bad : {Bytes{4, 0, 0, 0}, Bytes{1, 0, 1, 1, 0}, Bytes{4, 0, 4, 0, 1, 2, 3, 4}, Bytes{4, 0}}) {
     HVNSetErrorInfo(0);
     u = HVNCreateUserLutParser(Keep(bad), bad.size());
     EXPECT_EQ(u.inkNum, 0);
