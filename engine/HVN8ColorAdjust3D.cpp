@@ -1,5 +1,6 @@
 #include "engine/HVN8ColorAdjust3D.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
@@ -24,13 +25,20 @@ const LONG LogTable[97] = {
 namespace {
 constexpr LONG kSmallPrimes[9] = {2, 3, 5, 7, 11, 13, 17, 19, 23};
 
-// An odd number below 841 is prime when no small odd prime divides it.
-bool OddPrime(LONG x) {
-  for (int k = 1; k < 9; ++k) {
-    if (x % kSmallPrimes[k] == 0) return false;
+// The primes below 512 in order, the k-th one with LogTable entry k. An odd
+// number below 841 is prime when no small odd prime divides it.
+struct PrimeList {
+  LONG p[97] = {};
+  constexpr PrimeList() {
+    int k = 0;
+    for (LONG x = 2; x < 512; ++x) {
+      bool prime = true;
+      for (LONG d = 2; d * d <= x; ++d) prime = prime && x % d != 0;
+      if (prime) p[k++] = x;
+    }
   }
-  return true;
-}
+};
+constexpr PrimeList kPrimes;
 }  // namespace
 
 LONG LogInteger(LONG n) {
@@ -43,13 +51,10 @@ LONG LogInteger(LONG n) {
       if (n == 1) return sum;
     }
   }
-  if (n >= 511) return sum;
-  // The remainder is a prime from 29 on: find its place in the table.
-  LONG index = 9;
-  for (LONG x = 29; x < n; x += 2) {
-    if (OddPrime(x)) ++index;
-  }
-  return sum + LogTable[index];
+  if (n == 1 || n >= 511) return sum;
+  // The remainder is a prime from 29 on: its place in the table.
+  const LONG* at = std::lower_bound(kPrimes.p + 9, kPrimes.p + 97, n);
+  return sum + LogTable[at - kPrimes.p];
 }
 
 // The two curve functions work in 64 bits: the cubic terms of the strong

@@ -75,37 +75,54 @@ DWORD ISqrt(DWORD s) {
 // Coordinates above 255 (a duty factor above 1.0 scales the grid) are
 // clamped, and the inks of the cell are boosted by the distance beyond the
 // cube: (255 + isqrt(sum of squared excesses)) / 255.
-void Interpolate4D(BYTE* out, const LONG* coord, const DWORD* decode, const DWORD* encode,
-                   const ByteTable& tab, const LONG* srcIndex) {
+struct Over {
   DWORD excess = 0;
-  bool over = false;
-  Axis ax[4];
-  for (int k = 0; k < 4; ++k) {
-    LONG c = coord[k];
-    if (c > 255) {
-      excess += static_cast<DWORD>((c - 255) * (c - 255));
-      c = 255;
-      over = true;
-    }
-    ax[k] = AxisOf(srcIndex, c, tab.grid);
-  }
+  bool any = false;
+};
+LONG Clamp255(LONG c, Over* over) {
+  if (c <= 255) return c;
+  over->excess += static_cast<DWORD>((c - 255) * (c - 255));
+  over->any = true;
+  return 255;
+}
+
+// The tetrahedron over channels 0, 1 and 2, shared by every channel-3
+// coordinate of a cell row.
+struct Tetra4 {
+  HVNTetraCorners w;
+  const BYTE* base;  // cell (i0, i1, i2, 0)
+  Over over;
+};
+
+Tetra4 Prepare4D(const LONG* coord, const ByteTable& tab, const LONG* srcIndex) {
+  Tetra4 t;
+  Axis ax[3];
+  for (int k = 0; k < 3; ++k) ax[k] = AxisOf(srcIndex, Clamp255(coord[k], &t.over), tab.grid);
   const DWORD n = static_cast<DWORD>(tab.cellBytes);
   const DWORD gr = static_cast<DWORD>(tab.grid);
-  HVNTetraCorners w;
-  GetInterpolateVolAndGridOff(&w, ax[0].frac, ax[1].frac, ax[2].frac, n * gr * gr * gr,
+  GetInterpolateVolAndGridOff(&t.w, ax[0].frac, ax[1].frac, ax[2].frac, n * gr * gr * gr,
                               n * gr * gr, n * gr);
   const std::size_t cell =
-      ((static_cast<std::size_t>(ax[0].index) * gr + ax[1].index) * gr + ax[2].index) * gr +
-      ax[3].index;
-  const BYTE* base = tab.cells + cell * n;
-  const DWORD f3 = ax[3].frac;
+      ((static_cast<std::size_t>(ax[0].index) * gr + ax[1].index) * gr + ax[2].index) * gr;
+  t.base = tab.cells + cell * n;
+  return t;
+}
+
+// Tetrahedral sums at channel-3 indices i3 and i3 + 1, mixed linearly.
+void Interpolate4DAt(BYTE* out, const Tetra4& t4, LONG c3, const DWORD* decode,
+                     const DWORD* encode, const ByteTable& tab, const LONG* srcIndex) {
+  Over over = t4.over;
+  const Axis a3 = AxisOf(srcIndex, Clamp255(c3, &over), tab.grid);
+  const DWORD n = static_cast<DWORD>(tab.cellBytes);
+  const BYTE* base = t4.base + static_cast<std::size_t>(a3.index) * n;
+  const DWORD f3 = a3.frac;
   for (LONG t = 0; t < tab.inks; ++t) {
-    const DWORD t0 = TetraSum(base, w, decode, t);
-    const DWORD t1 = TetraSum(base + n, w, decode, t);
+    const DWORD t0 = TetraSum(base, t4.w, decode, t);
+    const DWORD t1 = TetraSum(base + n, t4.w, decode, t);
     out[t] = static_cast<BYTE>(HVNEncodeDoubleGamma(encode, ((128u - f3) * t0 + f3 * t1) >> 14));
   }
-  if (!over) return;
-  const DWORD m = 255u + ISqrt(excess);
+  if (!over.any) return;
+  const DWORD m = 255u + ISqrt(over.excess);
   // Four inks: all of them; otherwise the inks 0, 2, 4 and 5 that exist.
   static constexpr LONG kBoosted[4] = {0, 2, 4, 5};
   auto boost = [&](LONG t) {
@@ -188,28 +205,31 @@ LONG HVNGetSrcLutGridPosIndex(LONG* out, LONG gridNum, const LONG* gridPos) {
 
 void GetInterpolateVolAndGridOff(HVNTetraCorners* out, DWORD fx, DWORD fy, DWORD fz, DWORD sx,
                                  DWORD sy, DWORD sz) {
-  // Sort the axes by fraction, largest first; on ties x before y before z.
-  DWORD f[3] = {fx, fy, fz};
-  DWORD s[3] = {sx, sy, sz};
-  int order[3] = {0, 1, 2};
-  for (int i = 0; i < 2; ++i) {
-    for (int j = 0; j < 2 - i; ++j) {
-      if (f[order[j]] < f[order[j + 1]]) {
-        const int t = order[j];
-        order[j] = order[j + 1];
-        order[j + 1] = t;
-      }
+  // Axes by fraction, largest first; on ties x before y before z.
+  DWORD f1, f2, f3, s1, s2;
+  if (fx >= fy) {
+    if (fy >= fz) {
+      f1 = fx, f2 = fy, f3 = fz, s1 = sx, s2 = sy;
+    } else if (fx >= fz) {
+      f1 = fx, f2 = fz, f3 = fy, s1 = sx, s2 = sz;
+    } else {
+      f1 = fz, f2 = fx, f3 = fy, s1 = sz, s2 = sx;
     }
+  } else if (fx >= fz) {
+    f1 = fy, f2 = fx, f3 = fz, s1 = sy, s2 = sx;
+  } else if (fy >= fz) {
+    f1 = fy, f2 = fz, f3 = fx, s1 = sy, s2 = sz;
+  } else {
+    f1 = fz, f2 = fy, f3 = fx, s1 = sz, s2 = sy;
   }
-  const DWORD f1 = f[order[0]], f2 = f[order[1]], f3 = f[order[2]];
   out->weight[0] = 128u - f1;
   out->weight[1] = f1 - f2;
   out->weight[2] = f2 - f3;
   out->weight[3] = f3;
   out->offset[0] = 0;
-  out->offset[1] = s[order[0]];
-  out->offset[2] = s[order[0]] + s[order[1]];
-  out->offset[3] = s[0] + s[1] + s[2];
+  out->offset[1] = s1;
+  out->offset[2] = s1 + s2;
+  out->offset[3] = sx + sy + sz;
 }
 
 DWORD* HVNRebuildLut(const HVNLutGridData* grid, const HVNLut16GrayData* gray,
@@ -258,16 +278,13 @@ DWORD* HVNRebuildLut(const HVNLutGridData* grid, const HVNLut16GrayData* gray,
   if (factor != 1024) {
     for (LONG k = 0; k < targetGrid; ++k) pos[k] = (pos[k] * factor + 512) >> 10;
   }
-  LONG c[4];
   for (LONG a = 0; a < targetGrid; ++a) {
-    c[0] = pos[a];
     for (LONG b = 0; b < targetGrid; ++b) {
-      c[1] = pos[b];
       for (LONG d = 0; d < targetGrid; ++d) {
-        c[2] = pos[d];
+        const LONG c[3] = {pos[a], pos[b], pos[d]};
+        const Tetra4 t4 = Prepare4D(c, tab, srcIndex);
         for (LONG e = 0; e < targetGrid; ++e, cell += words) {
-          c[3] = pos[e];
-          Interpolate4D(v, c, decode, encode, tab, srcIndex);
+          Interpolate4DAt(v, t4, pos[e], decode, encode, tab, srcIndex);
           if (clear >= 0 && a == 0 && b == 0 && d == 0 && e == 0) v[clear] = 0;
           Pack(cell, v, n);
         }
@@ -301,8 +318,8 @@ void HVN8ESCP2LutInterpolate4D(BYTE* out, LONG c0, LONG c1, LONG c2, LONG c3,
   }
   const LONG bytes = HVNGetLutUnitSizeU32(inks) * 4;
   const ByteTable tab{reinterpret_cast<const BYTE*>(cells), grid, bytes, bytes};
-  const LONG coord[4] = {c0, c1, c2, c3};
+  const LONG coord[3] = {c0, c1, c2};
   BYTE v[kMaxInkBytes];
-  Interpolate4D(v, coord, decode, encode, tab, posIndex);
+  Interpolate4DAt(v, Prepare4D(coord, tab, posIndex), c3, decode, encode, tab, posIndex);
   for (LONG i = 0; i < inks; ++i) out[i] = v[HVNSortIndexLutResToRebuildLut(i)];
 }

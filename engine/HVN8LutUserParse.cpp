@@ -7,10 +7,10 @@
 
 HVNUserLutParser HVNCreateUserLutParser(const BYTE* resource, std::size_t size) {
   HVNUserLutParser p{0, 0, nullptr};
-  if (resource == nullptr || size < 4) return p;
+  if (resource == nullptr || size < 1) return p;
   const LONG inks = resource[0];
   if (inks < 1 || inks > 12) return p;
-  const LONG entries = LeToUint16(resource + 2);
+  const LONG entries = size < 4 ? 0 : LeToUint16(resource + 2);
   if (entries < 1 || entries > 256 ||
       4 + static_cast<std::uint64_t>(entries) * static_cast<std::uint64_t>(inks) > size) {
     HVNSetErrorInfo(HVN_ERR_USERLUT_ENTRY_NUM);

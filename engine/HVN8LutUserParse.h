@@ -16,7 +16,7 @@ struct HVNUserLutParser {
 };
 
 // All zero for an ink count outside 1..12 (no code) or an entry count outside
-// 1..256 or rows past `size` (code 5451).
+// 1..256, a header cut short or rows past `size` (code 5451).
 HVNUserLutParser HVNCreateUserLutParser(const BYTE* resource, std::size_t size);
 // Ink bytes of entry k as values; the ink count, or 0 for a null argument or
 // k outside the entries.

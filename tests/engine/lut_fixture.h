@@ -4,9 +4,11 @@
 // managers, all on the counting engine memory fixture.
 #pragma once
 
+#include <cctype>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -17,13 +19,23 @@
 #include "engine/HVN8ColorAdjust3D.h"
 #include "engine/HVN8ErrorCode.h"
 #include "engine/HVN8LutParse.h"
+#include "tools/lib/engine_host.h"
 #include "tools/lib/lut_resource.h"
 
 namespace lut_test {
 
-inline int Strncmp(const char* a, const char* b, std::size_t n) { return std::strncmp(a, b, n); }
-inline int Atoi(const char* s) { return std::atoi(s); }
-inline int Memcmp(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n); }
+using qrtools::engine_host::Atoi;
+using qrtools::engine_host::Memcmp;
+using qrtools::engine_host::Strncmp;
+
+// Test name of a table case: its name with every other character than a
+// letter or digit made '_'.
+template <class Info>
+std::string CaseName(const Info& info) {
+  std::string n = info.param.name;
+  for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
+  return n;
+}
 
 // Options as the engine's defaults set them: every colour setting neutral,
 // monochrome-photo gamma 220, and no duty-factor block (1024 in all words).
@@ -40,6 +52,13 @@ inline void SetDutyFactor(_HVN_OPTION_INFO* o, std::int32_t f) {
   std::memcpy(o->duty, DFMODE_ID, 16);
   o->duty[4] = f;
   for (int w = 5; w < 12; ++w) o->duty[w] = -1;
+}
+
+// Ink t of cell number `cell` of a packed cell array of `inks` inks: word
+// t / 4, bit shift 0, 16, 8, 24 for t mod 4 = 0..3.
+inline DWORD CellInk(const DWORD* cells, int inks, std::size_t cell, int t) {
+  static constexpr int kShift[4] = {0, 16, 8, 24};
+  return (cells[cell * ((inks + 3) / 4) + t / 4] >> kShift[t % 4]) & 255u;
 }
 
 template <class Base = ::testing::Test>

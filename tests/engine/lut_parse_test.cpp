@@ -270,11 +270,7 @@ TEST_P(LutParseDamaged, IsRefusedWithItsCode) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Resources, LutParseDamaged, ::testing::ValuesIn(kDamages),
-                         [](const ::testing::TestParamInfo<Damage>& i) {
-                           std::string n = i.param.name;
-                           for (char& c : n) c = std::isalnum(static_cast<unsigned char>(c)) ? c : '_';
-                           return n;
-                         });
+                         CaseName<::testing::TestParamInfo<Damage>>);
 
 TEST_F(LutParse, EdgeCasesThatPass) {
   // The directory names "clut" but the chunk starts with another tag.
@@ -395,7 +391,7 @@ TEST_F(LutParse, UserLut) {
   u = HVNCreateUserLutParser(Keep(inks13), inks13.size());
   EXPECT_EQ(u.data, nullptr);
   EXPECT_EQ(Error(), 0);
-  for (const Bytes& bad : {Bytes{4, 0, 0, 0}, Bytes{1, 0, 1, 1, 0}, Bytes{4, 0, 4, 0, 1, 2, 3, 4}}) {
+  for (const Bytes& bad : {Bytes{4, 0, 0, 0}, Bytes{1, 0, 1, 1, 0}, Bytes{4, 0, 4, 0, 1, 2, 3, 4}, Bytes{4, 0}}) {
     HVNSetErrorInfo(0);
     u = HVNCreateUserLutParser(Keep(bad), bad.size());
     EXPECT_EQ(u.inkNum, 0);
