@@ -18,6 +18,11 @@ void ResetZothAlloc(int failAt) {
   ZothAllocState().failAt = failAt;
 }
 
+void FailZothAllocAfter(int k) {
+  ZothAllocCounters& s = ZothAllocState();
+  s.failAt = k == 0 ? 0 : s.calls + k;
+}
+
 void* ZothHostAlloc(int size) {
   ZothAllocCounters& s = ZothAllocState();
   ++s.calls;

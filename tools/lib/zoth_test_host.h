@@ -31,6 +31,8 @@ struct ZothAllocCounters {
 // This thread's counters; ResetZothAlloc clears them and sets the failing call.
 ZothAllocCounters& ZothAllocState();
 void ResetZothAlloc(int failAt = 0);
+// Keeps the counts and makes the k-th call from now fail (0: none fails).
+void FailZothAllocAfter(int k);
 
 void* ZothHostAlloc(int size);
 int ZothHostFree(void* block);
