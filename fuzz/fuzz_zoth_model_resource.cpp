@@ -47,6 +47,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   qrtools::ResetZothAlloc();
   qrtools::ZothHost host;
+  host.resources.maxExpanded = 1u << 20;
   std::vector<std::uint8_t> rest(data + 1, data + size);
   std::uint32_t mode = 0x21;
   std::uint32_t source = 1;

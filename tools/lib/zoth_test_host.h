@@ -60,6 +60,9 @@ int ZothHostSend(void* context, char* bytes, unsigned int length, int flush);
 struct ZothResourceProvider {
   std::map<int, std::vector<std::uint8_t>> resources;  // stored bytes by id
   bool expandCompressed = true;   // expand method-1 resources before handing out
+  // Largest expanded size handed out (the print-job core bounds it the same
+  // way); a larger one is missing.
+  unsigned int maxExpanded = 64u * 1024u * 1024u;
   std::vector<int> gets;          // ids asked for
   std::vector<void*> handedOut;   // blocks handed out
   std::vector<void*> frees;       // blocks handed back
