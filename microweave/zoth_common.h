@@ -65,3 +65,14 @@ void ZothRelease(const ZOTH_CALLBACKS* cb, T*& block) {
     if (block != nullptr) cb->free(const_cast<void*>(static_cast<const void*>(block)));
     block = nullptr;
 }
+
+// Creates a module record (zero-filled) that keeps the callback record;
+// answers `code` when it cannot be allocated.
+template <class T>
+int ZothCreateModule(T** out, const ZOTH_CALLBACKS* cb, int code) {
+    T* record = ZothAllocArray<T>(cb, 1);
+    if (record == nullptr) return code;
+    record->callbacks = cb;
+    *out = record;
+    return 0;
+}

@@ -31,11 +31,7 @@ bool AllocLists(std::int16_t**& lists, int count, int length, const ZOTH_CALLBAC
 }  // namespace
 
 int LHT_Allocate(LHT_Data** out, const ZOTH_CALLBACKS* callbacks) {
-    auto* data = ZothAllocArray<LHT_Data>(callbacks, 1);
-    if (data == nullptr) return LHT_ERR_RECORD_MEMORY;
-    data->callbacks = callbacks;
-    *out = data;
-    return 0;
+    return ZothCreateModule(out, callbacks, LHT_ERR_RECORD_MEMORY);
 }
 
 void LHT_Free(LHT_Data** data, const ZOTH_CALLBACKS* callbacks) {

@@ -4,11 +4,7 @@
 #include "microweave/zoth_nozzleline.h"
 
 int NLM_Allocate(NLM_Data** out, const ZOTH_CALLBACKS* callbacks) {
-    auto* data = ZothAllocArray<NLM_Data>(callbacks, 1);
-    if (data == nullptr) return NLM_ERR_RECORD_MEMORY;
-    data->callbacks = callbacks;
-    *out = data;
-    return 0;
+    return ZothCreateModule(out, callbacks, NLM_ERR_RECORD_MEMORY);
 }
 
 void NLM_Free(NLM_Data** data, const ZOTH_CALLBACKS* callbacks) {
@@ -59,20 +55,13 @@ const std::int16_t* NLM_GetHeadKindOfNozzleLinePointer(std::int16_t* lineCount,
 }
 
 int NLM_SetEscpColorCodeInOrderOfNozzleLine(const std::uint8_t* codes, int total, NLM_Data* data) {
-    if (data->lineCount <= 0 || data->lineCodes == nullptr) return 0;
-    return ZothOrderNozzleLineCodes(data->lineCodes, data->lineCount, codes, total)
-               ? 0
-               : NLM_ERR_FEW_CODES;
+    return ZothOrderNozzleLineCodes(data->lineCodes, data->lineCount, codes, total, NLM_ERR_FEW_CODES);
 }
 
 int NLM_SetEscpColorCodeInOrderOfNozzleLineForSplit(int colors, int factor,
                                                     const std::uint8_t* split, NLM_Data* data) {
-    if (data->lineCount <= 0 || data->lineCodes == nullptr) return 0;
-    switch (ZothOrderSplitNozzleLineCodes(data->lineCodes, data->lineCount, colors, factor, split)) {
-        case 1: return NLM_ERR_SPLIT_NO_COLOR;
-        case 2: return NLM_ERR_SPLIT_FEW;
-        default: return 0;
-    }
+    return ZothOrderSplitNozzleLineCodes(data->lineCodes, data->lineCount, colors, factor, split,
+                                         NLM_ERR_SPLIT_NO_COLOR, NLM_ERR_SPLIT_FEW);
 }
 
 int NLM_SetChipUsed(int kind, int count, const std::int16_t* chips, NLM_Data* data) {

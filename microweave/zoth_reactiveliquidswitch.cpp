@@ -4,11 +4,7 @@
 #include "microweave/zoth_nozzleline.h"
 
 int RLS_Allocate(RLS_Data** out, const ZOTH_CALLBACKS* callbacks) {
-    auto* data = ZothAllocArray<RLS_Data>(callbacks, 1);
-    if (data == nullptr) return RLS_ERR_RECORD_MEMORY;
-    data->callbacks = callbacks;
-    *out = data;
-    return 0;
+    return ZothCreateModule(out, callbacks, RLS_ERR_RECORD_MEMORY);
 }
 
 void RLS_Free(RLS_Data** data, const ZOTH_CALLBACKS* callbacks) {
@@ -92,20 +88,13 @@ int RLS_LoadNozzleAreaOfEachDischargeTiming(ZOTH_CURSOR* cursor, RLS_Data* data)
 }
 
 int RLS_SetEscpColorCodeInOrderOfNozzleLine(const std::uint8_t* codes, int total, RLS_Data* data) {
-    if (data->lineCount <= 0 || data->lineCodes == nullptr) return 0;
-    return ZothOrderNozzleLineCodes(data->lineCodes, data->lineCount, codes, total)
-               ? 0
-               : RLS_ERR_FEW_CODES;
+    return ZothOrderNozzleLineCodes(data->lineCodes, data->lineCount, codes, total, RLS_ERR_FEW_CODES);
 }
 
 int RLS_SetEscpColorCodeInOrderOfNozzleLineForSplit(int colors, int factor,
                                                     const std::uint8_t* split, RLS_Data* data) {
-    if (data->lineCount <= 0 || data->lineCodes == nullptr) return 0;
-    switch (ZothOrderSplitNozzleLineCodes(data->lineCodes, data->lineCount, colors, factor, split)) {
-        case 1: return RLS_ERR_SPLIT_NO_COLOR;
-        case 2: return RLS_ERR_SPLIT_FEW;
-        default: return 0;
-    }
+    return ZothOrderSplitNozzleLineCodes(data->lineCodes, data->lineCount, colors, factor, split,
+                                         RLS_ERR_SPLIT_NO_COLOR, RLS_ERR_SPLIT_FEW);
 }
 
 void RLS_SetDischargeTiming(int timing, RLS_Data* data) {

@@ -134,6 +134,7 @@ private:
     int ReadEscBlock(ZOTH_CURSOR* at);
     int Validate();
     int ReadId(ZOTH_CURSOR* at, std::uint32_t* id);
+    int FindModeBlock(int missing, ZOTH_CURSOR* block, SizeTable* sizes);
     int Directory(ZOTH_CURSOR* at, int count, SizeTable* table);
 
     RSC_Reader* r_;
@@ -238,26 +239,35 @@ struct Scoped {
     ~Scoped() { ZothRelease(cb, p); }
 };
 
-int Builder::ReadModeDirectory() {
-    all_.skip(4);
+// A directory of blocks by print-mode id (the mode and ESC directories):
+// count, ids, sizes, blocks. Answers the job's block (the first listing of
+// its id) and the size table; `missing` when the count is below 1 or the id
+// is not listed.
+int Builder::FindModeBlock(int missing, ZOTH_CURSOR* block, SizeTable* sizes) {
     const std::int16_t count = all_.le16();
     if (!all_.ok()) return RSC_ERR_TRUNCATED;
-    if (count <= 0) return RSC_ERR_NO_MODE;
+    if (count < 1) return missing;
     int found = -1;
     for (int i = 0; i < count; ++i) {
         std::uint32_t id = 0;
         if (const int rc = ReadId(&all_, &id)) return rc;
         if (found < 0 && id == r_->identifier->printModeId) found = i;
     }
+    if (const int rc = Directory(&all_, count, sizes)) return rc;
+    if (found < 0) return missing;
+    return BlockCursor(all_, sizes->Start(found), sizes->Size(found), block) ? 0
+                                                                            : RSC_ERR_TRUNCATED;
+}
+
+int Builder::ReadModeDirectory() {
+    all_.skip(4);
     SizeTable sizes;
-    if (const int rc = Directory(&all_, count, &sizes)) return rc;
-    if (found < 0) return RSC_ERR_NO_MODE;
     ZOTH_CURSOR block;
-    if (!BlockCursor(all_, sizes.Start(found), sizes.Size(found), &block)) return RSC_ERR_TRUNCATED;
+    if (const int rc = FindModeBlock(RSC_ERR_NO_MODE, &block, &sizes)) return rc;
     if (const int rc = ReadModeBlock(&block)) return rc;
     if (const int rc = Consumed(block)) return rc;
     // The unit directory follows the last mode block.
-    return all_.seek(sizes.Start(count)) ? 0 : RSC_ERR_TRUNCATED;
+    return all_.seek(sizes.Start(sizes.count)) ? 0 : RSC_ERR_TRUNCATED;
 }
 
 int Builder::ReadModeBlock(ZOTH_CURSOR* at) {
@@ -650,20 +660,9 @@ int Builder::ReadUnits() {
 }
 
 int Builder::ReadEsc() {
-    const std::int16_t count = all_.le16();
-    if (!all_.ok()) return RSC_ERR_TRUNCATED;
-    if (count < 1) return RSC_ERR_NO_ESC;
-    int found = -1;
-    for (int i = 0; i < count; ++i) {
-        std::uint32_t id = 0;
-        if (const int rc = ReadId(&all_, &id)) return rc;
-        if (found < 0 && id == r_->identifier->printModeId) found = i;
-    }
     SizeTable sizes;
-    if (const int rc = Directory(&all_, count, &sizes)) return rc;
-    if (found < 0) return RSC_ERR_NO_ESC;
     ZOTH_CURSOR block;
-    if (!BlockCursor(all_, sizes.Start(found), sizes.Size(found), &block)) return RSC_ERR_TRUNCATED;
+    if (const int rc = FindModeBlock(RSC_ERR_NO_ESC, &block, &sizes)) return rc;
     if (const int rc = ReadEscBlock(&block)) return rc;
     return Consumed(block);
 }

@@ -2,11 +2,7 @@
 #include "microweave/zoth_sls.h"
 
 int SSS_Allocate(SSS_Data** out, const ZOTH_CALLBACKS* callbacks) {
-    auto* data = ZothAllocArray<SSS_Data>(callbacks, 1);
-    if (data == nullptr) return SSS_ERR_RECORD_MEMORY;
-    data->callbacks = callbacks;
-    *out = data;
-    return 0;
+    return ZothCreateModule(out, callbacks, SSS_ERR_RECORD_MEMORY);
 }
 
 void SSS_Free(SSS_Data** data, const ZOTH_CALLBACKS* callbacks) {

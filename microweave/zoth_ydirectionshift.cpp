@@ -17,11 +17,7 @@ void FreeTables(YDS_Data* d) {
 }  // namespace
 
 int YDS_Allocate(YDS_Data** out, const ZOTH_CALLBACKS* callbacks) {
-    auto* data = ZothAllocArray<YDS_Data>(callbacks, 1);
-    if (data == nullptr) return YDS_ERR_RECORD_MEMORY;
-    data->callbacks = callbacks;
-    *out = data;
-    return 0;
+    return ZothCreateModule(out, callbacks, YDS_ERR_RECORD_MEMORY);
 }
 
 void YDS_Free(YDS_Data** data, const ZOTH_CALLBACKS* callbacks) {
@@ -63,20 +59,19 @@ int YDS_LoadHeadColumnOfNozzleLine(ZOTH_CURSOR* cursor, YDS_Data* data) {
 }
 
 int YDS_SetEscpColorCodeInOrderOfNozzleLine(const std::uint8_t* codes, int total, YDS_Data* data) {
-    if (data->lineCount <= 0 || data->lineCodes == nullptr) return 0;
-    return ZothOrderNozzleLineCodes(data->lineCodes, data->lineCount, codes, total)
-               ? 0
-               : YDS_ERR_FEW_CODES;
+    return ZothOrderNozzleLineCodes(data->lineCodes, data->lineCount, codes, total,
+                                    YDS_ERR_FEW_CODES);
 }
 
 int YDS_SetEscpColorCodeInOrderOfNozzleLineForSplit(int colors, int factor,
                                                     const std::uint8_t* split, YDS_Data* data) {
     if (data->lineCount <= 0 || data->lineCodes == nullptr) return 0;
-    switch (ZothOrderSplitNozzleLineCodes(data->lineCodes, data->lineCount, colors, factor, split)) {
-        case 1: return YDS_ERR_SPLIT_NO_COLOR;
-        case 2: return YDS_ERR_SPLIT_FEW;
-        default: break;
+    if (const int rc = ZothOrderSplitNozzleLineCodes(data->lineCodes, data->lineCount, colors,
+                                                     factor, split, YDS_ERR_SPLIT_NO_COLOR,
+                                                     YDS_ERR_SPLIT_FEW)) {
+        return rc;
     }
+    // The shifts are worked out in sub-line units.
     data->workResolution = static_cast<std::int16_t>(data->resolution * factor);
     return 0;
 }

@@ -118,26 +118,31 @@ ZothModelDesc Interleave2(int major, int minor) {
   return m;
 }
 
-ZothModelDesc Overlap2(int major, int minor) {
-  // Every raster printed by two passes at the same position (feeds 0 and
-  // 16), the first with group code 1, the second with 2, each through its
-  // own rotating-word mask.
+// 16 nozzles; every raster printed by two passes at the same position
+// (feeds 0 and 16), the first with group code 1, the second with 2, with the
+// given mask ids.
+ZothModelDesc TwoPassOverlap(int major, int minor, std::vector<std::int16_t> maskIds) {
   ZothModelDesc m = Base(major, minor, {16}, {}, 4, 16);
-  ZothModeDesc& mode = m.modes[0];
-  mode.cyclePasses = 2;
-  mode.overlap = 2;
+  m.modes[0].cyclePasses = 2;
+  m.modes[0].overlap = 2;
+  m.units.push_back(Unit(
+      1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, std::move(maskIds))}, 16));
+  return m;
+}
+
+ZothModelDesc Overlap2(int major, int minor) {
+  // Each pass of the pair through its own rotating-word mask.
+  ZothModelDesc m = TwoPassOverlap(major, minor, {0, 1});
   ZothPolKindDesc a;
   a.flags = 0x0004;
   a.count = 16;
   ZothPolKindDesc b;
   b.flags = 0x0008;
   b.count = 16;
-  mode.polKinds = {a, b};
-  mode.maskAssignment = {0, 1};
+  m.modes[0].polKinds = {a, b};
+  m.modes[0].maskAssignment = {0, 1};
   m.startWordA = {0x55555555, 0x55555555};
   m.startWordB = {static_cast<std::int32_t>(0xAAAAAAAAu), static_cast<std::int32_t>(0xAAAAAAAAu)};
-  m.units.push_back(
-      Unit(1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, {0, 1})}, 16));
   return m;
 }
 
@@ -199,26 +204,20 @@ ZothModelDesc Switch(int major, int minor) {
 }
 
 ZothModelDesc BitFlagMask(int major, int minor) {
-  // Two passes per position (feeds 0 and 16) share each raster through a
-  // bit-flag mask: the first half of the table's rows for one pass, the
-  // second half for the other.
-  ZothModelDesc m = Base(major, minor, {16}, {}, 4, 16);
-  ZothModeDesc& mode = m.modes[0];
-  mode.cyclePasses = 2;
-  mode.overlap = 2;
+  // The pair shares each raster through a bit-flag mask: the first half of
+  // the table's rows for one pass, the second half for the other.
+  ZothModelDesc m = TwoPassOverlap(major, minor, {0, 0});
   ZothPolKindDesc k;
   k.flags = 0x0200;
   k.count = 2;
   k.table = {4, 0};
-  mode.polKinds = {k};
-  mode.maskAssignment = {0};
+  m.modes[0].polKinds = {k};
+  m.modes[0].maskAssignment = {0};
   ZothBitFlagDesc t;
   t.rowBytes = 4;
   t.rows = {0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55,
             0x55, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA, 0xAA};
   m.bitFlagTables = {t};
-  m.units.push_back(
-      Unit(1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, {0, 0})}, 16));
   return m;
 }
 
