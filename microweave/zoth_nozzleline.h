@@ -9,8 +9,7 @@
 // Line i of the N lines gets list[T - 1 - i] (the resource lists colours in
 // the opposite order to the nozzle lines). Answers `few` when T < N; nothing
 // to do (0) when N is 0 or the module has no code array.
-int ZothOrderNozzleLineCodes(std::uint8_t* lines, int n, const std::uint8_t* list, int t,
-                             int few);
+int ZothOrderNozzleLineCodes(std::uint8_t* lines, int n, const std::uint8_t* list, int t, int few);
 
 // Split form: group g of m lines takes the m sub-line codes of colour
 // C - 1 - g of the first head (split table by head, colour, sub-line); only
