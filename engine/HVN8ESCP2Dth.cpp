@@ -148,8 +148,6 @@ HVNESCP2DthSingleInfo* CreateDthData(const HVNDthResMgr* res, std::int32_t stora
   if (!geo.ok) return nullptr;
   const std::int32_t w = geo.w;
   const std::int32_t h = geo.h;
-  const std::int32_t shiftH = geo.shiftH;
-  const std::int32_t shiftV = geo.shiftV;
   if ((storageOrder != kHVNDthOrderRows && storageOrder != kHVNDthOrderRowPairs) ||
       (bytes != 2 && bytes != 4)) {
     return nullptr;
@@ -175,8 +173,8 @@ HVNESCP2DthSingleInfo* CreateDthData(const HVNDthResMgr* res, std::int32_t stora
   }
   d->width = w;
   d->height = h;
-  d->xShift = shiftH;
-  d->yShift = shiftV;
+  d->xShift = geo.shiftH;
+  d->yShift = geo.shiftV;
   d->stride = static_cast<std::int32_t>(stride);
   if (!Fill(res, area, color, storageOrder, addition, *d, Sink(d->data, bytes))) {
     FreeDth(d, mem);
@@ -190,10 +188,6 @@ HVNESCP2UBECSingleInfo* CreateUBECDthData(const HVNDthResMgr* res, std::int32_t 
                                           std::int32_t color, HVNMemMgr* mem) {
   const Geometry geo = ReadGeometry(res, area, color);
   if (!geo.ok) return nullptr;
-  const std::int32_t w = geo.w;
-  const std::int32_t h = geo.h;
-  const std::int32_t shiftH = geo.shiftH;
-  const std::int32_t shiftV = geo.shiftV;
   std::int32_t bw;
   std::int32_t bh;
   std::int32_t perRow;
@@ -213,8 +207,8 @@ HVNESCP2UBECSingleInfo* CreateUBECDthData(const HVNDthResMgr* res, std::int32_t 
     case 4:
       bw = blockType == 4 ? 2 : 4;
       bh = blockType == 3 ? 2 : 4;
-      perRow = w / bw;
-      perColumn = h / bh;
+      perRow = geo.w / bw;
+      perColumn = geo.h / bh;
       count = perRow * perColumn;
       break;
     default:
@@ -233,8 +227,8 @@ HVNESCP2UBECSingleInfo* CreateUBECDthData(const HVNDthResMgr* res, std::int32_t 
   u->blockHeight = bh;
   u->blocksPerRow = perRow;
   u->blocksPerColumn = perColumn;
-  u->xShift = shiftH;
-  u->yShift = shiftV;
+  u->xShift = geo.shiftH;
+  u->yShift = geo.shiftV;
   bool ok = u->thresh != nullptr && u->order != nullptr;
   for (std::int32_t k = 0; ok && k < count; ++k) {
     for (std::int32_t e = 0; ok && e < cells; ++e) {

@@ -1,5 +1,6 @@
 // Threshold matrix record and dither offset entry of one colour in one dither
-// area, in the shape the binarizer's kernels scan.
+// area, in the shape the binarizer's kernels scan, and the builders that make
+// them at job start from the dither resource manager (HVN8DthResMgr.h).
 #pragma once
 
 #include <cstdint>
@@ -12,7 +13,10 @@
 // `stride` thresholds: the `width` thresholds of matrix row r followed by the
 // first (stride - width) thresholds of row (r + yShift) mod height, so that
 // four consecutive thresholds can be read from any column below `width`
-// without a wrap test.
+// without a wrap test. This is the layout CreateDthData gives for storage
+// order 1, 2 bytes per threshold, addition 8192 and 4 update pixels, which is
+// what the kernels read; the other layouts it can build are described with
+// the storage orders below.
 struct HVNESCP2DthSingleInfo {
   std::int32_t width;   // matrix width W in pixels
   std::int32_t height;  // matrix height H in rows

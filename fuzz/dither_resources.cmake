@@ -1,5 +1,5 @@
 # The dither switch, dither matrix and dither offset parsers, and the dither
-# resource manager and threshold records built from them.
+# resource manager, threshold records and block-coded tables built from them.
 qr_fuzz_target(fuzz_dither_resources
   engine/HVN8DthParse.cpp
   engine/HVN8DthSwcParse.cpp
@@ -8,6 +8,7 @@ qr_fuzz_target(fuzz_dither_resources
   engine/HVN8ESCP2Dth.cpp
   engine/HVN8ESCP2DthOff.cpp
   engine/HVN8ESCP2DthMgr.cpp
+  engine/HVN8ESCP2UBEC.cpp
   engine/HVN8ResMgr.cpp
   engine/HVN8ClrMgr.cpp
   engine/HVN8ClrData.cpp

@@ -5,8 +5,8 @@
 //   2: a dither offset resource, every rule applied;
 //   3: resource 1 of a job whose dither switch number is 1 (so it is read as
 //      a switch resource, or else as the matrix of every colour) with clean
-//      offset rules: the dither resource manager and the dither data
-//      manager are built from it.
+//      offset rules: the dither resource manager, the dither data manager
+//      and, when it has one area, the block-coded tables are built from it.
 // The rest is handed over in a block of exactly its size.
 #include <cstdint>
 #include <cstdlib>
@@ -19,6 +19,7 @@
 #include "engine/HVN8DthResMgr.h"
 #include "engine/HVN8DthSwcParse.h"
 #include "engine/HVN8ESCP2DthMgr.h"
+#include "engine/HVN8ESCP2UBEC.h"
 #include "engine/HVN8ErrorCode.h"
 #include "engine/HVN8ResMgr.h"
 
@@ -30,9 +31,9 @@ int Strncmp(const char* a, const char* b, std::size_t n) { return std::strncmp(a
 
 // Clean offset rules for four colours (see the resource layout in
 // engine/HVN8DthOffParse.h).
-const std::uint8_t kOffsets[20 + 24] = {
-    0, 0, 0, 0, 0xE7, 0xCB, 0x0D, 0xFF, 1, 0, 0, 0, 20, 0, 0, 0, 4, 0, 0, 0,
-    0, 4, 0, 0, 8, 0, 1, 4, 0, 1, 8, 1, 2, 4, 0, 2, 8, 2, 3, 4, 0, 3, 8, 3};
+const std::uint8_t kOffsets[20 + 24] = {0, 0, 0, 0, 0xE7, 0xCB, 0x0D, 0xFF, 1, 0, 0, 0, 20, 0, 0,
+                                        0, 4, 0, 0, 0,    0,    4,    0,    0, 8, 0, 1, 4,  0, 1,
+                                        8, 1, 2, 4, 0,    2,    8,    2,    3, 4, 0, 3, 8,  3};
 
 struct Host {
   const std::uint8_t* data;
@@ -104,6 +105,24 @@ void Job(const std::uint8_t* d, std::size_t n, HVNMemMgr* mem) {
   if (r != nullptr) {
     HVNESCP2DthDataMgr* m = HVNCreateESCP2DthDataMgr(r, 1, 8192, 2, 4, 1, 3, clr, mem);
     if (m == nullptr) std::abort();
+    // Block-coded tables over a linear double-gamma pair and a ramp of
+    // cumulative three-kind rates.
+    static DWORD decode[256];
+    static DWORD encode[257];
+    static std::int32_t rates[256 * 3];
+    for (int i = 0; i < 257; ++i) encode[i] = 32u * static_cast<DWORD>(i);
+    for (int v = 0; v < 256; ++v) {
+      decode[v] = 256u * static_cast<DWORD>(v);
+      rates[3 * v] = 16 * v;
+      rates[3 * v + 1] = 8 * v;
+      rates[3 * v + 2] = 4 * v;
+    }
+    const HVNESCP2SmlDataEveryColor sml{256, 3, {1, 2, 3}, rates};
+    const HVNESCP2SmlDataEveryColor* list[4] = {&sml, &sml, &sml, &sml};
+    if (HVNESCP2UBECDataMgr* u =
+            HVNCreateESCP2UBECDataMgr(encode, decode, list, m, 1, 1, clr, mem)) {
+      HVNDeleteESCP2UBECDataMgr(u, mem);
+    }
     HVNDeleteESCP2DthDataMgr(m, mem);
     HVNDeleteDthResMgr(r, mem);
   }
@@ -123,10 +142,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (mem == nullptr) return 0;
   const auto count = static_cast<std::uint32_t>(n);
   switch (mode) {
-    case 0: Matrix(rest.get(), count, mem); break;
-    case 1: Switch(rest.get(), count, mem); break;
-    case 2: Offset(rest.get(), count, mem); break;
-    default: Job(rest.get(), n, mem); break;
+    case 0:
+      Matrix(rest.get(), count, mem);
+      break;
+    case 1:
+      Switch(rest.get(), count, mem);
+      break;
+    case 2:
+      Offset(rest.get(), count, mem);
+      break;
+    default:
+      Job(rest.get(), n, mem);
+      break;
   }
   // Everything built was released again.
   if (HVNGetAllMemSize(mem) != 12) std::abort();
