@@ -43,8 +43,10 @@ class BinarizeFixture : public DitherFixture<> {
     if (r == nullptr) return nullptr;
     return HVNCreateESCP2DthDataMgr(r, 1, 8192, 2, 4, 1, 1, clr, mgr);
   }
-  // SML data manager of the description, uncorrected.
-  HVNESCP2SmlDataMgr* Sml(const qrtools::SmlResourceDesc& desc) {
+  // SML data manager of the description, uncorrected. With halftone.docType
+  // 7 it also holds the monochrome-photo form: 256 rows for the LUT merge
+  // (lutFlag 1) or 65,535 for the expansion (lutFlag 0).
+  HVNESCP2SmlDataMgr* Sml(const qrtools::SmlResourceDesc& desc, int lutFlag = 0) {
     smlBytes.push_back(qrtools::BuildSmlResource(desc));
     const qrtools::Bytes& b = smlBytes.back();
     HVNSmlResParser* p =
@@ -53,7 +55,7 @@ class BinarizeFixture : public DitherFixture<> {
     callbacks.strncmp = Strncmp;
     const HVNSmlMgrSources src{p, nullptr, nullptr, "MW1", "CMYK"};
     std::int32_t code = -1;
-    return HVNCreateESCP2SmlDataMgr(src, 0, 0, &halftone, {}, &callbacks, clr, mgr, &code);
+    return HVNCreateESCP2SmlDataMgr(src, 0, lutFlag, &halftone, {}, &callbacks, clr, mgr, &code);
   }
   // The usual job: one 16 x 16 Bayer matrix (number 200) for every colour
   // and the given SML description for intent 0.

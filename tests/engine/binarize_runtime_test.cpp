@@ -361,4 +361,55 @@ TEST_F(RuntimeSmlTest, RefusalsAndHooks) {
   EXPECT_EQ(HVNGetRnrzOrgSmlTable(nullptr, 2, 0, 0, clr), nullptr);
 }
 
+// Monochrome photo through the LUT (conversion mode 4): the record's rows
+// are re-indexed through the colour's LUT column, here level i -> gradation
+// 255 - i, then cumulated.
+TEST_F(RuntimeSmlTest, MonochromePhotoMerge) {
+  ASSERT_TRUE(Colours(1, 2));
+  halftone.docType = 7;
+  HVNESCP2SmlDataMgr* m = Sml(qrtools::SmlPreset({1, 2, 3, 0}, 3), 1);
+  ASSERT_NE(m, nullptr);
+  HVNRuntimeSmlObj* o = Bound(m, 4);
+  ASSERT_NE(o, nullptr);
+  const int colours = HVNGetLutColorNum(clr);
+  const int pos = HVNGetLutColorOrder(clr, 2);
+  std::vector<DWORD> values(256 * colours, 0);
+  for (int i = 0; i < 256; ++i) values[i * colours + pos] = static_cast<DWORD>(255 - i) << 8;
+  const HVNESCP2LutMNPHData lut{values.data(), 256};
+  ASSERT_EQ(HVNPrepareEveryLineSml(o, 0, 0), 0);
+  const HVNESCP2SmlDataEveryColor* r = HVNGetRnrzSmlTable(o, 2, 0, 0, 255, 4, &lut, clr);
+  ASSERT_NE(r, nullptr);
+  // Row 0 <- gradation 255 (1360 each): 4080 2720 1360; row 252 <- 3: 48 32 16.
+  EXPECT_EQ(Row(r, 0, 3), (std::vector<int>{4080, 2720, 1360}));
+  EXPECT_EQ(Row(r, 252, 3), (std::vector<int>{48, 32, 16}));
+  EXPECT_EQ(Row(r, 255, 3), (std::vector<int>{0, 0, 0}));
+  // Without the LUT data the merge fails.
+  EXPECT_EQ(HVNGetRnrzSmlTable(o, 2, 0, 0, 200, 4, nullptr, clr), nullptr);
+}
+
+// Ink-direct monochrome photo (conversion mode 6): the rates are expanded to
+// 65,535 rows, 256 per gradation, then cumulated.
+TEST_F(RuntimeSmlTest, MonochromePhotoExpansion) {
+  ASSERT_TRUE(Colours(1, 2));
+  halftone.docType = 7;
+  HVNESCP2SmlDataMgr* m = Sml(qrtools::SmlPreset({1, 2, 3, 0}, 3));
+  ASSERT_NE(m, nullptr);
+  HVNRuntimeSmlObj* o = Bound(m, 6);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->record[0][1].gradationNum, 65535);
+  EXPECT_EQ(o->alternative[0][1].gradationNum, 256);
+  ASSERT_EQ(HVNPrepareEveryLineSml(o, 0, 0), 0);
+  const HVNESCP2SmlDataEveryColor* r = HVNGetRnrzSmlTable(o, 2, 0, 0, 255, 6, nullptr, clr);
+  ASSERT_NE(r, nullptr);
+  // Row 256 x 3 = gradation 3 (16 16 16): 48 32 16. Row 256 x 3 + 128 lies
+  // half way to gradation 4 (21 21 22): 16 + (5 x 128 + 128) / 256 = 19 and
+  // 16 + (6 x 128 + 128) / 256 = 19: cumulative 57 38 19.
+  EXPECT_EQ(Row(r, 256 * 3, 3), (std::vector<int>{48, 32, 16}));
+  EXPECT_EQ(Row(r, 256 * 3 + 128, 3), (std::vector<int>{57, 38, 19}));
+  // Scaling applies to the source before the expansion: 254 turns 16 into 15.
+  r = HVNGetRnrzSmlTable(o, 2, 0, 0, 254, 6, nullptr, clr);
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(Row(r, 256 * 3, 3), (std::vector<int>{45, 30, 15}));
+}
+
 }  // namespace
