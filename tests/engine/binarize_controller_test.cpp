@@ -294,11 +294,33 @@ class JobTest : public ControllerTest {
     pair[1] = &record;
     return pair;
   }
-  const HVNESCP2DthSingleInfo* Matrix(int j) {
-    return HVNGetESCP2DthDataMgrDthSingleInfo(set.dth[0], 0, HVNGetOutputColorOrderByHalftoneIndex(clr, j));
+  const HVNESCP2DthSingleInfo* Matrix(int j, int area = 0) {
+    return HVNGetESCP2DthDataMgrDthSingleInfo(set.dth[0], area,
+                                              HVNGetOutputColorOrderByHalftoneIndex(clr, j));
   }
-  const HVNDthOffEntry* Offset(int j) {
-    return HVNGetESCP2DthDataMgrDthOffSingleInfo(set.dth[0], 0, HVNGetOutputColorOrderByHalftoneIndex(clr, j));
+  const HVNDthOffEntry* Offset(int j, int area = 0) {
+    return HVNGetESCP2DthDataMgrDthOffSingleInfo(set.dth[0], area,
+                                                 HVNGetOutputColorOrderByHalftoneIndex(clr, j));
+  }
+  // Binarizes one line through the controller and, for every colour, with
+  // the ordered-dither kernel `direct` called on the given plane (-1: the
+  // colour's own) and dither area; expects equal rows.
+  void SameAsDither(HVNBinarizeControllerObj* ctrl, HVNBinarizeDitherObj* direct, int line,
+                    int area, int plane, const HVNESCP2LutMNPHData* lut = nullptr) {
+    Rows got = Blank(), want = Blank();
+    std::array<BYTE*, 8> out = Pointers(got);
+    ASSERT_EQ(HVNBinarize(ctrl, inter, rand, out.data(), nullptr, 1, line, lut), 0);
+    for (int j = 0; j < 4; ++j) {
+      HVNBnrzCountArray counts{};
+      const int p = plane >= 0 ? plane : HVNGetLutColorOrder(clr, HVNGetHalftoneColorCode(clr, j));
+      ASSERT_EQ(HVNBinarizeDither(direct, want[0][j].data(), &counts,
+                                  HVNGetInkQuantityBuf(inter, p, 0), nullptr, kStart, kLength,
+                                  Matrix(j, area), Offset(j, area),
+                                  const_cast<HVNESCP2SmlDataEveryColor* const*>(Pair()), line),
+                0);
+    }
+    EXPECT_EQ(got, want) << "line " << line << " area " << area;
+    EXPECT_NE(got, Blank());
   }
 
   HVNIntermediateData* inter = nullptr;
@@ -398,6 +420,66 @@ TEST_F(JobTest, HybridErrorDiffusionMatchesTheKernel) {
   for (int j = 0; j < 4; ++j) {
     for (int t = 0; t < 3; ++t) EXPECT_EQ(table[j * 3 + t], expected[j][t]) << j << " " << t;
   }
+}
+
+// Switching positions choose the matrix of a line: positions {1} put line 0
+// in area 0 and line 1 on in area 1; a reset to {0} moves line 0 to area 1.
+TEST_F(JobTest, SwitchingPositionsPickTheArea) {
+  std::vector<int> inverse = qr_tools::Bayer16();
+  for (int& t : inverse) t = 4080 - t;
+  host.resources[201] = qr_tools::ThresholdMatrixResource(16, 16, inverse);
+  set.dth[0] = Dither({{200, 200, 200, 200}, {201, 201, 201, 201}});
+  ASSERT_NE(set.dth[0], nullptr);
+  HVNBinarizeControllerObj* ctrl = Start(3);
+  ASSERT_NE(ctrl, nullptr);
+  HVNBinarizeDitherObj* direct = HVNCreateBinarizeDither(1, 1, 2, mgr);
+  Fill(0);
+  const std::int32_t one[2] = {1, 1};
+  ASSERT_EQ(HVNSetHtSwitchPos(ctrl, one, 0, mgr), 0);
+  SameAsDither(ctrl, direct, 0, 0, -1);
+  SameAsDither(ctrl, direct, 1, 1, -1);
+  const std::int32_t zero[2] = {1, 0};
+  ASSERT_EQ(HVNSetHtSwitchPos(ctrl, zero, 1, mgr), 0);
+  SameAsDither(ctrl, direct, 0, 1, -1);
+  // Two positions do not fit two areas.
+  HVNSetErrorInfo(0);
+  const std::int32_t two[3] = {2, 0, 1};
+  EXPECT_EQ(HVNSetHtSwitchPos(ctrl, two, 0, mgr), 1);
+  EXPECT_EQ(HVNGetErrorInfo(nullptr), 8301);
+}
+
+// Monochrome photo (conversion mode 4): every colour reads ink plane 0,
+// through its own record merged through the LUT (here the identity: level i
+// at gradation i), with the monochrome-photo kernel.
+TEST_F(JobTest, MonochromePhotoReadsPlaneZero) {
+  halftone.docType = 7;
+  set.sml[0] = Sml(qrtools::SmlPreset({1, 2, 3, 0}, 3), 1);
+  ASSERT_NE(set.sml[0], nullptr);
+  halftone.dotMode = 2;
+  HVNBinarizeControllerObj* ctrl = Create(kWidth, 4);
+  ASSERT_NE(ctrl, nullptr);
+  ASSERT_EQ(HVNSetBinarizeData(ctrl, &set, clr, mgr), 0);
+  const int colours = HVNGetLutColorNum(clr);
+  std::vector<DWORD> values(256 * colours);
+  for (int i = 0; i < 256; ++i) {
+    for (int f = 0; f < colours; ++f) values[i * colours + f] = static_cast<DWORD>(i) << 8;
+  }
+  const HVNESCP2LutMNPHData lut{values.data(), 256};
+  Fill(0);
+  // Only plane 0 holds ink.
+  std::fill(inter->inkPlanes + 2 * inter->lineWidth, inter->inkPlanes + 8 * inter->lineWidth, 0);
+  HVNBinarizeDitherObj* direct = HVNCreateBinarizeDither(4, 1, 2, mgr);
+  ASSERT_NE(direct, nullptr);
+  SameAsDither(ctrl, direct, 0, 0, 0, &lut);
+  // The records are built once: the next line reuses them, the LUT data
+  // is not needed again. A fresh controller cannot build them without it.
+  Rows rows = Blank();
+  std::array<BYTE*, 8> out = Pointers(rows);
+  EXPECT_EQ(HVNBinarize(ctrl, inter, rand, out.data(), nullptr, 1, 1, nullptr), 0);
+  HVNBinarizeControllerObj* fresh = Create(kWidth, 4);
+  ASSERT_NE(fresh, nullptr);
+  ASSERT_EQ(HVNSetBinarizeData(fresh, &set, clr, mgr), 0);
+  EXPECT_EQ(HVNBinarize(fresh, inter, rand, out.data(), nullptr, 1, 1, nullptr), 1);
 }
 
 // A colour whose ink row is missing gets its written area cleared (the
@@ -543,6 +625,25 @@ TEST_F(JobTest, DataBinding) {
   EXPECT_EQ(HVNCheckCoordinationSml(&set, 0), 0);
   EXPECT_EQ(HVNCheckCoordinationSml(&set, 2), 1);
   EXPECT_EQ(HVNCheckCoordinationSml(nullptr, 0), 1);
+}
+
+// Error diffusion reads 8-bit ink only: 16-bit planes fail the call.
+TEST_F(JobTest, ErrorDiffusionRefusesSixteenBitInk) {
+  HVNIntermediateData* wide = HVNCreateIntermediateData(4, kWidth, 2, 0, nullptr, -1, mgr);
+  ASSERT_NE(wide, nullptr);
+  const void* in[8] = {this, this, this, this, this, this, this, this};
+  ASSERT_EQ(HVNSetValidInput(wide, in, 2), 0);
+  ASSERT_EQ(HVNSetWritingArea(wide, kStart, kStart + kLength), 0);
+  halftone.halftoneType = 5;
+  halftone.dotMode = 2;
+  HVNBinarizeControllerObj* ctrl = Create(kWidth, 1, 2);
+  ASSERT_NE(ctrl, nullptr);
+  ASSERT_EQ(HVNSetBinarizeData(ctrl, &set, clr, mgr), 0);
+  ASSERT_EQ(HVNSetHybridEDBinarize(ctrl, &halftone, 1, 2, clr, wide, rand, mgr), 0);
+  Rows rows = Blank();
+  std::array<BYTE*, 8> out = Pointers(rows);
+  EXPECT_EQ(HVNBinarize(ctrl, wide, rand, out.data(), nullptr, 1, 0, nullptr), 1);
+  EXPECT_EQ(rows, Blank());
 }
 
 // Halftone type 6 with an ink set that has no row in the error-diffusion
