@@ -216,7 +216,7 @@ TEST_F(ControllerTest, DotCountReport) {
 // lines 40 pixels wide (48 in the intermediate data, 12 bytes per dot row)
 // with the written area 3..36.
 class JobTest : public ControllerTest {
- protected:
+ public:
   static constexpr int kWidth = 40;
   static constexpr int kStart = 3;
   static constexpr int kLength = 34;
@@ -330,31 +330,25 @@ class JobTest : public ControllerTest {
   HVNESCP2SmlDataEveryColor* pair[2] = {};
 };
 
-TEST_F(JobTest, OrderedDitherMatchesTheKernel) {
-  HVNBinarizeControllerObj* ctrl = Start(3);
-  ASSERT_NE(ctrl, nullptr);
-  HVNBinarizeDitherObj* direct = HVNCreateBinarizeDither(1, 1, 2, mgr);
-  ASSERT_NE(direct, nullptr);
+// Runs `groups` groups of two lines through the controller and the same
+// lines through `direct` (line number, line index in the group, halftone
+// colour, row, counts), which calls a kernel directly; the rows and, at the
+// end, the reported dot counts must agree, and some dots must be placed.
+template <class Direct>
+void SameAsKernels(JobTest* t, HVNBinarizeControllerObj* ctrl, int groups, Direct direct) {
   std::uint64_t expected[4][3] = {};
-  for (int first = 0; first < 4; first += 2) {
-    Fill(first);
-    Rows got = Blank(), want = Blank();
-    std::array<BYTE*, 8> out = Pointers(got);
+  for (int first = 0; first < 2 * groups; first += 2) {
+    t->Fill(first);
+    JobTest::Rows got = JobTest::Blank(), want = JobTest::Blank();
+    std::array<BYTE*, 8> out = JobTest::Pointers(got);
     std::int32_t any = -1;
-    ASSERT_EQ(HVNBinarize(ctrl, inter, rand, out.data(), &any, 2, first, nullptr), 0);
+    ASSERT_EQ(HVNBinarize(ctrl, t->inter, t->rand, out.data(), &any, 2, first, nullptr), 0);
     EXPECT_EQ(any, 1);
     for (int i = 0; i < 2; ++i) {
       for (int j = 0; j < 4; ++j) {
         HVNBnrzCountArray counts{};
-        const int plane = HVNGetLutColorOrder(clr, HVNGetHalftoneColorCode(clr, j));
-        // The dither row follows the raster line (nozzle = line).
-        ASSERT_EQ(HVNBinarizeDither(direct, want[i][j].data(), &counts,
-                                    HVNGetInkQuantityBuf(inter, plane, i), nullptr, kStart,
-                                    kLength, Matrix(j), Offset(j),
-                                    const_cast<HVNESCP2SmlDataEveryColor* const*>(Pair()),
-                                    first + i),
-                  0);
-        for (int t = 0; t < 3; ++t) expected[j][t] += counts.count[t + 1];
+        direct(first + i, i, j, want[i][j].data(), &counts);
+        for (int k = 0; k < 3; ++k) expected[j][k] += counts.count[k + 1];
       }
     }
     EXPECT_EQ(got, want) << first;
@@ -363,12 +357,27 @@ TEST_F(JobTest, OrderedDitherMatchesTheKernel) {
   ASSERT_EQ(HVNGetBnrzCtrlDotCounter(ctrl, table), 12);
   std::uint64_t total = 0;
   for (int j = 0; j < 4; ++j) {
-    for (int t = 0; t < 3; ++t) {
-      EXPECT_EQ(table[j * 3 + t], expected[j][t]) << j << " " << t;
-      total += table[j * 3 + t];
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(table[j * 3 + k], expected[j][k]) << j << " " << k;
+      total += table[j * 3 + k];
     }
   }
   EXPECT_GT(total, 0u);
+}
+
+TEST_F(JobTest, OrderedDitherMatchesTheKernel) {
+  HVNBinarizeControllerObj* ctrl = Start(3);
+  ASSERT_NE(ctrl, nullptr);
+  HVNBinarizeDitherObj* direct = HVNCreateBinarizeDither(1, 1, 2, mgr);
+  ASSERT_NE(direct, nullptr);
+  SameAsKernels(this, ctrl, 2, [&](int line, int i, int j, BYTE* row, HVNBnrzCountArray* counts) {
+    const int plane = HVNGetLutColorOrder(clr, HVNGetHalftoneColorCode(clr, j));
+    // The dither row follows the raster line (nozzle = line).
+    ASSERT_EQ(HVNBinarizeDither(direct, row, counts, HVNGetInkQuantityBuf(inter, plane, i),
+                                nullptr, kStart, kLength, Matrix(j), Offset(j),
+                                const_cast<HVNESCP2SmlDataEveryColor* const*>(Pair()), line),
+              0);
+  });
 }
 
 TEST_F(JobTest, HybridErrorDiffusionMatchesTheKernel) {
@@ -387,39 +396,17 @@ TEST_F(JobTest, HybridErrorDiffusionMatchesTheKernel) {
     ASSERT_EQ(ed[j]->kernel, ctrl->everyColor->hybridEd[j]->kernel);
     ASSERT_EQ(HVNSetHybridEDErrorBuffInitialValue(ed[j], rand2, 0), 0);
   }
-  std::uint64_t expected[4][3] = {};
-  for (int first = 0; first < 6; first += 2) {
-    Fill(first);
-    Rows got = Blank(), want = Blank();
-    std::array<BYTE*, 8> out = Pointers(got);
-    std::int32_t any = -1;
-    ASSERT_EQ(HVNBinarize(ctrl, inter, rand, out.data(), &any, 2, first, nullptr), 0);
-    EXPECT_EQ(any, 1);
-    for (int i = 0; i < 2; ++i) {
-      const int line = first + i;
-      for (int j = 0; j < 4; ++j) {
-        HVNBnrzCountArray counts{};
-        const int plane = HVNGetLutColorOrder(clr, HVNGetHalftoneColorCode(clr, j));
-        ASSERT_EQ(HVNSwitchHybridEDErrorBuff(ed[j], 1), 0);
-        std::int32_t* err = HVNGetHybridEDErrorBuffer(ed[j], rand2, line, 0);
-        ASSERT_NE(err, nullptr);
-        ASSERT_EQ(HVNBinarizeHybridED(ed[j], want[i][j].data(), &counts,
-                                      HVNGetInkQuantityBuf(inter, plane, i), nullptr, err,
-                                      kStart, kLength, Matrix(j), Offset(j),
-                                      const_cast<HVNESCP2SmlDataEveryColor* const*>(Pair()),
-                                      line),
-                  0);
-        ASSERT_EQ(HVNSetHybridEDVPostion(ed[j], line), 0);
-        for (int t = 0; t < 3; ++t) expected[j][t] += counts.count[t + 1];
-      }
-    }
-    EXPECT_EQ(got, want) << first;
-  }
-  std::uint64_t table[12] = {};
-  ASSERT_EQ(HVNGetBnrzCtrlDotCounter(ctrl, table), 12);
-  for (int j = 0; j < 4; ++j) {
-    for (int t = 0; t < 3; ++t) EXPECT_EQ(table[j * 3 + t], expected[j][t]) << j << " " << t;
-  }
+  SameAsKernels(this, ctrl, 3, [&](int line, int i, int j, BYTE* row, HVNBnrzCountArray* counts) {
+    const int plane = HVNGetLutColorOrder(clr, HVNGetHalftoneColorCode(clr, j));
+    ASSERT_EQ(HVNSwitchHybridEDErrorBuff(ed[j], 1), 0);
+    std::int32_t* err = HVNGetHybridEDErrorBuffer(ed[j], rand2, line, 0);
+    ASSERT_NE(err, nullptr);
+    ASSERT_EQ(HVNBinarizeHybridED(ed[j], row, counts, HVNGetInkQuantityBuf(inter, plane, i),
+                                  nullptr, err, kStart, kLength, Matrix(j), Offset(j),
+                                  const_cast<HVNESCP2SmlDataEveryColor* const*>(Pair()), line),
+              0);
+    ASSERT_EQ(HVNSetHybridEDVPostion(ed[j], line), 0);
+  });
 }
 
 // Switching positions choose the matrix of a line: positions {1} put line 0
