@@ -16,12 +16,12 @@
 #include "engine/HVN8ESCP2UBEC.h"
 
 struct HVNESCP2Data {
-  HVNESCP2LutSlc* lut[2];            // per intent
-  HVNESCP2SmlDataMgr* sml[2];        // first SML data of each intent (one head)
-  HVNESCP2SmlDataMgr* sml2[2];       // second SML data of each intent (two heads), may be null
-  HVNESCP2DthDataMgr* dth[2];        // per intent
-  HVNESCP2UBECDataMgr* ubec[2];      // per intent
-  DWORD* lutUser;                    // user LUT data, may be null
+  HVNESCP2LutSlc* lut[2];        // per intent
+  HVNESCP2SmlDataMgr* sml[2];    // first SML data of each intent (one head)
+  HVNESCP2SmlDataMgr* sml2[2];   // second SML data of each intent (two heads), may be null
+  HVNESCP2DthDataMgr* dth[2];    // per intent
+  HVNESCP2UBECDataMgr* ubec[2];  // per intent
+  DWORD* lutUser;                // user LUT data, may be null
 };
 
 // The intent's first (which 0) or second (which 1) SML data manager; null for

@@ -40,10 +40,9 @@ TEST(BinarizeModeTest, ErrorDiffusionTable) {
     int inkSet, type, index, mode;
   };
   const Case cases[] = {
-      {11, 6, 0, 0},  {38, 6, 11, 2}, {38, 5, 0, 2},  {16, 6, 9, 2},  {16, 6, 10, 0},
-      {0, 5, 0, 2},   {0, 5, 1, 0},   {49, 6, 6, 2},  {49, 6, 7, 0},  {44, 6, 0, 0},
-      {1, 3, 7, 1},   {11, 3, 0, 1},  {1, 4, 0, 0},   {1, 6, 12, 0},  {38, 6, 12, 0},
-      {1, 3, 12, 0},  {1, 6, -1, 0},  {-1, 6, 0, 0},
+      {11, 6, 0, 0}, {38, 6, 11, 2}, {38, 5, 0, 2},  {16, 6, 9, 2}, {16, 6, 10, 0}, {0, 5, 0, 2},
+      {0, 5, 1, 0},  {49, 6, 6, 2},  {49, 6, 7, 0},  {44, 6, 0, 0}, {1, 3, 7, 1},   {11, 3, 0, 1},
+      {1, 4, 0, 0},  {1, 6, 12, 0},  {38, 6, 12, 0}, {1, 3, 12, 0}, {1, 6, -1, 0},  {-1, 6, 0, 0},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(HVNGetBinarizeMode(c.inkSet, c.type, c.index), c.mode)
@@ -77,9 +76,9 @@ TEST_F(ControllerTest, Creation) {
     int code, bits;
   };
   const Case cases[] = {
-      {0x22, 3, 1, true, 0, 2},    {0x22, 6, 6, false, 8401, 0}, {0x22, 5, 4, false, 8401, 0},
-      {0x22, 5, 1, false, 8402, 0}, {2, 4, 1, false, 0, 0},      {2, 3, 1, true, 0, 2},
-      {1, 5, 1, true, 0, 1},        {2, 6, 4, true, 0, 2},       {3, 3, 1, false, 0, 0},
+      {0x22, 3, 1, true, 0, 2},     {0x22, 6, 6, false, 8401, 0}, {0x22, 5, 4, false, 8401, 0},
+      {0x22, 5, 1, false, 8402, 0}, {2, 4, 1, false, 0, 0},       {2, 3, 1, true, 0, 2},
+      {1, 5, 1, true, 0, 1},        {2, 6, 4, true, 0, 2},        {3, 3, 1, false, 0, 0},
   };
   for (const Case& c : cases) {
     HVNSetErrorInfo(0);
@@ -169,9 +168,8 @@ TEST_F(ControllerTest, DotCountReport) {
   // Ink set 1, dot mode 1: four colours of one kind. Dot mode 2: three
   // kinds. Ink set 11 (0x22): six real colours; halftone colours 0x101 and
   // 0x102 (rows 4, 5) belong to the five-kind cyan and magenta: three each.
-  const Case cases[] = {{1, 1, 4, {1, 1, 1, 1}},
-                        {1, 2, 4, {3, 3, 3, 3}},
-                        {11, 0x22, 6, {3, 3, 3, 3, 3, 3}}};
+  const Case cases[] = {
+      {1, 1, 4, {1, 1, 1, 1}}, {1, 2, 4, {3, 3, 3, 3}}, {11, 0x22, 6, {3, 3, 3, 3, 3, 3}}};
   for (const Case& c : cases) {
     ASSERT_TRUE(Colours(c.inkSet, c.dotMode));
     HVNBinarizeControllerObj* ctrl = Create();
@@ -313,11 +311,11 @@ class JobTest : public ControllerTest {
     for (int j = 0; j < 4; ++j) {
       HVNBnrzCountArray counts{};
       const int p = plane >= 0 ? plane : HVNGetLutColorOrder(clr, HVNGetHalftoneColorCode(clr, j));
-      ASSERT_EQ(HVNBinarizeDither(direct, want[0][j].data(), &counts,
-                                  HVNGetInkQuantityBuf(inter, p, 0), nullptr, kStart, kLength,
-                                  Matrix(j, area), Offset(j, area),
-                                  const_cast<HVNESCP2SmlDataEveryColor* const*>(Pair()), line),
-                0);
+      ASSERT_EQ(
+          HVNBinarizeDither(direct, want[0][j].data(), &counts, HVNGetInkQuantityBuf(inter, p, 0),
+                            nullptr, kStart, kLength, Matrix(j, area), Offset(j, area),
+                            const_cast<HVNESCP2SmlDataEveryColor* const*>(Pair()), line),
+          0);
     }
     EXPECT_EQ(got, want) << "line " << line << " area " << area;
     EXPECT_NE(got, Blank());
@@ -373,8 +371,8 @@ TEST_F(JobTest, OrderedDitherMatchesTheKernel) {
   SameAsKernels(this, ctrl, 2, [&](int line, int i, int j, BYTE* row, HVNBnrzCountArray* counts) {
     const int plane = HVNGetLutColorOrder(clr, HVNGetHalftoneColorCode(clr, j));
     // The dither row follows the raster line (nozzle = line).
-    ASSERT_EQ(HVNBinarizeDither(direct, row, counts, HVNGetInkQuantityBuf(inter, plane, i),
-                                nullptr, kStart, kLength, Matrix(j), Offset(j),
+    ASSERT_EQ(HVNBinarizeDither(direct, row, counts, HVNGetInkQuantityBuf(inter, plane, i), nullptr,
+                                kStart, kLength, Matrix(j), Offset(j),
                                 const_cast<HVNESCP2SmlDataEveryColor* const*>(Pair()), line),
               0);
   });
@@ -637,8 +635,7 @@ TEST_F(JobTest, ErrorDiffusionRefusesSixteenBitInk) {
 // table: no colour gets a binarize mode, no object is made, and binarizing
 // fails at the first colour.
 TEST_F(JobTest, ErrorDiffusionWithoutTableRow) {
-  HVNBinarizeEveryColorObj* ec =
-      HVNCreateBinarizeEveryColor(6, 21, 720, 720, 2, 1, 1, clr, mgr);
+  HVNBinarizeEveryColorObj* ec = HVNCreateBinarizeEveryColor(6, 21, 720, 720, 2, 1, 1, clr, mgr);
   ASSERT_NE(ec, nullptr);
   for (int j = 0; j < 12; ++j) EXPECT_EQ(ec->binarizeMode[j], 0);
   ASSERT_EQ(HVNSetBinarizeEveryColorData(ec, &set, clr, mgr), 0);

@@ -96,11 +96,11 @@ TEST_F(RuntimeDitherTest, CountChecks) {
   };
   const Case refused[] = {
       {{3, 1, 2, 3}, 8301},
-      {{-1, 0}, 8301},                                          // negative count
-      {{std::numeric_limits<std::int32_t>::max(), 0}, 8301},    // beyond any block
-      {{1, -4}, 8302},                                          // negative first position
-      {{0, -1}, 8302},                                          // tested even for count 0
-      {{2, 7, 6}, 8302},                                        // decreasing
+      {{-1, 0}, 8301},                                        // negative count
+      {{std::numeric_limits<std::int32_t>::max(), 0}, 8301},  // beyond any block
+      {{1, -4}, 8302},                                        // negative first position
+      {{0, -1}, 8302},                                        // tested even for count 0
+      {{2, 7, 6}, 8302},                                      // decreasing
   };
   for (const Case& c : refused) {
     HVNSetErrorInfo(0);
