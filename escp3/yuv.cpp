@@ -26,13 +26,13 @@ inline int FixedSum(const SFixedMatrix& m, int row, int r, int g, int b)
 // sample arithmetic. Sample type float for the float members, 16-bit
 // otherwise.
 template <bool Bgr, int H, int V, Arith A>
-void Convert(CJpegAPI* w, const unsigned char* pixels, int stride)
+void Sample(const CJpegAPI* w, const unsigned char* pixels, int stride,
+            std::conditional_t<A == Arith::Float, float, std::int16_t>* buf)
 {
-    using Sample = std::conditional_t<A == Arith::Float, float, std::int16_t>;
+    using SampleT = std::conditional_t<A == Arith::Float, float, std::int16_t>;
     constexpr int kYBlocks = H * V;
-    Sample buf[(kYBlocks + 2) * 64];
-    Sample* const cb = buf + 64 * kYBlocks;
-    Sample* const cr = cb + 64;
+    SampleT* const cb = buf + 64 * kYBlocks;
+    SampleT* const cr = cb + 64;
 
     const std::uint8_t* lut = w->ToneLut();
     const int step = w->PixelStep();
@@ -48,7 +48,7 @@ void Convert(CJpegAPI* w, const unsigned char* pixels, int stride)
             const int G = lut[px[1]];
             const int B = lut[Bgr ? px[0] : px[2]];
             const bool chroma = r % V == 0 && c % H == 0;
-            Sample y, u = 0, v = 0;
+            SampleT y, u = 0, v = 0;
             if constexpr (A == Arith::Float) {
                 if (prod != nullptr) {
                     const auto& t = prod->t;
@@ -83,10 +83,24 @@ void Convert(CJpegAPI* w, const unsigned char* pixels, int stride)
             }
         }
     }
+}
+
+template <bool Bgr, int H, int V, Arith A>
+void Convert(CJpegAPI* w, const unsigned char* pixels, int stride)
+{
+    std::conditional_t<A == Arith::Float, float, std::int16_t> buf[(H * V + 2) * 64];
+    Sample<Bgr, H, V, A>(w, pixels, stride, buf);
     if constexpr (A == Arith::Float)
         w->YuvToHuffman_Float(buf);
     else
         w->YuvToHuffman(buf);
+}
+
+template <bool Bgr, int H, int V, Arith A>
+void SampleInto(const CJpegAPI* w, const unsigned char* pixels, int stride, void* blocks)
+{
+    Sample<Bgr, H, V, A>(w, pixels, stride,
+                         static_cast<std::conditional_t<A == Arith::Float, float, std::int16_t>*>(blocks));
 }
 
 YuvProductTables BuildProducts()
@@ -128,3 +142,19 @@ const YuvConverter kYuvConverters[16] = {
     RgbToYuv111_Float, RgbToYuvH211_Float, RgbToYuvW211_Float, RgbToYuv411_Float,
     BgrToYuv111_Float, BrgToYuvH211_Float, BgrToYuvW211_Float, BgrToYuv411_Float,
 };
+
+void YuvSampleMcu(int index, const CJpegAPI* writer, const unsigned char* pixels, int stride, void* blocks)
+{
+    using Fn = void (*)(const CJpegAPI*, const unsigned char*, int, void*);
+    static constexpr Fn kSamplers[16] = {
+        SampleInto<false, 1, 1, Arith::Int>,   SampleInto<false, 1, 2, Arith::Int>,
+        SampleInto<false, 2, 1, Arith::Int>,   SampleInto<false, 2, 2, Arith::Int>,
+        SampleInto<true, 1, 1, Arith::Int>,    SampleInto<true, 1, 2, Arith::Int>,
+        SampleInto<true, 2, 1, Arith::Int>,    SampleInto<true, 2, 2, Arith::Int>,
+        SampleInto<false, 1, 1, Arith::Float>, SampleInto<false, 1, 2, Arith::Float>,
+        SampleInto<false, 2, 1, Arith::Float>, SampleInto<false, 2, 2, Arith::Float>,
+        SampleInto<true, 1, 1, Arith::Float>,  SampleInto<true, 1, 2, Arith::Float>,
+        SampleInto<true, 2, 1, Arith::Float>,  SampleInto<true, 2, 2, Arith::Float>,
+    };
+    kSamplers[index & 15](writer, pixels, stride, blocks);
+}

@@ -34,6 +34,11 @@ void BgrToYuv411_Float(CJpegAPI* writer, const unsigned char* pixels, int stride
 
 extern const YuvConverter kYuvConverters[16];
 
+// The sampling stage of member `index` (0..15) alone: fills `blocks` (16-bit
+// or float samples as the member uses, (H x V + 2) x 64 of them) instead of
+// coding them.
+void YuvSampleMcu(int index, const CJpegAPI* writer, const unsigned char* pixels, int stride, void* blocks);
+
 // Product tables of the two 111 float members: entry i of each table is i
 // times the single-precision coefficient, rounded to single precision.
 // Rows: R, G, B terms of Y, then of Cb, then of Cr.
