@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -199,5 +200,101 @@ INSTANTIATE_TEST_SUITE_P(Bands, IndependentDecoderTest,
                                            DecodeCase{BandPattern::Gradient, 1500, 64},
                                            DecodeCase{BandPattern::Noise, 1203, 19}),
                          Name);
+
+}  // namespace
+
+namespace {
+
+// Modes the band encoders do not use, decoded by djpeg (8-bit) or ffmpeg
+// (12-bit with both DC and AC 16 times finer): chroma subsampling, the
+// fixed-point color matrix, blue-first pixels, monochrome.
+struct ModeCase {
+    const char* name;
+    SDataPattern mode;
+    bool twelveBit;
+    double minPsnr;
+};
+
+class OtherModesTest : public ::testing::TestWithParam<ModeCase> {};
+
+TEST_P(OtherModesTest, DecodesToTheSource)
+{
+    const ModeCase& c = GetParam();
+    const bool mono = c.mode.nColorOrder == 2;
+    const std::string prog = FindProgram(c.twelveBit ? "ffmpeg" : "djpeg");
+    if (prog.empty()) GTEST_SKIP() << (c.twelveBit ? "ffmpeg" : "djpeg") << " is not installed";
+    Band band = qrtools::makeBand(BandPattern::Gradient, 181, 45, 4 * 181 + 4);
+    Band input = band;
+    if (c.mode.nColorOrder == 1)
+        for (int y = 0; y < band.height; ++y)
+            for (int x = 0; x < band.width; ++x) std::swap(input.pixel(x, y)[0], input.pixel(x, y)[2]);
+    if (mono) {  // one-byte gray pixels: the red ramp
+        input.stride = band.width + 3;
+        input.bytes.assign(static_cast<std::size_t>(input.stride) * band.height, 0x77);
+        for (int y = 0; y < band.height; ++y)
+            for (int x = 0; x < band.width; ++x) {
+                input.bytes[static_cast<std::size_t>(y) * input.stride + x] = band.pixel(x, y)[0];
+                band.pixel(x, y)[1] = band.pixel(x, y)[2] = band.pixel(x, y)[0];
+            }
+    }
+    const int h = mono ? 1 : (c.mode.nSampling == 2 || c.mode.nSampling == 3) ? 2 : 1;
+    const int v = mono ? 1 : (c.mode.nSampling == 1 || c.mode.nSampling == 3) ? 2 : 1;
+    const auto e = jpegtest::Encode(input, c.mode, 32768, 8 * v);
+    TempDir dir;
+    ASSERT_TRUE(WriteFile(dir.path + "/in.jpg", e.stream));
+    const int cols = (band.width + 7) / 8, rows = (band.height + 7) / 8;
+    const int frameWidth = band.width + 8 * h * (cols * rows < 1440 ? 1440 / rows - cols + 1 : 0);
+    Decoded d;
+    if (!c.twelveBit) {
+        ASSERT_EQ(RunProgram({prog, "-pnm", "-outfile", dir.path + "/out.ppm", dir.path + "/in.jpg"}), 0);
+        qrtools::PnmImage img;
+        std::string error;
+        ASSERT_TRUE(qrtools::readPnm(dir.path + "/out.ppm", img, error)) << error;
+        ASSERT_EQ(img.channels, mono ? 1 : 3);
+        d.width = img.width;
+        d.height = img.height;
+        for (std::size_t i = 0; i < img.pixels.size(); ++i)
+            for (int k = 0; k < (mono ? 3 : 1); ++k) d.rgb.push_back(img.pixels[i]);
+    } else {
+        ASSERT_EQ(RunProgram({prog, "-nostdin", "-v", "error", "-y", "-i", dir.path + "/in.jpg", "-f", "rawvideo",
+                              "-pix_fmt", "yuv444p16le", dir.path + "/out.raw"}),
+                  0);
+        d.width = frameWidth;
+        d.height = band.height;
+        const std::size_t plane = static_cast<std::size_t>(d.width) * d.height;
+        std::ifstream f(dir.path + "/out.raw", std::ios::binary);
+        std::vector<unsigned char> raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+        ASSERT_EQ(raw.size(), 6 * plane);
+        auto s = [&](int p, std::size_t i) { return (raw[2 * (p * plane + i)] | (raw[2 * (p * plane + i) + 1] << 8)) / 256.0; };
+        for (std::size_t i = 0; i < plane; ++i) {
+            const double y = s(0, i), cb = s(1, i) - 128, cr = s(2, i) - 128;
+            for (double x : {y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb})
+                d.rgb.push_back(std::fmin(255.0, std::fmax(0.0, x)));
+        }
+    }
+    ASSERT_EQ(d.width, frameWidth);
+    ASSERT_EQ(d.height, band.height);
+    for (int ch = 0; ch < 3; ++ch) EXPECT_GT(Psnr(band, d, ch), c.minPsnr) << c.name << " channel " << ch;
+    for (int x = (band.width + 8 * h - 1) / (8 * h) * 8 * h; x < d.width; x += 89)
+        EXPECT_GE(d.at(x, 3, 1), 250.0) << c.name << " filler column " << x;
+}
+
+// Subsampled chroma of a gradient loses a little more than 4:4:4.
+INSTANTIATE_TEST_SUITE_P(
+    Modes, OtherModesTest,
+    ::testing::Values(ModeCase{"H211", SDataPattern{0, 2, 1, 1, 2, 1, 0, 1, 0, 1}, false, 35},
+                      ModeCase{"W211", SDataPattern{0, 2, 2, 1, 2, 1, 0, 1, 0, 1}, false, 35},
+                      ModeCase{"411", SDataPattern{0, 2, 3, 1, 2, 1, 0, 1, 0, 1}, false, 35},
+                      ModeCase{"fixed-point matrix", SDataPattern{0, 2, 0, 1, 2, 1, 0, 0, 0, 1}, false, 40},
+                      ModeCase{"blue first", SDataPattern{1, 2, 0, 0, 2, 1, 0, 1, 0, 1}, false, 40},
+                      ModeCase{"quality 2", SDataPattern{0, 2, 0, 2, 2, 1, 0, 1, 0, 1}, false, 40},
+                      ModeCase{"monochrome", SDataPattern{2, 0, 0, 1, 2, 1, 0, 1, 0, 1}, false, 40},
+                      ModeCase{"12-bit AC", SDataPattern{0, 2, 0, 1, 2, 1, 1, 1, 1, 1}, true, 40}),
+    [](const ::testing::TestParamInfo<ModeCase>& i) {
+        std::string n;
+        for (const char* p = i.param.name; *p; ++p)
+            if (std::isalnum(static_cast<unsigned char>(*p))) n += *p;
+        return n;
+    });
 
 }  // namespace
