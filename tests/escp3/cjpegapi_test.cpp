@@ -387,12 +387,38 @@ TEST(WriterStream, SmallWindowGivesTheSameStreamInChunksOf16)
     for (auto pattern : {BandPattern::Noise, BandPattern::Edges}) {
         const qrtools::Band band = makeBand(pattern, 1203, 27, 4832);
         const auto big = Encode(band, jpegtest::BaselineMode());
-        const auto small = Encode(band, jpegtest::BaselineMode(), 4096);
-        EXPECT_EQ(small.stream, big.stream);
-        EXPECT_GT(small.chunks.size(), big.chunks.size() + 2);
-        for (const auto& c : small.chunks) EXPECT_EQ(c.size() % 16, 0u);
+        // With 2048-byte strip windows the 2.5 KB of white filler after a
+        // strip already fills the next window before any MCU is coded.
+        for (int window : {2048, 4096}) {
+            const auto small = Encode(band, jpegtest::BaselineMode(), window);
+            EXPECT_EQ(small.stream, big.stream) << window;
+            EXPECT_GT(small.chunks.size(), big.chunks.size() + 2);
+            for (const auto& c : small.chunks) EXPECT_EQ(c.size() % 16, 0u);
+        }
         for (const auto& c : big.chunks) EXPECT_EQ(c.size() % 16, 0u);
     }
+}
+
+TEST(WriterStream, MonochromeBlockWithOneDifferentSampleGoesThroughTheTransform)
+{
+    // All 100 (level-shifted -28): DC round(8 x -28 / 1) = -224, category 8
+    // "111110", bits of -225 = 0001 1111, EOB "1010"; then 1440 filler
+    // blocks of DC 1016 (difference 1240: category 11 "111111110", bits
+    // 100 1101 1000; then 0 "00") each with EOB.
+    SDataPattern mode{2, 0, 0, 1, 2, 1, 0, 1, 0, 1};
+    qrtools::Band flat;
+    flat.width = flat.height = flat.stride = 8;
+    flat.bytes.assign(64, 100);
+    const Bytes flatData = Encode(flat, mode).stream;
+    Bytes expected(flatData.begin(), flatData.begin() + 448);
+    const Bytes coded = PackBits("111110 00011111 1010  111111110 10011011000 1010" + Repeat("00 1010", 1439));
+    expected.insert(expected.end(), coded.begin(), coded.end());
+    while (expected.size() % 16 != 0) expected.push_back(0);
+    EXPECT_EQ(flatData, expected);
+
+    qrtools::Band bump = flat;
+    bump.bytes[63] = 200;  // a single-level test that missed the last sample would code it flat
+    EXPECT_NE(Encode(bump, mode).stream, flatData);
 }
 
 TEST(WriterStream, ByteOrderAndSkippedFirstByteReadTheSamePixels)

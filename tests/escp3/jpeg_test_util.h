@@ -33,18 +33,19 @@ struct Encoded {
 // Drives a writer the way the band encoder does: Open, then per strip of
 // MCU-height lines SetData and Compress until 3, then Close; a chunk is
 // taken after Open, after every Compress result other than 3, and after
-// Close.
+// Close. `window` is the strip window size; Open and Close get at least
+// their minimum windows (3072 and 4096 bytes) from the same buffer.
 inline Encoded Encode(const qrtools::Band& band, SDataPattern mode, int window = 32768, int stripLines = 8)
 {
     Encoded e;
-    Bytes win(static_cast<std::size_t>(window));
+    Bytes win(static_cast<std::size_t>(window < 4096 ? 4096 : window));
     auto take = [&](int n) {
         e.chunks.emplace_back(win.begin(), win.begin() + n);
         e.stream.insert(e.stream.end(), win.begin(), win.begin() + n);
     };
     CJpegAPI w;
     int len = 0;
-    w.Open(win.data(), &len, window, band.width, band.height, &mode, static_cast<std::uint32_t>(band.stride),
+    w.Open(win.data(), &len, window < 3072 ? 3072 : window, band.width, band.height, &mode, static_cast<std::uint32_t>(band.stride),
            nullptr, 0);
     take(len);
     auto& bytes = const_cast<qrtools::Band&>(band).bytes;
@@ -56,7 +57,7 @@ inline Encoded Encode(const qrtools::Band& band, SDataPattern mode, int window =
             take(len);
         }
     }
-    w.Close(win.data(), &len, window);
+    w.Close(win.data(), &len, static_cast<int>(win.size()));
     take(len);
     return e;
 }
