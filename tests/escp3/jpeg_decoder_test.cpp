@@ -5,6 +5,7 @@
 // test is skipped only when its decoder program is not installed.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -43,12 +44,15 @@ std::string FindProgram(const std::string& name)
 // Runs a program with its arguments (no shell), output to /dev/null.
 int RunProgram(const std::vector<std::string>& argv)
 {
+    std::vector<char*> args;
+    std::fflush(nullptr);  // nothing buffered may be written twice
     const pid_t pid = fork();
     if (pid == 0) {
-        std::FILE* null = std::freopen("/dev/null", "w", stderr);
-        (void)null;
-        null = std::freopen("/dev/null", "w", stdout);
-        std::vector<char*> args;
+        const int null = open("/dev/null", O_WRONLY);
+        if (null >= 0) {
+            dup2(null, 1);
+            dup2(null, 2);
+        }
         for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
         args.push_back(nullptr);
         execv(args[0], args.data());
