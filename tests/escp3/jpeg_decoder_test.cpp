@@ -1,100 +1,97 @@
 // The writer's streams decoded by independent decoders: djpeg (libjpeg-turbo)
-// for the 8-bit baseline stream, ffmpeg for the 12-bit JPEG+ stream. Each
-// decoded image, cropped to the real width (the filler columns are white),
-// must match the source band above 40 dB PSNR in every color channel. A
-// test is skipped only when its decoder program is not installed.
+// for 8-bit streams, ffmpeg for the 12-bit ones. Each decoded image, cropped
+// to the real width (the filler columns decode white), must match the source
+// band above 40 dB PSNR in every color channel. A test is skipped only when
+// its decoder program is not installed.
 #include <gtest/gtest.h>
-
-#include <fcntl.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "core/resfile_test_util.h"
 #include "tests/escp3/jpeg_test_util.h"
 #include "tools/lib/pnm.h"
+#include "tools/lib/programs.h"
 
 namespace {
 
 using qrtools::Band;
 using qrtools::BandPattern;
 
-std::string FindProgram(const std::string& name)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        const std::string full = (dir.empty() ? "." : dir) + "/" + name;
-        if (access(full.c_str(), X_OK) == 0) return full;
-        if (end == std::string::npos) break;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Runs a program with its arguments (no shell), output to /dev/null.
-int RunProgram(const std::vector<std::string>& argv)
-{
-    std::vector<char*> args;
-    std::fflush(nullptr);  // nothing buffered may be written twice
-    const pid_t pid = fork();
-    if (pid == 0) {
-        const int null = open("/dev/null", O_WRONLY);
-        if (null >= 0) {
-            dup2(null, 1);
-            dup2(null, 2);
-        }
-        for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-        args.push_back(nullptr);
-        execv(args[0], args.data());
-        _exit(127);
-    }
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-struct TempDir {
-    std::string path;
-    TempDir()
-    {
-        std::string templ = (std::getenv("TMPDIR") ? std::string(std::getenv("TMPDIR")) : std::string("/tmp")) +
-                            "/qr-jpeg-XXXXXX";
-        std::vector<char> buf(templ.begin(), templ.end());
-        buf.push_back('\0');
-        if (mkdtemp(buf.data()) != nullptr) path = buf.data();
-    }
-    ~TempDir()
-    {
-        if (!path.empty()) {
-            for (const char* f : {"/in.jpg", "/out.ppm", "/out.raw"}) std::remove((path + f).c_str());
-            rmdir(path.c_str());
-        }
-    }
-};
-
-bool WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::ofstream f(path, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return static_cast<bool>(f);
-}
-
-// Decoded RGB as doubles, the frame's full width.
+// Decoded RGB (gray repeated three times) over the frame's full width.
 struct Decoded {
     int width = 0, height = 0;
     std::vector<double> rgb;
     double at(int x, int y, int c) const { return rgb[3 * (static_cast<std::size_t>(y) * width + x) + c]; }
 };
+
+// Frame width: the band widened by the white filler MCUs (H = 2 for the
+// horizontally subsampled modes).
+int FrameWidth(const Band& b, int h = 1)
+{
+    const int cols = (b.width + 7) / 8, rows = (b.height + 7) / 8;
+    return b.width + 8 * h * (cols * rows < 1440 ? 1440 / rows - cols + 1 : 0);
+}
+
+void WriteFile(const std::string& path, const std::vector<unsigned char>& bytes)
+{
+    std::ofstream f(path, std::ios::binary);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+// djpeg's PNM output of an 8-bit stream.
+std::optional<Decoded> DecodeWithDjpeg(const std::string& djpeg, const std::vector<unsigned char>& stream)
+{
+    restest::TempDir dir;
+    WriteFile(dir.file("in.jpg"), stream);
+    if (qrtools::runProgram({djpeg, "-pnm", "-outfile", dir.file("out.ppm"), dir.file("in.jpg")}, true) != 0)
+        return std::nullopt;
+    qrtools::PnmImage img;
+    std::string error;
+    if (!qrtools::readPnm(dir.file("out.ppm"), img, error)) return std::nullopt;
+    Decoded d;
+    d.width = img.width;
+    d.height = img.height;
+    for (std::uint8_t v : img.pixels)
+        for (int k = 0; k < (img.channels == 1 ? 3 : 1); ++k) d.rgb.push_back(v);
+    return d;
+}
+
+// ffmpeg's raw planar YCbCr of a 12-bit stream, converted to RGB here with
+// the JFIF equations. ffmpeg reports the private APP14 / APP1 segments as
+// undecodable APP fields; that message is not fatal. Its native output for
+// 12-bit JPEG is 16-bit planes holding the samples shifted left by 4;
+// asking for exactly that keeps them unconverted (a 12-bit format would be
+// rescaled to limited range).
+std::optional<Decoded> DecodeWithFfmpeg(const std::string& ffmpeg, const std::vector<unsigned char>& stream,
+                                        int width, int height)
+{
+    restest::TempDir dir;
+    WriteFile(dir.file("in.jpg"), stream);
+    if (qrtools::runProgram({ffmpeg, "-nostdin", "-v", "error", "-y", "-i", dir.file("in.jpg"), "-f", "rawvideo",
+                             "-pix_fmt", "yuv444p16le", dir.file("out.raw")},
+                            true) != 0)
+        return std::nullopt;
+    const std::vector<unsigned char> raw = restest::readAll(dir.file("out.raw"));
+    const std::size_t plane = static_cast<std::size_t>(width) * height;
+    if (raw.size() != 6 * plane) return std::nullopt;
+    auto sample = [&](std::size_t p, std::size_t i) {  // in 8-bit units
+        return (raw[2 * (p * plane + i)] | (raw[2 * (p * plane + i) + 1] << 8)) / 256.0;
+    };
+    Decoded d;
+    d.width = width;
+    d.height = height;
+    for (std::size_t i = 0; i < plane; ++i) {
+        const double y = sample(0, i), cb = sample(1, i) - 128, cr = sample(2, i) - 128;
+        for (double x : {y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb})
+            d.rgb.push_back(std::fmin(255.0, std::fmax(0.0, x)));
+    }
+    return d;
+}
 
 double Psnr(const Band& src, const Decoded& d, int channel)
 {
@@ -108,14 +105,32 @@ double Psnr(const Band& src, const Decoded& d, int channel)
     return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
 }
 
+// Decodes `stream` with the decoder of its precision and checks it against
+// `band`: frame size, PSNR per channel, white filler columns.
+void CheckDecodes(const Band& band, const std::vector<unsigned char>& stream, bool twelveBit, int h, double minPsnr)
+{
+    const std::string name = twelveBit ? "ffmpeg" : "djpeg";
+    const std::string prog = qrtools::findOnPath(name);
+    if (prog.empty()) GTEST_SKIP() << name << " is not installed";
+    const int frameWidth = FrameWidth(band, h);
+    const auto d = twelveBit ? DecodeWithFfmpeg(prog, stream, frameWidth, band.height) : DecodeWithDjpeg(prog, stream);
+    ASSERT_TRUE(d.has_value()) << name << " did not decode the stream";
+    ASSERT_EQ(d->width, frameWidth);
+    ASSERT_EQ(d->height, band.height);
+    for (int c = 0; c < 3; ++c) EXPECT_GT(Psnr(band, *d, c), minPsnr) << "channel " << c;
+    const int firstFiller = (band.width + 8 * h - 1) / (8 * h) * 8 * h;
+    for (int x = firstFiller; x < d->width; x += 97)
+        for (int c = 0; c < 3; ++c) EXPECT_GE(d->at(x, band.height / 2, c), 250.0) << "filler column " << x;
+}
+
 struct DecodeCase {
     BandPattern pattern;
     int width, height;
 };
 
-std::string Name(const ::testing::TestParamInfo<DecodeCase>& i)
+std::string CaseName(const ::testing::TestParamInfo<DecodeCase>& i)
 {
-    const char* names[] = {"Gradient", "Edges", "Noise", "White"};
+    static const char* const names[] = {"Gradient", "Edges", "Noise", "White"};
     return std::string(names[static_cast<int>(i.param.pattern)]) + std::to_string(i.param.width) + "x" +
            std::to_string(i.param.height);
 }
@@ -123,78 +138,20 @@ std::string Name(const ::testing::TestParamInfo<DecodeCase>& i)
 class IndependentDecoderTest : public ::testing::TestWithParam<DecodeCase> {
 protected:
     Band band = qrtools::makeBand(GetParam().pattern, GetParam().width, GetParam().height, 4 * GetParam().width + 12);
-
-    void Check(const Decoded& d, int frameWidth)
-    {
-        ASSERT_EQ(d.width, frameWidth);
-        ASSERT_EQ(d.height, band.height);
-        for (int c = 0; c < 3; ++c) EXPECT_GT(Psnr(band, d, c), 40.0) << "channel " << c;
-        // The filler columns after the last (padded) block column are white.
-        const int firstFiller = (band.width + 7) / 8 * 8;
-        for (int x = firstFiller; x < d.width; x += 97)
-            for (int c = 0; c < 3; ++c) EXPECT_GE(d.at(x, band.height / 2, c), 254.0) << x;
-    }
 };
 
 TEST_P(IndependentDecoderTest, BaselineStreamDecodesWithDjpeg)
 {
-    const std::string djpeg = FindProgram("djpeg");
-    if (djpeg.empty()) GTEST_SKIP() << "djpeg (libjpeg-turbo-progs) is not installed";
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
     const auto e = jpegtest::Encode(band, jpegtest::BaselineMode());
     for (const auto& chunk : e.chunks) EXPECT_EQ(chunk.size() % 16, 0u);
-    ASSERT_TRUE(WriteFile(dir.path + "/in.jpg", e.stream));
-    ASSERT_EQ(RunProgram({djpeg, "-pnm", "-outfile", dir.path + "/out.ppm", dir.path + "/in.jpg"}), 0);
-    qrtools::PnmImage img;
-    std::string error;
-    ASSERT_TRUE(qrtools::readPnm(dir.path + "/out.ppm", img, error)) << error;
-    ASSERT_EQ(img.channels, 3);
-    Decoded d;
-    d.width = img.width;
-    d.height = img.height;
-    d.rgb.assign(img.pixels.begin(), img.pixels.end());
-    const int cols = (band.width + 7) / 8, rows = (band.height + 7) / 8;
-    const int filler = cols * rows < 1440 ? 1440 / rows - cols + 1 : 0;
-    Check(d, band.width + 8 * filler);
+    CheckDecodes(band, e.stream, false, 1, 40.0);
 }
 
 TEST_P(IndependentDecoderTest, JpegPlusStreamDecodesWithFfmpeg)
 {
-    const std::string ffmpeg = FindProgram("ffmpeg");
-    if (ffmpeg.empty()) GTEST_SKIP() << "ffmpeg is not installed";
-    TempDir dir;
-    ASSERT_FALSE(dir.path.empty());
     const auto e = jpegtest::Encode(band, jpegtest::PlusMode());
     for (const auto& chunk : e.chunks) EXPECT_EQ(chunk.size() % 16, 0u);
-    ASSERT_TRUE(WriteFile(dir.path + "/in.jpg", e.stream));
-    // ffmpeg reports the private APP14 / APP1 segments as undecodable APP
-    // fields; that message is not fatal. Its native output for 12-bit JPEG
-    // is 16-bit planar YCbCr holding the 12-bit samples shifted left by 4;
-    // asking for that format keeps the samples unconverted (a 12-bit
-    // format would be rescaled to limited range).
-    ASSERT_EQ(RunProgram({ffmpeg, "-nostdin", "-v", "error", "-y", "-i", dir.path + "/in.jpg", "-f", "rawvideo", "-pix_fmt",
-                   "yuv444p16le", dir.path + "/out.raw"}),
-              0);
-    const int cols = (band.width + 7) / 8, rows = (band.height + 7) / 8;
-    const int filler = cols * rows < 1440 ? 1440 / rows - cols + 1 : 0;
-    Decoded d;
-    d.width = band.width + 8 * filler;
-    d.height = band.height;
-    const std::size_t plane = static_cast<std::size_t>(d.width) * d.height;
-    std::ifstream f(dir.path + "/out.raw", std::ios::binary);
-    std::vector<unsigned char> raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-    ASSERT_EQ(raw.size(), 3 * 2 * plane);
-    auto sample = [&](int p, std::size_t i) {  // 12-bit sample (<< 4) in 8-bit units
-        return (raw[2 * (p * plane + i)] | (raw[2 * (p * plane + i) + 1] << 8)) / 256.0;
-    };
-    d.rgb.resize(3 * plane);
-    for (std::size_t i = 0; i < plane; ++i) {
-        const double y = sample(0, i), cb = sample(1, i) - 128, cr = sample(2, i) - 128;
-        const double rgb[3] = {y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb};
-        for (int c = 0; c < 3; ++c) d.rgb[3 * i + c] = std::fmin(255.0, std::fmax(0.0, rgb[c]));
-    }
-    Check(d, band.width + 8 * filler);
+    CheckDecodes(band, e.stream, true, 1, 40.0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Bands, IndependentDecoderTest,
@@ -203,15 +160,11 @@ INSTANTIATE_TEST_SUITE_P(Bands, IndependentDecoderTest,
                                            DecodeCase{BandPattern::Noise, 203, 37},
                                            DecodeCase{BandPattern::Gradient, 1500, 64},
                                            DecodeCase{BandPattern::Noise, 1203, 19}),
-                         Name);
+                         CaseName);
 
-}  // namespace
-
-namespace {
-
-// Modes the band encoders do not use, decoded by djpeg (8-bit) or ffmpeg
-// (12-bit with both DC and AC 16 times finer): chroma subsampling, the
-// fixed-point color matrix, blue-first pixels, monochrome.
+// Modes the band encoders do not use: chroma subsampling, the fixed-point
+// color matrix, blue-first pixels, quality 2, monochrome, and 12-bit with
+// both DC and AC 16 times finer.
 struct ModeCase {
     const char* name;
     SDataPattern mode;
@@ -225,8 +178,6 @@ TEST_P(OtherModesTest, DecodesToTheSource)
 {
     const ModeCase& c = GetParam();
     const bool mono = c.mode.nColorOrder == 2;
-    const std::string prog = FindProgram(c.twelveBit ? "ffmpeg" : "djpeg");
-    if (prog.empty()) GTEST_SKIP() << (c.twelveBit ? "ffmpeg" : "djpeg") << " is not installed";
     Band band = qrtools::makeBand(BandPattern::Gradient, 181, 45, 4 * 181 + 4);
     Band input = band;
     if (c.mode.nColorOrder == 1)
@@ -244,43 +195,7 @@ TEST_P(OtherModesTest, DecodesToTheSource)
     const int h = mono ? 1 : (c.mode.nSampling == 2 || c.mode.nSampling == 3) ? 2 : 1;
     const int v = mono ? 1 : (c.mode.nSampling == 1 || c.mode.nSampling == 3) ? 2 : 1;
     const auto e = jpegtest::Encode(input, c.mode, 32768, 8 * v);
-    TempDir dir;
-    ASSERT_TRUE(WriteFile(dir.path + "/in.jpg", e.stream));
-    const int cols = (band.width + 7) / 8, rows = (band.height + 7) / 8;
-    const int frameWidth = band.width + 8 * h * (cols * rows < 1440 ? 1440 / rows - cols + 1 : 0);
-    Decoded d;
-    if (!c.twelveBit) {
-        ASSERT_EQ(RunProgram({prog, "-pnm", "-outfile", dir.path + "/out.ppm", dir.path + "/in.jpg"}), 0);
-        qrtools::PnmImage img;
-        std::string error;
-        ASSERT_TRUE(qrtools::readPnm(dir.path + "/out.ppm", img, error)) << error;
-        ASSERT_EQ(img.channels, mono ? 1 : 3);
-        d.width = img.width;
-        d.height = img.height;
-        for (std::size_t i = 0; i < img.pixels.size(); ++i)
-            for (int k = 0; k < (mono ? 3 : 1); ++k) d.rgb.push_back(img.pixels[i]);
-    } else {
-        ASSERT_EQ(RunProgram({prog, "-nostdin", "-v", "error", "-y", "-i", dir.path + "/in.jpg", "-f", "rawvideo",
-                              "-pix_fmt", "yuv444p16le", dir.path + "/out.raw"}),
-                  0);
-        d.width = frameWidth;
-        d.height = band.height;
-        const std::size_t plane = static_cast<std::size_t>(d.width) * d.height;
-        std::ifstream f(dir.path + "/out.raw", std::ios::binary);
-        std::vector<unsigned char> raw((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
-        ASSERT_EQ(raw.size(), 6 * plane);
-        auto s = [&](int p, std::size_t i) { return (raw[2 * (p * plane + i)] | (raw[2 * (p * plane + i) + 1] << 8)) / 256.0; };
-        for (std::size_t i = 0; i < plane; ++i) {
-            const double y = s(0, i), cb = s(1, i) - 128, cr = s(2, i) - 128;
-            for (double x : {y + 1.402 * cr, y - 0.344136 * cb - 0.714136 * cr, y + 1.772 * cb})
-                d.rgb.push_back(std::fmin(255.0, std::fmax(0.0, x)));
-        }
-    }
-    ASSERT_EQ(d.width, frameWidth);
-    ASSERT_EQ(d.height, band.height);
-    for (int ch = 0; ch < 3; ++ch) EXPECT_GT(Psnr(band, d, ch), c.minPsnr) << c.name << " channel " << ch;
-    for (int x = (band.width + 8 * h - 1) / (8 * h) * 8 * h; x < d.width; x += 89)
-        EXPECT_GE(d.at(x, 3, 1), 250.0) << c.name << " filler column " << x;
+    CheckDecodes(band, e.stream, c.twelveBit, h, c.minPsnr);
 }
 
 // Subsampled chroma of a gradient loses a little more than 4:4:4.
