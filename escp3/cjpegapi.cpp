@@ -297,10 +297,6 @@ void CJpegAPI::InsertJpegOption()
 void CJpegAPI::WriteHeader(const void* app1, int app1Length)
 {
     COutputStream& s = *m_pStream;
-    auto word = [&s](int v) {
-        s.SetByte(static_cast<std::uint8_t>(v >> 8));
-        s.SetByte(static_cast<std::uint8_t>(v));
-    };
     s.SetByte(0xFF);
     s.SetByte(0xD8);
 
@@ -321,26 +317,20 @@ void CJpegAPI::WriteHeader(const void* app1, int app1Length)
     if (app1Length != 0) {
         s.SetByte(0xFF);
         s.SetByte(0xE1);
-        word(app1Length + 17);
+        WriteWordBE(app1Length + 17);
         s.CopyByte(kQuarnMarker, 15);
         s.CopyByte(static_cast<const char*>(app1), app1Length);
     }
-    if (m_pszComment != nullptr) {
-        const int n = static_cast<int>(std::strlen(m_pszComment));
-        s.SetByte(0xFF);
-        s.SetByte(0xFE);
-        word(n + 3);
-        s.CopyByte(m_pszComment, n + 1);
-    }
+    WriteComment();
 
     const int n = m_nComponents;
     const bool color = n == 3;
     s.SetByte(0xFF);
     s.SetByte(m_bDc16 != 0 || m_bAc16 != 0 ? 0xC1 : 0xC0);
-    word(3 * n + 8);
+    WriteWordBE(3 * n + 8);
     s.SetByte(static_cast<std::uint8_t>(m_nPrecision));
-    word(m_nHeight);
-    word(FrameWidth());
+    WriteWordBE(m_nHeight);
+    WriteWordBE(FrameWidth());
     s.SetByte(static_cast<std::uint8_t>(n));
     s.SetByte(0x00);
     s.SetByte(m_bYSampling);
@@ -353,27 +343,7 @@ void CJpegAPI::WriteHeader(const void* app1, int app1Length)
     WriteDqt(0, m_YQuant, m_Mode.nDqtScale);
     if (color) WriteDqt(1, m_CQuant, m_Mode.nDqtScale);
 
-    const bool dc16 = m_bDc16 == 1, ac16 = m_bAc16 == 1;
-    if (dc16)
-        WriteDht(kYDcDht16.data(), kYDcDht16.size());
-    else
-        WriteDht(kYDcDht.data(), kYDcDht.size());
-    if (color) {
-        if (dc16)
-            WriteDht(kCDcDht16.data(), kCDcDht16.size());
-        else
-            WriteDht(kCDcDht.data(), kCDcDht.size());
-    }
-    if (ac16)
-        WriteDht(kYAcDht16.data(), kYAcDht16.size());
-    else
-        WriteDht(kYAcDht.data(), kYAcDht.size());
-    if (color) {
-        if (ac16)
-            WriteDht(kCAcDht16.data(), kCAcDht16.size());
-        else
-            WriteDht(kCAcDht.data(), kCAcDht.size());
-    }
+    WriteHuffmanTables(color);
 
     // APP1 filler so that the scan data after the scan header (2n + 8
     // bytes) starts at a multiple of 16; never shorter than 6 bytes.
@@ -386,17 +356,7 @@ void CJpegAPI::WriteHeader(const void* app1, int app1Length)
     s.SetByte(static_cast<std::uint8_t>(count - 2));
     for (int i = 0; i < count - 4; ++i) s.SetByte(0x00);
 
-    s.SetByte(0xFF);
-    s.SetByte(0xDA);
-    word(2 * n + 6);
-    s.SetByte(static_cast<std::uint8_t>(n));
-    for (int c = 0; c < n; ++c) {
-        s.SetByte(static_cast<std::uint8_t>(c));
-        s.SetByte(c == 0 ? 0x00 : 0x11);
-    }
-    s.SetByte(0x00);
-    s.SetByte(0x3F);
-    s.SetByte(0x00);
+    WriteScanHeader(n);
 }
 
 // ---------------------------------------------------------------------------
@@ -449,17 +409,20 @@ void CJpegAPI::Mono_YuvToHuffman(const std::int16_t* samples)
     FirstCodeHuffman(0);
 }
 
-void CJpegAPI::CodeFlatMcu(int dcY, int dcCb, int dcCr)
+void CJpegAPI::CodeFlatBlock(int dc, int component)
 {
     const bool dc16 = m_Mode.nDc16 == 1, ac16 = m_Mode.nAc16 == 1;
-    const SHuffmanCodeTable& ydc = dc16 ? kYDcHuffmanT16 : kYDcHuffmanT;
-    const SHuffmanCodeTable& yac = ac16 ? kYAcHuffmanT16 : kYAcHuffmanT;
-    const SHuffmanCodeTable& cdc = dc16 ? kCDcHuffmanT16 : kCDcHuffmanT;
-    const SHuffmanCodeTable& cac = ac16 ? kCAcHuffmanT16 : kCAcHuffmanT;
-    const int zrl = ac16 ? 226 : 151;
-    for (int b = 0; b < m_nYBlocks; ++b) CodeHuffmanUniColor(dcY, 0, ydc, yac, 0, zrl);
-    CodeHuffmanUniColor(dcCb, 1, cdc, cac, 0, zrl);
-    CodeHuffmanUniColor(dcCr, 2, cdc, cac, 0, zrl);
+    const bool luma = component == 0;
+    const SHuffmanCodeTable& dcTable = luma ? (dc16 ? kYDcHuffmanT16 : kYDcHuffmanT) : (dc16 ? kCDcHuffmanT16 : kCDcHuffmanT);
+    const SHuffmanCodeTable& acTable = luma ? (ac16 ? kYAcHuffmanT16 : kYAcHuffmanT) : (ac16 ? kCAcHuffmanT16 : kCAcHuffmanT);
+    CodeHuffmanUniColor(dc, component, dcTable, acTable, 0, ac16 ? 226 : 151);
+}
+
+void CJpegAPI::CodeFlatMcu(int dcY, int dcCb, int dcCr)
+{
+    for (int b = 0; b < m_nYBlocks; ++b) CodeFlatBlock(dcY, 0);
+    CodeFlatBlock(dcCb, 1);
+    CodeFlatBlock(dcCr, 2);
 }
 
 void CJpegAPI::UniColor_Quick(int r, int g, int b)
@@ -493,10 +456,7 @@ void CJpegAPI::UniColor_Quick(int r, int g, int b)
 
 void CJpegAPI::UniColor_QuickMono(int gray)
 {
-    const int dc = Dc16((8 * m_ToneLut[gray & 0xFF] - 1024) / m_YDcQuant);
-    const bool dc16 = m_Mode.nDc16 == 1, ac16 = m_Mode.nAc16 == 1;
-    CodeHuffmanUniColor(dc, 0, dc16 ? kYDcHuffmanT16 : kYDcHuffmanT, ac16 ? kYAcHuffmanT16 : kYAcHuffmanT, 0,
-                        ac16 ? 226 : 151);
+    CodeFlatBlock(Dc16((8 * m_ToneLut[gray & 0xFF] - 1024) / m_YDcQuant), 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -558,15 +518,31 @@ inline bool WindowFull(COutputStream& s, int* outLength)
 
 }  // namespace
 
+CJpegAPI::StripWalk CJpegAPI::BeginStrip(int pixelBytes, int mcuPixels)
+{
+    StripWalk g;
+    g.step = pixelBytes;
+    g.mcuPixels = mcuPixels;
+    g.mcuBytes = mcuPixels * pixelBytes;
+    g.rem = m_nWidth % mcuPixels;
+    g.full = m_nMcuPerRow - (g.rem != 0 ? 1 : 0);
+    // Pixel size 1: the first byte of each pixel is skipped.
+    if (m_nMcuIndex == 0 && m_Mode.nPixelSize == 1) ++m_pStrip;
+    return g;
+}
+
+int CJpegAPI::EndStrip(int* outLength, int lines)
+{
+    *outLength = m_pStream->WindowPosition();
+    m_bStripDone = 1;
+    m_nRowsDone += lines;
+    return 1;
+}
+
 int Comp(CJpegAPI* w, int* outLength)
 {
     COutputStream& s = *w->m_pStream;
-    const int step = w->m_nSelector + 2;
-    const int mcuPixels = 8 * w->m_nH;
-    const int mcuBytes = mcuPixels * step;
-    const int rem = w->m_nWidth % mcuPixels;
-    const int full = w->m_nMcuPerRow - (rem != 0 ? 1 : 0);
-    if (w->m_nMcuIndex == 0 && w->m_Mode.nPixelSize == 1) ++w->m_pStrip;
+    const auto [step, mcuPixels, mcuBytes, rem, full] = w->BeginStrip(w->m_nSelector + 2, 8 * w->m_nH);
     while (w->m_nMcuIndex < full) {
         SelectCompressColor(w, w->m_pStrip, w->m_nLineStride);
         w->m_pStrip += mcuBytes;
@@ -581,22 +557,14 @@ int Comp(CJpegAPI* w, int* outLength)
         ++w->m_nMcuIndex;
         if (WindowFull(s, outLength)) return 0;
     }
-    *outLength = s.WindowPosition();
-    w->m_bStripDone = 1;
-    w->m_nRowsDone += w->m_nMcuHeight;
-    return 1;
+    return w->EndStrip(outLength, w->m_nMcuHeight);
 }
 
 int Comp_Lower(CJpegAPI* w, int* outLength)
 {
     COutputStream& s = *w->m_pStream;
-    const int step = w->m_nSelector + 2;
-    const int mcuPixels = 8 * w->m_nH;
-    const int mcuBytes = mcuPixels * step;
-    const int rem = w->m_nWidth % mcuPixels;
-    const int full = w->m_nMcuPerRow - (rem != 0 ? 1 : 0);
+    const auto [step, mcuPixels, mcuBytes, rem, full] = w->BeginStrip(w->m_nSelector + 2, 8 * w->m_nH);
     const int lines = w->m_nHeight - w->m_nRowsDone;
-    if (w->m_nMcuIndex == 0 && w->m_Mode.nPixelSize == 1) ++w->m_pStrip;
     while (w->m_nMcuIndex < w->m_nMcuPerRow) {
         unsigned char buf[16 * 4 * 16] = {};
         CopyPixels(buf, mcuBytes, w->m_pStrip, w->m_nLineStride, lines,
@@ -606,10 +574,7 @@ int Comp_Lower(CJpegAPI* w, int* outLength)
         ++w->m_nMcuIndex;
         if (WindowFull(s, outLength)) return 0;
     }
-    *outLength = s.WindowPosition();
-    w->m_bStripDone = 1;
-    w->m_nRowsDone += lines;
-    return 1;
+    return w->EndStrip(outLength, lines);
 }
 
 namespace {
@@ -629,22 +594,16 @@ void ReadMono(std::int16_t* block, const unsigned char* p, int stride, int step,
 int Comp_Mono(CJpegAPI* w, int* outLength)
 {
     COutputStream& s = *w->m_pStream;
-    const int step = w->m_nSelector;
-    const int rem = w->m_nWidth % 8;
-    const int full = w->m_nMcuPerRow - (rem != 0 ? 1 : 0);
-    if (w->m_nMcuIndex == 0 && w->m_Mode.nPixelSize == 1) ++w->m_pStrip;
+    const auto [step, mcuPixels, mcuBytes, rem, full] = w->BeginStrip(w->m_nSelector, 8);
     std::int16_t block[64];
     while (w->m_nMcuIndex < full) {
         ReadMono(block, w->m_pStrip, w->m_nLineStride, step, 8, 8);
         if (std::all_of(block + 1, block + 64, [&](std::int16_t v) { return v == block[0]; })) {
-            const int dc = w->Dc16(IntDc(block[0], w->m_YDcQuant));
-            const bool dc16 = w->m_Mode.nDc16 == 1, ac16 = w->m_Mode.nAc16 == 1;
-            w->CodeHuffmanUniColor(dc, 0, dc16 ? kYDcHuffmanT16 : kYDcHuffmanT,
-                                   ac16 ? kYAcHuffmanT16 : kYAcHuffmanT, 0, ac16 ? 226 : 151);
+            w->CodeFlatBlock(w->Dc16(IntDc(block[0], w->m_YDcQuant)), 0);
         } else {
             w->Mono_YuvToHuffman(block);
         }
-        w->m_pStrip += 8 * step;
+        w->m_pStrip += mcuBytes;
         ++w->m_nMcuIndex;
         if (WindowFull(s, outLength)) return 0;
     }
@@ -654,30 +613,21 @@ int Comp_Mono(CJpegAPI* w, int* outLength)
         ++w->m_nMcuIndex;
         if (WindowFull(s, outLength)) return 0;
     }
-    *outLength = s.WindowPosition();
-    w->m_bStripDone = 1;
-    w->m_nRowsDone += 8;
-    return 1;
+    return w->EndStrip(outLength, 8);
 }
 
 int Comp_Mono_Lower(CJpegAPI* w, int* outLength)
 {
     COutputStream& s = *w->m_pStream;
-    const int step = w->m_nSelector;
-    const int rem = w->m_nWidth % 8;
-    const int full = w->m_nMcuPerRow - (rem != 0 ? 1 : 0);
+    const auto [step, mcuPixels, mcuBytes, rem, full] = w->BeginStrip(w->m_nSelector, 8);
     const int lines = w->m_nHeight - w->m_nRowsDone;
-    if (w->m_nMcuIndex == 0 && w->m_Mode.nPixelSize == 1) ++w->m_pStrip;
     std::int16_t block[64];
     while (w->m_nMcuIndex < w->m_nMcuPerRow) {
         ReadMono(block, w->m_pStrip, w->m_nLineStride, step, lines, w->m_nMcuIndex < full ? 8 : rem);
         w->Mono_YuvToHuffman(block);
-        w->m_pStrip += 8 * step;
+        w->m_pStrip += mcuBytes;
         ++w->m_nMcuIndex;
         if (WindowFull(s, outLength)) return 0;
     }
-    *outLength = s.WindowPosition();
-    w->m_bStripDone = 1;
-    w->m_nRowsDone += lines;
-    return 1;
+    return w->EndStrip(outLength, lines);
 }

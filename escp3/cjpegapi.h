@@ -107,6 +107,21 @@ public:
 
 private:
     void SelectDcAc(int tableSet);
+    // Geometry of the current strip's MCUs; on the strip's first call also
+    // skips the first byte of each pixel for pixel size 1.
+    struct StripWalk {
+        int step;       // bytes per pixel
+        int mcuPixels;  // MCU width in pixels
+        int mcuBytes;
+        int rem;        // pixels of a partial last MCU (0: none)
+        int full;       // full MCUs per row
+    };
+    StripWalk BeginStrip(int pixelBytes, int mcuPixels);
+    // Marks the strip done after `lines` lines; answers 1.
+    int EndStrip(int* outLength, int lines);
+    // A block of one level: DC difference and end-of-block, with the tables
+    // of the component (0 luminance) chosen by the DC16 / AC16 flags.
+    void CodeFlatBlock(int dc, int component);
     void CodeFlatMcu(int dcY, int dcCb, int dcCr);
     int Dc16(int dc) const { return m_Mode.nDc16 == 1 ? dc * 16 : dc; }
 

@@ -682,73 +682,96 @@ int CJpegCoder::Open(unsigned char* window, int* outLength, int width, int heigh
     return 1;
 }
 
-void CJpegCoder::WriteHeader()
+void CJpegCoder::WriteWordBE(int value)
+{
+    m_pStream->SetByte(static_cast<std::uint8_t>(value >> 8));
+    m_pStream->SetByte(static_cast<std::uint8_t>(value));
+}
+
+void CJpegCoder::WriteComment()
+{
+    if (m_pszComment == nullptr) return;
+    const int n = static_cast<int>(std::strlen(m_pszComment));
+    m_pStream->SetByte(0xFF);
+    m_pStream->SetByte(0xFE);
+    WriteWordBE(n + 3);
+    m_pStream->CopyByte(m_pszComment, n + 1);
+}
+
+void CJpegCoder::WriteHuffmanTables(bool color)
+{
+    const bool dc16 = m_bDc16 == 1, ac16 = m_bAc16 == 1;
+    if (dc16)
+        WriteDht(kYDcDht16.data(), kYDcDht16.size());
+    else
+        WriteDht(kYDcDht.data(), kYDcDht.size());
+    if (color) {
+        if (dc16)
+            WriteDht(kCDcDht16.data(), kCDcDht16.size());
+        else
+            WriteDht(kCDcDht.data(), kCDcDht.size());
+    }
+    if (ac16)
+        WriteDht(kYAcDht16.data(), kYAcDht16.size());
+    else
+        WriteDht(kYAcDht.data(), kYAcDht.size());
+    if (color) {
+        if (ac16)
+            WriteDht(kCAcDht16.data(), kCAcDht16.size());
+        else
+            WriteDht(kCAcDht.data(), kCAcDht.size());
+    }
+}
+
+void CJpegCoder::WriteScanHeader(int n)
 {
     COutputStream& s = *m_pStream;
-    auto word = [&s](int v) {
-        s.SetByte(static_cast<std::uint8_t>(v >> 8));
-        s.SetByte(static_cast<std::uint8_t>(v));
-    };
-    s.SetByte(0xFF);
-    s.SetByte(0xD8);
-    // APP0 "JFIF", version 1.02, density, no thumbnail.
-    s.SetByte(0xFF);
-    s.SetByte(0xE0);
-    word(16);
-    s.CopyByte("JFIF", 5);
-    s.SetByte(0x01);
-    s.SetByte(0x02);
-    s.SetByte(static_cast<std::uint8_t>(m_nDensityUnit));
-    word(m_nXDensity);
-    word(m_nYDensity);
-    s.SetByte(0x00);
-    s.SetByte(0x00);
-    if (m_pszComment != nullptr) {
-        const int n = static_cast<int>(std::strlen(m_pszComment));
-        s.SetByte(0xFF);
-        s.SetByte(0xFE);
-        word(n + 3);
-        s.CopyByte(m_pszComment, n + 1);
-    }
-    WriteDqt(0, kYQuantumT, 1);
-    WriteDqt(1, kCQuantumT, 1);
-    const bool dc16 = m_bDc16 == 1, ac16 = m_bAc16 == 1;
-    if (dc16) {
-        WriteDht(kYDcDht16.data(), kYDcDht16.size());
-        WriteDht(kCDcDht16.data(), kCDcDht16.size());
-    } else {
-        WriteDht(kYDcDht.data(), kYDcDht.size());
-        WriteDht(kCDcDht.data(), kCDcDht.size());
-    }
-    if (ac16) {
-        WriteDht(kYAcDht16.data(), kYAcDht16.size());
-        WriteDht(kCAcDht16.data(), kCAcDht16.size());
-    } else {
-        WriteDht(kYAcDht.data(), kYAcDht.size());
-        WriteDht(kCAcDht.data(), kCAcDht.size());
-    }
-    const int n = m_nComponents;
-    s.SetByte(0xFF);
-    s.SetByte(0xC0);
-    word(3 * n + 8);
-    s.SetByte(static_cast<std::uint8_t>(m_nPrecision));
-    word(m_nHeight);
-    word(m_nWidth);
-    s.SetByte(static_cast<std::uint8_t>(n));
-    const std::uint8_t comps[3][3] = {{0, 0x22, 0}, {1, 0x11, 1}, {2, 0x11, 1}};
-    for (int c = 0; c < n && c < 3; ++c)
-        for (int i = 0; i < 3; ++i) s.SetByte(comps[c][i]);
     s.SetByte(0xFF);
     s.SetByte(0xDA);
-    word(2 * n + 6);
+    WriteWordBE(2 * n + 6);
     s.SetByte(static_cast<std::uint8_t>(n));
     for (int c = 0; c < n; ++c) {
         s.SetByte(static_cast<std::uint8_t>(c));
         s.SetByte(c == 0 ? 0x00 : 0x11);
     }
-    s.SetByte(0x00);
+    s.SetByte(0x00);  // spectral selection 0..63, no approximation
     s.SetByte(0x3F);
     s.SetByte(0x00);
+}
+
+void CJpegCoder::WriteHeader()
+{
+    COutputStream& s = *m_pStream;
+    s.SetByte(0xFF);
+    s.SetByte(0xD8);
+    // APP0 "JFIF", version 1.02, density, no thumbnail.
+    s.SetByte(0xFF);
+    s.SetByte(0xE0);
+    WriteWordBE(16);
+    s.CopyByte("JFIF", 5);
+    s.SetByte(0x01);
+    s.SetByte(0x02);
+    s.SetByte(static_cast<std::uint8_t>(m_nDensityUnit));
+    WriteWordBE(m_nXDensity);
+    WriteWordBE(m_nYDensity);
+    s.SetByte(0x00);
+    s.SetByte(0x00);
+    WriteComment();
+    WriteDqt(0, kYQuantumT, 1);
+    WriteDqt(1, kCQuantumT, 1);
+    WriteHuffmanTables(true);
+    const int n = m_nComponents;
+    s.SetByte(0xFF);
+    s.SetByte(0xC0);
+    WriteWordBE(3 * n + 8);
+    s.SetByte(static_cast<std::uint8_t>(m_nPrecision));
+    WriteWordBE(m_nHeight);
+    WriteWordBE(m_nWidth);
+    s.SetByte(static_cast<std::uint8_t>(n));
+    const std::uint8_t comps[3][3] = {{0, 0x22, 0}, {1, 0x11, 1}, {2, 0x11, 1}};
+    for (int c = 0; c < n && c < 3; ++c)
+        for (int i = 0; i < 3; ++i) s.SetByte(comps[c][i]);
+    WriteScanHeader(n);
 }
 
 void CJpegCoder::Close(unsigned char* window, int* outLength)

@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "escp3/cjpegapi.h"
@@ -442,6 +443,25 @@ TEST(WriterStream, ByteOrderAndSkippedFirstByteReadTheSamePixels)
     const Bytes ref = Encode(rgb, jpegtest::BaselineMode()).stream;
     EXPECT_EQ(Encode(bgr, bgrMode).stream, ref);
     EXPECT_EQ(Encode(shifted, skipMode).stream, ref);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(WriterStream, TwoWritersInTwoThreadsGiveTheSingleThreadStreams)
+{
+    // The shared tables (precombined codes, converter products) are built
+    // on first use; two jobs may start at once.
+    const qrtools::Band a = makeBand(BandPattern::Noise, 160, 24, 640);
+    const qrtools::Band b = makeBand(BandPattern::Edges, 120, 17, 480);
+    jpegtest::Encoded ea, eb;
+    std::thread ta([&] { ea = Encode(a, jpegtest::PlusMode()); });
+    std::thread tb([&] { eb = Encode(b, jpegtest::BaselineMode()); });
+    ta.join();
+    tb.join();
+    EXPECT_EQ(ea.stream, Encode(a, jpegtest::PlusMode()).stream);
+    EXPECT_EQ(eb.stream, Encode(b, jpegtest::BaselineMode()).stream);
 }
 
 }  // namespace
