@@ -92,13 +92,13 @@ int CJpegAPI::Open(unsigned char* window, int* outLength, int windowSize, int wi
     mode->nTransform = 2;
     if (windowSize < 3072 || width < 1 || width > 65535 || height < 1 || height > 65535 ||
         app1Length > windowSize)
-        throw ERR_PARAMETER;
+        throw ERR(ERR_PARAMETER);
     // An APP1 segment must fit its 16-bit length and have its data.
     if (app1Length < 0 || app1Length > 65535 - 17 || (app1Length > 0 && app1 == nullptr))
-        throw ERR_PARAMETER;
-    if (!ValidPrecisionMode(*mode)) throw ERR_PARAMETER;
+        throw ERR(ERR_PARAMETER);
+    if (!ValidPrecisionMode(*mode)) throw ERR(ERR_PARAMETER);
     const bool mono = mode->nColorOrder == 2;
-    if (mode->nSampling < 0 || mode->nSampling > (mono ? 4 : 3)) throw ERR_PARAMETER;
+    if (mode->nSampling < 0 || mode->nSampling > (mono ? 4 : 3)) throw ERR(ERR_PARAMETER);
 
     const int cols = (width + 7) / 8;
     const int rows = (height + 7) / 8;
@@ -112,7 +112,7 @@ int CJpegAPI::Open(unsigned char* window, int* outLength, int windowSize, int wi
     SetFlags(mode->nDc16, mode->nAc16);
     if (mode->nDc16 == 1 || mode->nAc16 == 1) m_nPrecision = 12;
 
-    if (mode->nTone < 1 || mode->nTone > 8) throw ERR_PARAMETER;
+    if (mode->nTone < 1 || mode->nTone > 8) throw ERR(ERR_PARAMETER);
     m_nTone = mode->nTone;
 
     if (mode->nPixelSize == 0)
@@ -120,15 +120,15 @@ int CJpegAPI::Open(unsigned char* window, int* outLength, int windowSize, int wi
     else if (mode->nPixelSize == 1 || mode->nPixelSize == 2)
         m_nSelector = 2;
     else
-        throw ERR_PARAMETER;
+        throw ERR(ERR_PARAMETER);
 
     const std::uint64_t need = static_cast<std::uint64_t>(width) *
                                static_cast<std::uint64_t>(mono ? m_nSelector : m_nSelector + 2);
     if (mode->nColorOrder < 0 || mode->nColorOrder > 2 || need > lineStride || lineStride > INT_MAX)
-        throw ERR_PARAMETER;
+        throw ERR(ERR_PARAMETER);
     m_nLineStride = static_cast<int>(lineStride);
 
-    if (mode->nQuality < 0 || mode->nQuality > 2) throw ERR_PARAMETER;
+    if (mode->nQuality < 0 || mode->nQuality > 2) throw ERR(ERR_PARAMETER);
     if (mode->nAc16 == 1) {
         SetJpegQuality(kYQuantumT10_16, kCQuantumT10_16);
     } else {
@@ -174,8 +174,8 @@ int CJpegAPI::SetData(unsigned char* strip, int stripWindowSize)
 {
     // The hold-back of Compress keeps chunks at multiples of 16 only when a
     // full window is one.
-    if (stripWindowSize < 2048 || stripWindowSize % 16 != 0 || !m_bOpened) throw ERR_PARAMETER;
-    if (m_bStripDone == 0) throw ERR_STRIP_PENDING;
+    if (stripWindowSize < 2048 || stripWindowSize % 16 != 0 || !m_bOpened) throw ERR(ERR_PARAMETER);
+    if (m_bStripDone == 0) throw ERR(ERR_STRIP_PENDING);
     m_nStripWindowSize = stripWindowSize;
     m_pStrip = strip;
     m_nMcuIndex = 0;
@@ -218,11 +218,11 @@ int CJpegAPI::Compress(unsigned char* window, int* outLength)
 
 int CJpegAPI::Close(unsigned char* window, int* outLength, int windowSize)
 {
-    if (windowSize < 4096 || !m_bOpened) throw ERR_PARAMETER;
+    if (windowSize < 4096 || !m_bOpened) throw ERR(ERR_PARAMETER);
     COutputStream& s = *m_pStream;
     s.InitStream(window, windowSize);
     s.SetDataAll();
-    if (m_nRowsDone != m_nHeight) throw ERR_IMAGE_UNFINISHED;
+    if (m_nRowsDone != m_nHeight) throw ERR(ERR_IMAGE_UNFINISHED);
     *outLength = s.WindowPosition();
     while (s.WindowPosition() % 16 != 0) s.SetByte(0x00);
     *outLength = s.WindowPosition();
@@ -485,7 +485,7 @@ void SelectCompressColor(CJpegAPI* w, const unsigned char* p, int stride)
     } else if (w->m_Mode.nColorOrder == 1) {
         R = p[2], G = p[1], B = p[0];
     } else {
-        throw ERR_PARAMETER;
+        throw ERR(ERR_PARAMETER);
     }
     R = w->m_ToneLut[R];
     G = w->m_ToneLut[G];

@@ -308,9 +308,9 @@ void BuildPrecombined(std::uint32_t* table, const SHuffmanCodeTable& t, int colu
         for (int v = -kCoeffRange; v < kCoeffRange; ++v) {
             const int s = SignificantBits(v);
             const int idx = r * columns + s + (r == 15 ? 1 : 0);
-            if (idx >= t.nSymbols) throw COMP_ERR_NO_CODE;
+            if (idx >= t.nSymbols) throw COMP_ERR(COMP_ERR_NO_CODE);
             const int len = t.pnLength[idx];
-            if (len + s > kMaxBitLen) throw COMP_ERR_NO_CODE;
+            if (len + s > kMaxBitLen) throw COMP_ERR(COMP_ERR_NO_CODE);
             const std::uint32_t word =
                 ((static_cast<std::uint32_t>(t.pnCode[idx]) << s) | ValueBits(v, s));
             table[r * kPrecombinedRunStride + v + kCoeffRange] = word * 32u + static_cast<std::uint32_t>(len + s);
@@ -420,7 +420,7 @@ void CJpegCoder::CodeDc(int dc, int component, const SHuffmanCodeTable& table)
     const int d = dc - m_DcPred[component];
     m_DcPred[component] = dc;
     const int s = SignificantBits(d);
-    if (s >= table.nSymbols) throw COMP_ERR_NO_CODE;
+    if (s >= table.nSymbols) throw COMP_ERR(COMP_ERR_NO_CODE);
     m_pStream->SetData(static_cast<std::uint32_t>(table.pnCode[s]), table.pnLength[s]);
     if (s > 0) m_pStream->SetData(ValueBits(d, s), s);
 }
@@ -434,7 +434,7 @@ inline void CJpegCoder::EmitAc(int run, int v, const std::uint32_t* precombined,
     }
     const int s = SignificantBits(v);
     const int idx = run * columns + s + (run == 15 ? 1 : 0);
-    if (s > columns || idx >= m_pAcTable->nSymbols) throw COMP_ERR_NO_CODE;
+    if (s > columns || idx >= m_pAcTable->nSymbols) throw COMP_ERR(COMP_ERR_NO_CODE);
     m_pStream->SetData(static_cast<std::uint32_t>(m_pAcTable->pnCode[idx]), m_pAcTable->pnLength[idx]);
     m_pStream->SetData(ValueBits(v, s), s);
 }

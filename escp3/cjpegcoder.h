@@ -29,9 +29,15 @@ struct SHuffmanCodeTable {
     const int* pnCode;
 };
 
-// Errors of the coder, thrown by value.
-enum COMP_ERR {
+// Errors of the coder, thrown by value (wrapped in a class for the reason
+// given at ERR).
+enum JpegCoderError {
     COMP_ERR_NO_CODE = 2,  // a value the code tables cannot express
+};
+struct COMP_ERR {
+    JpegCoderError value;
+    constexpr COMP_ERR(JpegCoderError v) : value(v) {}
+    constexpr operator JpegCoderError() const { return value; }
 };
 
 // Precision asked of the integer transforms for the DC coefficient.

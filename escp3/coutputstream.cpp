@@ -42,7 +42,7 @@ void COutputStream::SetDataAll()
 void COutputStream::HoldBack(int t)
 {
     if (t <= 0) return;
-    if (spill_count_ + t > kSpillSize) throw ERR_SPILL_FULL;
+    if (spill_count_ + t > kSpillSize) throw ERR(ERR_SPILL_FULL);
     // The held bytes come before whatever already waits in the spill buffer.
     std::memmove(spill_ + t, spill_, static_cast<std::size_t>(spill_count_));
     std::memcpy(spill_, window_ + pos_ - t, static_cast<std::size_t>(t));

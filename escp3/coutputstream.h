@@ -13,12 +13,21 @@
 
 #include <cstdint>
 
-// Errors of the JPEG stream writer, thrown by value.
-enum ERR {
+// Errors of the JPEG stream writer.
+enum JpegWriterError {
     ERR_PARAMETER = 1,        // an argument or a mode the writer cannot take
     ERR_SPILL_FULL = 2,       // a byte found the window and the spill buffer full
     ERR_IMAGE_UNFINISHED = 3, // the image was closed before its last strip
     ERR_STRIP_PENDING = 4,    // a new strip while the previous one is not coded
+};
+
+// What the writer throws: the error value, by value. A class rather than the
+// bare enumeration because the compiler gives an enumeration's type
+// information default visibility, which would export it from the library.
+struct ERR {
+    JpegWriterError value;
+    constexpr ERR(JpegWriterError v) : value(v) {}
+    constexpr operator JpegWriterError() const { return value; }
 };
 
 class COutputStream {
@@ -77,7 +86,7 @@ private:
         if (pos_ < size_) {
             window_[pos_++] = byte;
         } else {
-            if (spill_count_ == kSpillSize) throw ERR_SPILL_FULL;
+            if (spill_count_ == kSpillSize) throw ERR(ERR_SPILL_FULL);
             spill_[spill_count_++] = byte;
         }
     }
