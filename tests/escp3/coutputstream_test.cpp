@@ -42,9 +42,9 @@ TEST_F(StreamFixture, CopyByteOfZeroOrNegativeCountEmitsNothing)
 TEST_F(StreamFixture, SetDataEmitsCompletedBytesMostSignificantFirst)
 {
     s->InitStream(win, 64);
-    // 010 then 1 1010 0110 1: 0101 1010 | 0110 1 pending.
+    // 010 then 110100110: 0101 1010 emitted, 0110 pending.
     s->SetData(0b010, 3);
-    s->SetData(0b110100110, 9);  // 9 bits: 1 1010 0110
+    s->SetData(0b110100110, 9);
     ASSERT_EQ(s->WindowPosition(), 1);
     EXPECT_EQ(win[0], 0x5A);     // 010 11010
     EXPECT_EQ(s->PendingBits(), 4);
