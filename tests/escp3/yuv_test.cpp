@@ -197,3 +197,35 @@ TEST(YuvConverters, ProductTablesHoldSinglePrecisionProducts)
 }
 
 }  // namespace
+
+namespace {
+
+// A black 8 x 8 MCU handed straight to a member (the writer's flat-MCU
+// shortcut bypassed) at quality 1 (DC divisor 1):
+// - integer member: Y = trunc(-127.5) = -127, integer DCT DC = 64 x -127 =
+//   -8128, divisor triple d = (1 x 16384 + 1024) >> 11 = 8, half 4:
+//   (-8128 - 4) / 8 = -1016 (category 10 "11111110", bits of -1017: 00 0000
+//   0111);
+// - float member: Y = -128, DC -8192 x 0.125 rounded away from zero = -1024
+//   (category 11 "111111110", bits of -1025: 011 1111 1111).
+// Every AC is 0 (EOB 1010); Cb and Cr DC 0 ("00") with EOB "00".
+TEST(YuvConverters, MembersCodeTheirBlocksThroughTheirTransform)
+{
+    const auto px = Flat(0, 0, 0);
+    struct Case {
+        YuvConverter member;
+        const char* bits;
+    } cases[] = {
+        {RgbToYuv111, "11111110 0000000111 1010  00 00  00 00"},
+        {RgbToYuv111_Float, "111111110 01111111111 1010  00 00  00 00"},
+    };
+    for (const auto& c : cases) {
+        Writer w(1);
+        c.member(w.w.get(), px.data(), 64);
+        w.w->Stream()->SetDataAll();
+        const std::size_t end = static_cast<std::size_t>(w.w->Stream()->WindowPosition());
+        EXPECT_EQ(jpegtest::Bytes(w.win.begin() + 736, w.win.begin() + end), jpegtest::PackBits(c.bits));
+    }
+}
+
+}  // namespace
