@@ -185,11 +185,22 @@ int CJpegAPI::SetData(unsigned char* strip, int stripWindowSize)
 
 int CJpegAPI::Compress(unsigned char* window, int* outLength)
 {
+    COutputStream& s = *m_pStream;
     if (m_bStripDone == 1) {
+        // With a strip window smaller than the spill buffer, the filler MCUs
+        // of the last strip can leave more spilled bytes than Close could
+        // take with the end-of-image marker. They leave here in windows
+        // (multiples of 16 bytes) until little enough is left.
+        if (m_nStripWindowSize > 0 && s.SpillCount() > m_nStripWindowSize - 32) {
+            s.InitStream(window, m_nStripWindowSize);
+            const int t = s.WindowPosition() % 16;
+            s.HoldBack(t);
+            *outLength = s.WindowPosition();
+            return 0;
+        }
         *outLength = 0;
         return 3;
     }
-    COutputStream& s = *m_pStream;
     s.InitStream(window, m_nStripWindowSize);
     if (s.WindowPosition() == s.WindowSize()) {
         *outLength = s.WindowPosition();
@@ -218,8 +229,10 @@ int CJpegAPI::Compress(unsigned char* window, int* outLength)
 
 int CJpegAPI::Close(unsigned char* window, int* outLength, int windowSize)
 {
-    if (windowSize < 4096 || !m_bOpened) throw ERR(ERR_PARAMETER);
     COutputStream& s = *m_pStream;
+    // The window must take the held bytes, a padded last byte with its
+    // stuffing byte, the end-of-image marker and up to 15 zero bytes.
+    if (windowSize < 4096 || !m_bOpened || s.SpillCount() + 19 > windowSize) throw ERR(ERR_PARAMETER);
     s.InitStream(window, windowSize);
     s.SetDataAll();
     if (m_nRowsDone != m_nHeight) throw ERR(ERR_IMAGE_UNFINISHED);

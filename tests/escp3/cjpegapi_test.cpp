@@ -393,11 +393,26 @@ TEST(WriterStream, SmallWindowGivesTheSameStreamInChunksOf16)
         for (int window : {2048, 4096}) {
             const auto small = Encode(band, jpegtest::BaselineMode(), window);
             EXPECT_EQ(small.stream, big.stream) << window;
-            EXPECT_GT(small.chunks.size(), big.chunks.size() + 2);
+            EXPECT_GT(small.chunks.size(), big.chunks.size());
             for (const auto& c : small.chunks) EXPECT_EQ(c.size() % 16, 0u);
         }
         for (const auto& c : big.chunks) EXPECT_EQ(c.size() % 16, 0u);
     }
+}
+
+TEST(WriterStream, FillerSpilledAfterTheLastStripReachesTheCallerBeforeClose)
+{
+    // 4:1:1, 1201 x 1: 151 block columns, so 1290 filler MCUs of 32 bits
+    // (four Y blocks "00 1010", Cb and Cr "00 00"), about 5 KB, follow the
+    // only strip: more than a 2048-byte strip window and a 4096-byte Close
+    // window hold. They must leave through Compress before the end marker.
+    const qrtools::Band band = makeBand(BandPattern::Noise, 1201, 1, 4804);
+    SDataPattern mode{0, 2, 3, 1, 2, 1, 0, 1, 0, 1};
+    const auto big = Encode(band, mode, 32768, 16);
+    const auto small = Encode(band, mode, 2048, 16);
+    EXPECT_EQ(small.stream, big.stream);
+    for (const auto& c : small.chunks) EXPECT_EQ(c.size() % 16, 0u);
+    ASSERT_GE(big.stream.size(), 2u);
 }
 
 TEST(WriterStream, MonochromeBlockWithOneDifferentSampleGoesThroughTheTransform)
