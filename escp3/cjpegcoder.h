@@ -153,7 +153,7 @@ protected:
     void EmitAc(int run, int value, const std::uint32_t* precombined, int columns);
     void WriteDqt(int tq, const std::int16_t* table, int scale);
     void WriteDht(const std::uint8_t* segment, int size);
-    // Marker-segment pieces shared by the plain writer and the stream
+    // Marker segments written alike by the plain writer and the stream
     // writer: a big-endian 16-bit value, the COM segment (when a comment is
     // set), the DHT segments (DC then AC, luminance then chrominance; the
     // 12-bit variants by the DC16 / AC16 flags), the SOS segment.
