@@ -5,19 +5,15 @@
 #include "core/resmgr.h"
 
 #include "core/resfile_test_util.h"
+#include "tools/lib/programs.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <spawn.h>
 #include <string>
-#include <sys/wait.h>
-#include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -25,42 +21,6 @@ using qrtools::Bytes;
 using restest::pattern;
 
 constexpr const char* kWindres = "x86_64-w64-mingw32-windres";
-
-std::string findOnPath(const std::string& program)
-{
-    const char* path = std::getenv("PATH");
-    std::string dirs = path != nullptr ? path : "/usr/bin:/bin";
-    std::size_t start = 0;
-    while (start <= dirs.size()) {
-        const std::size_t end = dirs.find(':', start);
-        const std::string dir = dirs.substr(start, end == std::string::npos ? std::string::npos : end - start);
-        if (!dir.empty()) {
-            const std::string candidate = dir + "/" + program;
-            if (::access(candidate.c_str(), X_OK) == 0)
-                return candidate;
-        }
-        if (end == std::string::npos)
-            break;
-        start = end + 1;
-    }
-    return {};
-}
-
-// Runs a program with its arguments (no shell); answers its exit status.
-int run(const std::vector<std::string>& args)
-{
-    std::vector<char*> argv;
-    for (const std::string& a : args)
-        argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    pid_t pid = 0;
-    if (::posix_spawn(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0)
-        return -1;
-    int status = 0;
-    if (::waitpid(pid, &status, 0) != pid || !WIFEXITED(status))
-        return -1;
-    return WEXITSTATUS(status);
-}
 
 struct ScriptEntry {
     const char* name;  // as written in the script
@@ -72,7 +32,7 @@ struct ScriptEntry {
 
 TEST(ResMgrWindres, ReadsEveryResourceOfACompiledScript)
 {
-    const std::string windres = findOnPath(kWindres);
+    const std::string windres = qrtools::findOnPath(kWindres);
     if (windres.empty())
         GTEST_SKIP() << kWindres << " is not installed";
 
@@ -106,7 +66,7 @@ TEST(ResMgrWindres, ReadsEveryResourceOfACompiledScript)
         std::ofstream out(rc);
         out << script;
     }
-    ASSERT_EQ(run({windres, "--preprocessor=cat", "-O", "res", "-i", rc, "-o", res}), 0) << script;
+    ASSERT_EQ(qrtools::runProgram({windres, "--preprocessor=cat", "-O", "res", "-i", rc, "-o", res}), 0) << script;
 
     ASSERT_EQ(qrn_resLoadFile(res.c_str()), 0);
     for (const ScriptEntry& e : entries) {
