@@ -39,6 +39,15 @@ struct ColorCvtFuncTableRow {
   ColorCvtKernel reduce;
 };
 
+// Kernel that converts nothing (no range, no line, no pointer moved): the
+// mode-0x20001 slot of the user-table sets of both families and of the 4D
+// under-white sets, whose jobs the engine refuses to start in that mode.
+extern "C" void HVNColorConvertDummy(HVNESCP2LutColorData* const* lutPair, const void* kindData,
+                                     HVNIntermediateData* interm, DWORD seed, INT pixelStep,
+                                     INT sampleType, INT mode, const BYTE*** inputLines,
+                                     const BYTE** intentLines, INT intentStep, INT startX,
+                                     INT endX);
+
 namespace hvn_cc {
 
 inline constexpr DWORD kLaneMask = 0x00FF00FFu;
@@ -91,6 +100,7 @@ class KernelRandom {
   }
   DWORD MeanRound() const { return (x_ >> 23) & 3u; }             // flat channel means
   DWORD PairRound() const { return ((x_ >> 22) & 1u) * kLaneOne; }  // two-cell lane mean
+  DWORD QuadRound() const { return ((x_ >> 21) & 3u) * kLaneOne; }  // four-cell lane mean
   DWORD RunRound() const { return ((x_ >> 20) & 1u) * kLaneOne; }   // running mean
   void Step() { x_ = x_ * 69069u + 62003u; }
 
