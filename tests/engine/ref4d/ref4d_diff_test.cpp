@@ -614,7 +614,8 @@ void BuildEngineLut(const ref4d::LutClass& lut, int n, EngineLut& out) {
 }
 
 struct Engine {
-  EngineLut lut[2];
+  EngineLut lut[4];  // {class 0, class 1} of LUT set 0, then of LUT set 1
+  int active = 0;    // first of the pair in use
   std::vector<DWORD> user;
   HVNMemMgr* mgr = nullptr;
 
@@ -715,7 +716,9 @@ Result RunEngine(const Case& c, Engine& eng) {
 
   // Pattern-dither upper values; the user table of the kind.
   for (int cls = 0; cls < 2; ++cls) {
-    for (int p = 0; p < 12; ++p) eng.lut[cls].rec.pdUpper[p] = c.luts->cls[cls].pdUpper[p];
+    for (int p = 0; p < 12; ++p) {
+      eng.lut[eng.active + cls].rec.pdUpper[p] = c.luts->cls[cls].pdUpper[p];
+    }
   }
   const void* kindData = nullptr;
   if (ref4d::IsUserKind(c.kind)) {
@@ -728,7 +731,7 @@ Result RunEngine(const Case& c, Engine& eng) {
     kindData = eng.user.data();
   }
 
-  HVNESCP2LutColorData* pair[2] = {&eng.lut[0].rec, &eng.lut[1].rec};
+  HVNESCP2LutColorData* pair[2] = {&eng.lut[eng.active].rec, &eng.lut[eng.active + 1].rec};
   const BYTE** chanCell = chan;
   const ColorCvtKernel kernel = FindKernel(c.kind, n);
   kernel(pair, kindData, interm, c.seed, step, c.sampleType, c.mode, &chanCell, intents,
@@ -786,29 +789,41 @@ void RandomUpperValues(Gen& g, Kind kind, LutSet& set) {
   }
 }
 
-class Ref4dDiff : public ::testing::TestWithParam<Kind> {};
+constexpr Kind kAllKinds[] = {
+    Kind::Normal,           Kind::ExpandH2NxV2,     Kind::ReduceH,
+    Kind::UserNormal,       Kind::UnderWhiteNormal, Kind::UnderWhiteExpandH2NxV2,
+    Kind::UserUnderWhiteNormal, Kind::PdNormal,     Kind::PdExpandH2NxV2,
+    Kind::PdReduceH,        Kind::UserPdNormal,     Kind::UnderWhitePdNormal,
+    Kind::UnderWhitePdExpandH2NxV2, Kind::UserUnderWhitePdNormal};
 
-std::string ParamName(const ::testing::TestParamInfo<Kind>& info) {
-  return ref4d::KindName(info.param);
+// One test per ink count, so that the cell arrays are packed once per ink
+// count and LUT set; every variant runs on them.
+class Ref4dDiff : public ::testing::TestWithParam<int> {};
+
+std::string ParamName(const ::testing::TestParamInfo<int>& info) {
+  std::ostringstream o;
+  o << 'N' << info.param;
+  return o.str();
 }
 
-// Ink counts are run from the largest down, so that one cell array per LUT
-// class is packed per ink count.
-TEST_P(Ref4dDiff, EveryByteMatchesTheModel) {
-  const Kind kind = GetParam();
+TEST_P(Ref4dDiff, EveryVariantMatchesTheModel) {
+  const int n = GetParam();
   Engine eng;
   ASSERT_NE(eng.mgr, nullptr);
-  Gen g(static_cast<uint64_t>(kind) * 7919 + 11);
-  int cases = 0;
-  int failures = 0;
-  for (int which = 0; which < 2; ++which) {
-    LutSet& set = SharedLuts(which);
-    for (int n : kInkCounts) {
-      BuildEngineLut(set.cls[0], n, eng.lut[0]);
-      BuildEngineLut(set.cls[1], n, eng.lut[1]);
+  for (Kind kind : kAllKinds) {
+    Gen g(static_cast<uint64_t>(kind) * 7919 + static_cast<uint64_t>(n) * 104729 + 11);
+    int cases = 0;
+    int failures = 0;
+    for (int which = 0; which < 2; ++which) {
+      LutSet& set = SharedLuts(which);
+      if (kind == kAllKinds[0]) {
+        BuildEngineLut(set.cls[0], n, eng.lut[2 * which]);
+        BuildEngineLut(set.cls[1], n, eng.lut[2 * which + 1]);
+      }
+      eng.active = 2 * which;
       for (const ModeUse& use : ModeUses(kind)) {
         for (int sampleType : {1, 2}) {
-          for (int rep = 0; rep < 3; ++rep) {
+          for (int rep = 0; rep < 8; ++rep) {
             Case c = BuildCase(g, kind, n, use, sampleType, &set);
             RandomUpperValues(g, kind, set);
             c.user = &SharedUserTable();
@@ -817,24 +832,17 @@ TEST_P(Ref4dDiff, EveryByteMatchesTheModel) {
             ++cases;
             const std::string diff = FirstDifference(want, got);
             if (!diff.empty()) {
-              if (++failures <= 5) ADD_FAILURE() << c.Describe() << "\n  " << diff;
+              if (++failures <= 3) ADD_FAILURE() << c.Describe() << "\n  " << diff;
             }
           }
         }
       }
     }
+    EXPECT_EQ(failures, 0) << ref4d::KindName(kind) << ": of " << cases << " cases";
   }
-  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    AllVariants, Ref4dDiff,
-    ::testing::Values(Kind::Normal, Kind::ExpandH2NxV2, Kind::ReduceH, Kind::UserNormal,
-                      Kind::UnderWhiteNormal, Kind::UnderWhiteExpandH2NxV2,
-                      Kind::UserUnderWhiteNormal, Kind::PdNormal, Kind::PdExpandH2NxV2,
-                      Kind::PdReduceH, Kind::UserPdNormal, Kind::UnderWhitePdNormal,
-                      Kind::UnderWhitePdExpandH2NxV2, Kind::UserUnderWhitePdNormal),
-    ParamName);
+INSTANTIATE_TEST_SUITE_P(AllInkCounts, Ref4dDiff, ::testing::ValuesIn(kInkCounts), ParamName);
 
 // A reduction mode without a denominator converts nothing and touches neither
 // the writing area nor the pointers.
