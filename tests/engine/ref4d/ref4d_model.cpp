@@ -8,8 +8,6 @@
 #include <cstdlib>
 #include <stdexcept>
 
-#include "engine/ref3d/ref3d_model.h"
-
 namespace ref4d {
 
 bool IsExpandKind(Kind k) {
@@ -40,29 +38,6 @@ const char* KindName(Kind k) {
       "PdReduceH",        "UserPdNormal",           "UnderWhitePdNormal",
       "UnderWhitePdExpandH2NxV2", "UserUnderWhitePdNormal"};
   return kNames[static_cast<int>(k)];
-}
-
-void Output::Init(int n, int w, bool verticalExpansion, bool withIntent, uint8_t fill) {
-  inks = n;
-  width = w;
-  vexp = verticalExpansion;
-  hasIntent = withIntent;
-  for (int k = 0; k < kMaxInks; ++k) {
-    for (int l = 0; l < 2; ++l) ink[k][l].assign(k < n ? static_cast<size_t>(w) : 0u, fill);
-  }
-  for (int l = 0; l < 2; ++l) intent[l].assign(withIntent ? static_cast<size_t>(w) : 0u, fill);
-  areaSet = false;
-  areaStart = areaEnd = 0;
-}
-
-uint8_t& Output::Ink(int k, int line, int i) {
-  if (k < 0 || k >= inks) throw std::logic_error("model wrote an ink it does not have");
-  return ink[k][vexp ? 0 : line].at(static_cast<size_t>(i));
-}
-
-uint8_t& Output::Intent(int line, int i) {
-  if (!hasIntent) throw std::logic_error("model wrote an absent intent plane");
-  return intent[vexp ? 0 : line].at(static_cast<size_t>(i));
 }
 
 namespace {
@@ -264,6 +239,13 @@ void Clear(Values& v, const Call& call, const int level[4], uint8_t intent) {
   if (AllZero(level) && (intent & 0x14) == 0) v[call.clearPos] = 0;
 }
 
+// The written range that the set-up records, output positions start to end - 1.
+void SetArea(Output& out, int start, int end) {
+  out.areaSet = true;
+  out.areaStart = start;
+  out.areaEnd = end;
+}
+
 void PutValues(Output& out, int n, int line, int i, const Values& v) {
   for (int k = 0; k < n; ++k) out.Ink(k, line, i) = static_cast<uint8_t>(v[k]);
 }
@@ -278,9 +260,7 @@ Advance NormalWalk(const LutClass* const lut[2], const Call& call, const Input& 
   const bool user = IsUserKind(call.kind);
   const bool pd = IsPdKind(call.kind);
 
-  out.areaSet = true;
-  out.areaStart = mode * call.start;
-  out.areaEnd = mode * call.end;
+  SetArea(out, mode * call.start, mode * call.end);
 
   Random rnd(call.seed);
   Running run;
@@ -380,9 +360,7 @@ Advance ExpandWalk(const LutClass* const lut[2], const Call& call, const Input& 
   const int n = call.inks;
   const bool pd = IsPdKind(call.kind);
 
-  out.areaSet = true;
-  out.areaStart = mode * call.start;
-  out.areaEnd = mode * call.end;
+  SetArea(out, mode * call.start, mode * call.end);
 
   Random rnd(call.seed);
   Running run;
@@ -435,9 +413,7 @@ Advance ReduceWalk(const LutClass* const lut[2], const Call& call, const Input& 
   const int num = call.mode & 0xFFFF;
   const int first = call.start * num / den;
   const int last = call.end * num / den;
-  out.areaSet = true;
-  out.areaStart = first;
-  out.areaEnd = last;
+  SetArea(out, first, last);
 
   Random rnd(call.seed);
   PatternDither pat(lut);

@@ -12,6 +12,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/ref3d/ref3d_model.h"
+
 namespace ref4d {
 
 constexpr int kGridPoints = 32;
@@ -77,24 +79,11 @@ struct Input {
   std::vector<uint8_t> intent[2];
 };
 
-// Output planes as the intermediate data object presents them: ink k of line l,
-// `width` bytes each; with `vexp` line 1 is line 0's buffer; intent planes only
-// when `hasIntent`.
-struct Output {
-  int inks = 0;
-  int width = 0;
-  bool vexp = false;
-  bool hasIntent = false;
-  std::vector<uint8_t> ink[kMaxInks][2];
-  std::vector<uint8_t> intent[2];
-  bool areaSet = false;
-  int areaStart = 0;
-  int areaEnd = 0;
-
-  void Init(int n, int w, bool verticalExpansion, bool withIntent, uint8_t fill);
-  uint8_t& Ink(int k, int line, int i);
-  uint8_t& Intent(int line, int i);
-};
+// Output planes as the intermediate data object presents them (ink k of line
+// l, line 1 being line 0's buffer under vertical expansion, intent planes when
+// present, the written range): the 3D model's type serves both families.
+using Output = ref3d::Output;
+static_assert(ref3d::kMaxInks == kMaxInks);
 
 struct Call {
   Kind kind = Kind::Normal;
