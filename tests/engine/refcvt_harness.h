@@ -34,7 +34,9 @@ struct Gen {
     s ^= s << 17;
     return static_cast<uint32_t>(s >> 16);
   }
-  int In(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
+  int In(int lo, int hi) {
+    return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1));
+  }
   bool Chance(int percent) { return In(0, 99) < percent; }
   template <typename T>
   T Pick(std::initializer_list<T> list) {
@@ -231,7 +233,9 @@ struct InputLines {
     std::copy(chan, chan + 8, start);
   }
   void Moved(Result& r) const {
-    for (int p = 0; p < 2 * channels; ++p) r.chanOff.push_back(static_cast<long>(chan[p] - start[p]));
+    for (int p = 0; p < 2 * channels; ++p) {
+      r.chanOff.push_back(static_cast<long>(chan[p] - start[p]));
+    }
   }
 };
 
@@ -279,6 +283,32 @@ void FromModel(const ModelOutput& out, Result& r) {
   }
   r.areaStart = out.areaSet ? out.areaStart : kAreaUnset;
   r.areaEnd = out.areaSet ? out.areaEnd : kAreaUnset;
+}
+
+// How far the model moved the pointers, in bytes: `channels` channel
+// pointers per line, line l's by channelPixels[l] pixels of `pixelBytes`, and
+// intent pointer l by intentPixels[l] steps.
+inline void ModelMoves(Result& r, int channels, const int channelPixels[2],
+                       const int intentPixels[2], long pixelBytes, int intentStep) {
+  r.chanOff.clear();
+  for (int l = 0; l < 2; ++l) {
+    for (int ch = 0; ch < channels; ++ch) r.chanOff.push_back(channelPixels[l] * pixelBytes);
+  }
+  for (int l = 0; l < 2; ++l) r.intentOff[l] = static_cast<long>(intentPixels[l]) * intentStep;
+}
+
+// A pixel range [start, end) of a call: mostly short, odd and even,
+// sometimes empty, sometimes from 0; both bounds even for a halving kernel.
+inline void RandomRange(Gen& g, bool halving, int& start, int& end) {
+  const int width = g.Chance(5) ? 0 : g.In(1, 44);
+  if (halving) {
+    start = 2 * g.In(0, std::min(3, width / 2));
+    end = start + 2 * g.In(0, (width - start) / 2);
+  } else {
+    start = g.Chance(30) ? 0 : g.In(0, std::min(5, width));
+    end = g.In(start, width);
+    if (g.Chance(40)) end = width;
+  }
 }
 
 // First difference between the model's and the kernel's results, or "".

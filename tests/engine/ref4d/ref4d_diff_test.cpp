@@ -357,16 +357,7 @@ Case BuildCase(Gen& g, Kind kind, int n, ModeUse use, int sampleType, const LutS
   c.layout = g.In(0, 2);
   c.luts = luts;
 
-  // Range: mostly short, odd and even, sometimes empty, sometimes from 0.
-  const int width = g.Chance(5) ? 0 : g.In(1, 44);
-  if (ref4d::IsReduceKind(kind)) {
-    c.start = 2 * g.In(0, std::min(3, width / 2));
-    c.end = c.start + 2 * g.In(0, (width - c.start) / 2);
-  } else {
-    c.start = g.Chance(30) ? 0 : g.In(0, std::min(5, width));
-    c.end = g.In(c.start, width);
-    if (g.Chance(40)) c.end = width;
-  }
+  refcvt::RandomRange(g, ref4d::IsReduceKind(kind), c.start, c.end);
   const int inputWidth = std::max(c.end, 1);
 
   c.in.line[0] = MakeLine(g, inputWidth);
@@ -429,14 +420,8 @@ Result RunModel(const Case& c) {
 
   Result r;
   refcvt::FromModel(out, r);
-  r.chanOff.resize(8);
-  const long px = static_cast<long>(PixelStep(c)) * SampleBytes(c);
-  for (int ch = 0; ch < 4; ++ch) {
-    r.chanOff[ch] = adv.channel[0] * px;
-    r.chanOff[4 + ch] = adv.channel[1] * px;
-  }
-  r.intentOff[0] = static_cast<long>(adv.intent[0]) * c.intentStep;
-  r.intentOff[1] = static_cast<long>(adv.intent[1]) * c.intentStep;
+  const long pixelBytes = static_cast<long>(PixelStep(c)) * SampleBytes(c);
+  refcvt::ModelMoves(r, 4, adv.channel, adv.intent, pixelBytes, c.intentStep);
   return r;
 }
 
@@ -488,7 +473,9 @@ Result RunEngine(const Case& c, Engine& eng) {
 
   refcvt::InputLines input;
   input.SetUp(4, inputWidth, c.sameLine, PixelStep(c), SampleBytes(c), c.lowBytes,
-              [&](int line, int ch, int p) { return c.in.line[line][static_cast<size_t>(p)].c[ch]; });
+              [&](int line, int ch, int p) {
+                return c.in.line[line][static_cast<size_t>(p)].c[ch];
+              });
 
   refcvt::IntentLines intents;
   intents.SetUp(c.in.intent, c.intentStep, inputWidth, c.sameLine);

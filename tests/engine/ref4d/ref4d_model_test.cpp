@@ -309,7 +309,8 @@ TEST_F(Ref4dModel, ReduceDetailMeansAndFlatBlocks) {
       EXPECT_EQ(Row(out, 1, line, 1, 3), (std::vector<uint8_t>{0, 0, 0}));
     }
     // The intent byte of each line's first pixel of the pair.
-    EXPECT_EQ(out.intent[0], (std::vector<uint8_t>{0xEE, 0x08, 0x20, 0x40, 0xEE, 0xEE, 0xEE, 0xEE}));
+    EXPECT_EQ(out.intent[0],
+              (std::vector<uint8_t>{0xEE, 0x08, 0x20, 0x40, 0xEE, 0xEE, 0xEE, 0xEE}));
     EXPECT_EQ(out.intent[1], (std::vector<uint8_t>{0xEE, 0, 0, 0, 0xEE, 0xEE, 0xEE, 0xEE}));
   }
   class0_->decode = saved;
