@@ -327,12 +327,15 @@ class Kernel4D {
       const Pixel p0a = ReadPixel<S>(ch, 0, in0);
       const Pixel p1a = ReadPixel<S>(ch + 4, 0, in1);
       const bool twoColumns = repeat <= 1 && i != outEnd - 1;
-      Pixel p0b = p0a;
-      Pixel p1b = p1a;
+      // Column 1 of a one-column block is column 0 itself (referenced, not
+      // copied: a copy of the freshly stored pixel stalls on the store).
+      Pixel second[2] = {};
       if (twoColumns) {
-        p0b = ReadPixel<S>(ch, pixelBytes, in0 + intentStep);
-        p1b = ReadPixel<S>(ch + 4, pixelBytes, in1 + intentStep);
+        second[0] = ReadPixel<S>(ch, pixelBytes, in0 + intentStep);
+        second[1] = ReadPixel<S>(ch + 4, pixelBytes, in1 + intentStep);
       }
+      const Pixel& p0b = twoColumns ? second[0] : p0a;
+      const Pixel& p1b = twoColumns ? second[1] : p1a;
       const bool detail = twoColumns ? IsDetail(p0a, p0b, p1a, p1b) : IsDetail(p0a, p1a);
 
       repeat -= 2;
