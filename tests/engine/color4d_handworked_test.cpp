@@ -401,6 +401,58 @@ TEST(Color4DHandWorked, PatternDitherQualifiesUpToTheUpperValue) {
   }
 }
 
+// Expansion with pattern dither, mode 8, one pixel of level 15, upper value
+// 255 for inks 0 and 2, seed 0x80000000. Four blocks:
+//   x = 0x80000000: e = 128, flat 2 (new run); recompute at o = 16:
+//       496, 560, 624, 688 -> 1,2,2,2 -> 1 held for inks 0 and 2
+//   x = 0x8000F233: e = 0, b = 0 -> 1; run (2 + 1 + 0) >> 1 = 1; equal block
+//   x = 0x7F427C0A: e = 126, q = 31: 511, 575, 639, 703 -> 1,2,2,2, b = 2
+//       -> 2; run (1 + 2 + 0) >> 1 = 1; equal block
+//   x = 0xC494C835: e = 254, q = 63: all grid 2, b = 0 -> 2; bit 20 set:
+//       (1 + 2 + 1) >> 1 = 2; equal block
+// Inks 0 and 2 hold 1 at all eight positions; inks 1 and 3 follow the run.
+TEST(Color4DHandWorked, PatternDitherHeldOverThePixelsBlocks) {
+  TestLut4& lut = LutFor(4);
+  lut.SetUpper(0, 255, 255);
+  for (ColorCvtKernel k :
+       {HVNColorConvert4D4CPdExpandH2NxV2, HVNColorConvert4D4CUnderWhitePdExpandH2NxV2}) {
+    CallSpec s = Spec(k, 4, 0x80000000u, 1, 8);
+    s.sameLine = true;
+    const CallResult r = RunKernel(s, Uniform(1, {15, 15, 15, 15}));
+    const int odd[8] = {2, 2, 1, 1, 1, 1, 2, 2};
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(Inks(r, 0, i, 4), (std::vector<int>{1, odd[i], 1, odd[i]})) << i;
+    }
+  }
+  lut.SetUpper(0, 0, 0);
+}
+
+// Reduction with pattern dither, seed 0x80000000, upper 255 for inks 0, 2.
+// Output 0: four pixels of level 15, e = 128: flat 2; recompute o = 16 -> 1.
+// Output 1: same pixels, e = 0 -> 1 (x = 0x8000F233, b = 0); means equal the
+//   previous means: held 1.
+// Output 2: pixels 14 and 16 on both lines: means (60 + t) >> 2 = 15, equal
+//   to the previous means although no pixel is 15: held 1. Flat value at
+//   e = 126, b = 2: 2.
+TEST(Color4DHandWorked, PatternDitherInReductionComparesMeans) {
+  TestLut4& lut = LutFor(4);
+  lut.SetUpper(0, 255, 255);
+  LinePair4 img = Uniform(6, {15, 15, 15, 15});
+  for (int l = 0; l < 2; ++l) {
+    img.px[l][4] = {14, 14, 14, 14};
+    img.px[l][5] = {16, 16, 16, 16};
+  }
+  const CallResult r =
+      RunKernel(Spec(HVNColorConvert4D4CPdReduceH, 4, 0x80000000u, 6, 0x20001), img);
+  const int odd[3] = {2, 1, 2};
+  for (int l = 0; l < 2; ++l) {
+    for (int i = 0; i < 3; ++i) {
+      EXPECT_EQ(Inks(r, l, i, 4), (std::vector<int>{1, odd[i], 1, odd[i]})) << l << i;
+    }
+  }
+  lut.SetUpper(0, 0, 0);
+}
+
 TEST(Color4DHandWorked, DummyTouchesNothingAndGridCount) {
   EXPECT_EQ(HVNGetColorCvt4DLutGridNumCore(), 32);
   CallSpec s = Spec(HVNColorConvertDummy, 4, 0, 4, 0x20001);
