@@ -44,53 +44,16 @@ enum Variant : unsigned {
 
 // Limits of the running mean's same-as-previous test, per channel.
 constexpr int kRunLimit[3] = {8, 8, 20};
-// Largest channel difference inside a flat block.
-constexpr int kFlatLimit = 25;
 // Start of the pattern-dither offset; halved before each recompute.
 constexpr int kPatternOffsetStart = 192;
 
-// Everything a kernel call receives.
-struct Args {
-  HVNESCP2LutColorData* const* lutPair;
-  const void* kindData;
-  HVNIntermediateData* interm;
-  DWORD seed;
-  INT pixelStep;
-  INT sampleType;
-  INT mode;
-  const BYTE*** inputLines;
-  const BYTE** intentLines;
-  INT intentStep;
-  INT startX;
-  INT endX;
-};
-
-struct Pixel {
-  int c[3];   // R, G, B, 0..255
-  DWORD intent;
-  int cls;    // LUT class flag: 1 when the intent's low two bits are 1
-};
+using Args = hvn_cc::KernelArgs;
+// R, G, B levels, intent byte and LUT class.
+using Pixel = hvn_cc::KernelPixel<3>;
 
 template <int S>
-inline int Sample(const BYTE* p) {
-  if constexpr (S == 1) {
-    return p[0];
-  } else {
-    std::uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v >> 8;
-  }
-}
-
-template <int S>
-inline Pixel ReadPixel(const BYTE* r, const BYTE* g, const BYTE* b, const BYTE* intent) {
-  Pixel p;
-  p.c[0] = Sample<S>(r);
-  p.c[1] = Sample<S>(g);
-  p.c[2] = Sample<S>(b);
-  p.intent = *intent;
-  p.cls = (p.intent & 3u) == 1u ? 1 : 0;
-  return p;
+inline Pixel ReadPixel(const BYTE* const* ch, std::ptrdiff_t offset, const BYTE* intent) {
+  return hvn_cc::ReadKernelPixel<S, 3>(ch, offset, intent);
 }
 
 inline int MaxChannel(const int (&c)[3]) { return std::max(c[0], std::max(c[1], c[2])); }
@@ -359,13 +322,7 @@ class Kernel3D {
     const int outEnd = mode * a.endX;
     HVNSetWritingArea(a.interm, outStart, outEnd);
 
-    const BYTE** channels = *a.inputLines;
-    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
-    const std::ptrdiff_t intentStep = a.intentStep;
-    const BYTE* ch[6];
-    for (int c = 0; c < 6; ++c) ch[c] = channels[c] + a.startX * pixelBytes;
-    const BYTE* in0 = a.intentLines[0] + a.startX * intentStep;
-    const BYTE* in1 = a.intentLines[1] + a.startX * intentStep;
+    hvn_cc::InputCursor<6, 2> cur(a, S);
 
     KernelRandom rnd(a.seed);
     FlatRun<3, G> run;
@@ -374,24 +331,23 @@ class Kernel3D {
 
     for (int i = outStart; i < outEnd; i += 2) {
       const DWORD e = rnd.Threshold((i & 2) == 0);
-      const Pixel p0a = ReadPixel<S>(ch[0], ch[1], ch[2], in0);
-      const Pixel p1a = ReadPixel<S>(ch[3], ch[4], ch[5], in1);
+      const Pixel p0a = ReadPixel<S>(cur.ch, 0, cur.in[0]);
+      const Pixel p1a = ReadPixel<S>(cur.ch + 3, 0, cur.in[1]);
       const bool twoColumns = repeat <= 1 && i != outEnd - 1;
-      Pixel p0b = p0a;
-      Pixel p1b = p1a;
+      // Column 1 of a one-column block is column 0 itself (referenced, not
+      // copied: a copy of the freshly stored pixel stalls on the store).
+      Pixel second[2] = {};
       if (twoColumns) {
-        p0b = ReadPixel<S>(ch[0] + pixelBytes, ch[1] + pixelBytes, ch[2] + pixelBytes,
-                           in0 + intentStep);
-        p1b = ReadPixel<S>(ch[3] + pixelBytes, ch[4] + pixelBytes, ch[5] + pixelBytes,
-                           in1 + intentStep);
+        second[0] = ReadPixel<S>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
+        second[1] = ReadPixel<S>(cur.ch + 3, cur.pixelBytes, cur.in[1] + cur.intentStep);
       }
+      const Pixel& p0b = twoColumns ? second[0] : p0a;
+      const Pixel& p1b = twoColumns ? second[1] : p1a;
       const bool detail = twoColumns ? IsDetail(p0a, p0b, p1a, p1b) : IsDetail(p0a, p1a);
 
       repeat -= 2;
       if (repeat <= 0) {
-        for (int c = 0; c < 6; ++c) ch[c] += advance * pixelBytes;
-        in0 += advance * intentStep;
-        in1 += advance * intentStep;
+        cur.Advance(advance);
         repeat += mode * advance;
       }
 
@@ -414,10 +370,7 @@ class Kernel3D {
         const bool cont = run.Continues(p0a.c, kRunLimit, cls);
         const DWORD q = rnd.MeanRound();
         int m[3];
-        for (int c = 0; c < 3; ++c) {
-          m[c] = static_cast<int>(
-              (static_cast<DWORD>(p0a.c[c] + p0b.c[c] + p1a.c[c] + p1b.c[c]) + q) >> 2);
-        }
+        hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, q, m);
         Lanes g;
         FlatLanes(cls, m, e, rnd.PairRound(), g);
         run.Carry(g, cont, rnd.RunRound());
@@ -435,9 +388,7 @@ class Kernel3D {
       rnd.Step();
     }
 
-    for (int c = 0; c < 6; ++c) channels[c] = ch[c];
-    a.intentLines[0] = in0;
-    a.intentLines[1] = in1;
+    cur.Store(a);
   }
 
   // One line whose line 1 is the same buffer, at an even repeat mode: every
@@ -449,12 +400,7 @@ class Kernel3D {
     const int mode = a.mode;
     HVNSetWritingArea(a.interm, mode * a.startX, mode * a.endX);
 
-    const BYTE** channels = *a.inputLines;
-    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
-    const std::ptrdiff_t intentStep = a.intentStep;
-    const BYTE* ch[3];
-    for (int c = 0; c < 3; ++c) ch[c] = channels[c] + a.startX * pixelBytes;
-    const BYTE* in0 = a.intentLines[0] + a.startX * intentStep;
+    hvn_cc::InputCursor<3, 1> cur(a, S);
 
     KernelRandom rnd(a.seed);
     FlatRun<3, G> run;
@@ -465,9 +411,8 @@ class Kernel3D {
         const int i = o + j;
         const DWORD e = rnd.Threshold((i & 2) == 0);
         if (j == 0) {
-          px = ReadPixel<S>(ch[0], ch[1], ch[2], in0);
-          for (int c = 0; c < 3; ++c) ch[c] += pixelBytes;
-          in0 += intentStep;
+          px = ReadPixel<S>(cur.ch, 0, cur.in[0]);
+          cur.Advance(1);
         }
         const bool cont = run.Continues(px.c, kRunLimit, px.cls);
         Lanes g;
@@ -483,8 +428,7 @@ class Kernel3D {
       }
     }
 
-    for (int c = 0; c < 3; ++c) channels[c] = ch[c];
-    a.intentLines[0] = in0;
+    cur.Store(a);
   }
 
   // Two input pixels of each line per output pixel (mode 0x20001).
@@ -500,13 +444,7 @@ class Kernel3D {
     const int outEnd = static_cast<int>(a.endX * num / den);
     HVNSetWritingArea(a.interm, outStart, outEnd);
 
-    const BYTE** channels = *a.inputLines;
-    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
-    const std::ptrdiff_t intentStep = a.intentStep;
-    const BYTE* ch[6];
-    for (int c = 0; c < 6; ++c) ch[c] = channels[c] + a.startX * pixelBytes;
-    const BYTE* in0 = a.intentLines[0] + a.startX * intentStep;
-    const BYTE* in1 = a.intentLines[1] + a.startX * intentStep;
+    hvn_cc::InputCursor<6, 2> cur(a, S);
 
     KernelRandom rnd(a.seed);
     // The pattern-dither step compares the means of consecutive flat output
@@ -516,16 +454,12 @@ class Kernel3D {
 
     for (int j = outStart; j < outEnd; ++j) {
       const DWORD e = rnd.Threshold((j & 1) == 0);
-      const Pixel p0a = ReadPixel<S>(ch[0], ch[1], ch[2], in0);
-      const Pixel p1a = ReadPixel<S>(ch[3], ch[4], ch[5], in1);
-      const Pixel p0b = ReadPixel<S>(ch[0] + pixelBytes, ch[1] + pixelBytes,
-                                     ch[2] + pixelBytes, in0 + intentStep);
-      const Pixel p1b = ReadPixel<S>(ch[3] + pixelBytes, ch[4] + pixelBytes,
-                                     ch[5] + pixelBytes, in1 + intentStep);
-      const bool detail = IsDetailNoUser(p0a, p0b, p1a, p1b);
-      for (int c = 0; c < 6; ++c) ch[c] += 2 * pixelBytes;
-      in0 += 2 * intentStep;
-      in1 += 2 * intentStep;
+      const Pixel p0a = ReadPixel<S>(cur.ch, 0, cur.in[0]);
+      const Pixel p1a = ReadPixel<S>(cur.ch + 3, 0, cur.in[1]);
+      const Pixel p0b = ReadPixel<S>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
+      const Pixel p1b = ReadPixel<S>(cur.ch + 3, cur.pixelBytes, cur.in[1] + cur.intentStep);
+      const bool detail = hvn_cc::IsDetailBlock<false>(p0a, p0b, p1a, p1b);
+      cur.Advance(2);
 
       if (detail) {
         Values v0a, v0b, v1a, v1b;
@@ -533,23 +467,8 @@ class Kernel3D {
         DetailValues(p0b, e, v0b);
         DetailValues(p1a, e, v1a);
         DetailValues(p1b, e, v1b);
-        if (method == 0) {
-          for (int k = 0; k < N; ++k) {
-            ink_[k][0][j] = static_cast<BYTE>((v0a[k] + v0b[k]) >> 1);
-            ink_[k][1][j] = static_cast<BYTE>((v1a[k] + v1b[k]) >> 1);
-          }
-        } else {
-          const DWORD* dec0[2] = {lut_[p0a.cls]->decode, lut_[p0b.cls]->decode};
-          const DWORD* dec1[2] = {lut_[p1a.cls]->decode, lut_[p1b.cls]->decode};
-          const DWORD* enc0 = lut_[p0a.cls]->encode;
-          const DWORD* enc1 = lut_[p1a.cls]->encode;
-          for (int k = 0; k < N; ++k) {
-            const DWORD pair0[2] = {v0a[k], v0b[k]};
-            const DWORD pair1[2] = {v1a[k], v1b[k]};
-            ink_[k][0][j] = static_cast<BYTE>(HVNGetMeanInkValueDecodeEncode(pair0, dec0, enc0));
-            ink_[k][1][j] = static_cast<BYTE>(HVNGetMeanInkValueDecodeEncode(pair1, dec1, enc1));
-          }
-        }
+        hvn_cc::MergeReduced<N>(method, v0a, v0b, lut_[p0a.cls], lut_[p0b.cls], ink_, 0, j);
+        hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], ink_, 1, j);
         if constexpr (kPd) {
           pd_.valid = false;
           prevClass = -1;
@@ -558,10 +477,7 @@ class Kernel3D {
         const int cls = p0a.cls;
         const DWORD q = rnd.MeanRound();
         int m[3];
-        for (int c = 0; c < 3; ++c) {
-          m[c] = static_cast<int>(
-              (static_cast<DWORD>(p0a.c[c] + p0b.c[c] + p1a.c[c] + p1b.c[c]) + q) >> 2);
-        }
+        hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, q, m);
         Lanes g;
         FlatLanes(cls, m, e, rnd.PairRound(), g);
         Values v;
@@ -584,43 +500,14 @@ class Kernel3D {
       rnd.Step();
     }
 
-    for (int c = 0; c < 6; ++c) channels[c] = ch[c];
-    a.intentLines[0] = in0;
-    a.intentLines[1] = in1;
-  }
-
-  // ---- detail test ----------------------------------------------------------------
-
-  // Two-column block: the pairs (0a, 1b), (0b, 0a), (0b, 1a) of each channel,
-  // then the user-table bit, then the LUT classes.
-  static bool IsDetailNoUser(const Pixel& p0a, const Pixel& p0b, const Pixel& p1a,
-                             const Pixel& p1b) {
-    for (int c = 0; c < 3; ++c) {
-      if (Differs(p0a.c[c], p1b.c[c], kFlatLimit) || Differs(p0b.c[c], p0a.c[c], kFlatLimit) ||
-          Differs(p0b.c[c], p1a.c[c], kFlatLimit)) {
-        return true;
-      }
-    }
-    return !(p0a.cls == p0b.cls && p0a.cls == p1a.cls && p0a.cls == p1b.cls);
+    cur.Store(a);
   }
 
   static bool IsDetail(const Pixel& p0a, const Pixel& p0b, const Pixel& p1a, const Pixel& p1b) {
-    if (IsDetailNoUser(p0a, p0b, p1a, p1b)) return true;
-    if constexpr (kUserTable) {
-      return ((p0a.intent | p0b.intent | p1a.intent | p1b.intent) & 4u) != 0;
-    }
-    return false;
+    return hvn_cc::IsDetailBlock<kUserTable>(p0a, p0b, p1a, p1b);
   }
-
-  // Single-column block: one pixel per line.
   static bool IsDetail(const Pixel& p0, const Pixel& p1) {
-    for (int c = 0; c < 3; ++c) {
-      if (Differs(p0.c[c], p1.c[c], kFlatLimit)) return true;
-    }
-    if constexpr (kUserTable) {
-      if (((p0.intent | p1.intent) & 4u) != 0) return true;
-    }
-    return p0.cls != p1.cls;
+    return hvn_cc::IsDetailColumn<kUserTable>(p0, p1);
   }
 
   const HVNESCP2LutColorData* lut_[2];

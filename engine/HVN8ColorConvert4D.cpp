@@ -47,56 +47,18 @@ enum Variant : unsigned {
 
 // Per-channel limits of the running mean's same-colour test.
 constexpr int kRunLimit[4] = {8, 8, 20, 8};
-// Largest channel difference between the compared pixels of a flat block.
-constexpr int kFlatLimit = 25;
 // Pattern-dither offset at the start of a call; shifted right by 2 before
 // each recomputation (16, 4, 1, then 0).
 constexpr int kPatternOffsetStart = 64;
-// Intent bits: user-table pixel; protection from the under-white clearing.
-constexpr DWORD kUserBit = 0x04u;
+// Intent bits that protect a pixel from the under-white clearing.
 constexpr DWORD kClearProtect = 0x14u;
 
-// Everything a kernel call receives.
-struct Args {
-  HVNESCP2LutColorData* const* lutPair;
-  const void* kindData;
-  HVNIntermediateData* interm;
-  DWORD seed;
-  INT pixelStep;
-  INT sampleType;
-  INT mode;
-  const BYTE*** inputLines;
-  const BYTE** intentLines;
-  INT intentStep;
-  INT startX;
-  INT endX;
-};
+using Args = hvn_cc::KernelArgs;
+using Pixel = hvn_cc::KernelPixel<4>;
 
-struct Pixel {
-  int c[4];  // channels 0..3, 0..255
-  DWORD intent;
-  int cls;   // LUT class: 1 when the intent's low two bits are 1
-};
-
-template <int S>
-inline int Sample(const BYTE* p) {
-  if constexpr (S == 1) {
-    return p[0];
-  } else {
-    std::uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v >> 8;
-  }
-}
-
-// The four channels at ch[0..3] plus `offset` bytes, and the intent byte.
 template <int S>
 inline Pixel ReadPixel(const BYTE* const* ch, std::ptrdiff_t offset, const BYTE* intent) {
-  Pixel p;
-  for (int k = 0; k < 4; ++k) p.c[k] = Sample<S>(ch[k] + offset);
-  p.intent = *intent;
-  p.cls = (p.intent & 3u) == 1u ? 1 : 0;
-  return p;
+  return hvn_cc::ReadKernelPixel<S, 4>(ch, offset, intent);
 }
 
 inline bool Blank(const int (&c)[4]) { return (c[0] | c[1] | c[2] | c[3]) == 0; }
@@ -205,7 +167,7 @@ class Kernel4D {
   // else the mean of the two cells at h and h + 128 of the pixel's class.
   void DetailValues(const Pixel& p, LONG h, DWORD round, Values& out) const {
     if constexpr (kUserTable) {
-      if ((p.intent & kUserBit) != 0) {
+      if ((p.intent & hvn_cc::kUserIntentBit) != 0) {
         const DWORD* cell = user_ + static_cast<std::size_t>(p.c[3]) * W;
         for (int k = 0; k < N; ++k) out[k] = InkOfCell<N>(cell, k);
         return;
@@ -308,14 +270,7 @@ class Kernel4D {
     HVNSetWritingArea(a.interm, outStart, outEnd);
     ReadCallState(a.interm);
 
-    const BYTE** channels = *a.inputLines;
-    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
-    const std::ptrdiff_t intentStep = a.intentStep;
-    const std::ptrdiff_t skip = a.startX > 0 ? a.startX : 0;
-    const BYTE* ch[8];
-    for (int c = 0; c < 8; ++c) ch[c] = channels[c] + skip * pixelBytes;
-    const BYTE* in0 = a.intentLines[0] + skip * intentStep;
-    const BYTE* in1 = a.intentLines[1] + skip * intentStep;
+    hvn_cc::InputCursor<8, 2> cur(a, S);
 
     KernelRandom rnd(a.seed);
     FlatRun<4, G> run;
@@ -324,22 +279,23 @@ class Kernel4D {
 
     for (int i = outStart; i < outEnd; i += 2) {
       const DWORD e = rnd.Threshold((i & 2) == 0);
-      const Pixel p0a = ReadPixel<S>(ch, 0, in0);
-      const Pixel p1a = ReadPixel<S>(ch + 4, 0, in1);
+      const Pixel p0a = ReadPixel<S>(cur.ch, 0, cur.in[0]);
+      const Pixel p1a = ReadPixel<S>(cur.ch + 4, 0, cur.in[1]);
       const bool twoColumns = repeat <= 1 && i != outEnd - 1;
-      Pixel p0b = p0a;
-      Pixel p1b = p1a;
+      // Column 1 of a one-column block is column 0 itself (referenced, not
+      // copied: a copy of the freshly stored pixel stalls on the store).
+      Pixel second[2] = {};
       if (twoColumns) {
-        p0b = ReadPixel<S>(ch, pixelBytes, in0 + intentStep);
-        p1b = ReadPixel<S>(ch + 4, pixelBytes, in1 + intentStep);
+        second[0] = ReadPixel<S>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
+        second[1] = ReadPixel<S>(cur.ch + 4, cur.pixelBytes, cur.in[1] + cur.intentStep);
       }
+      const Pixel& p0b = twoColumns ? second[0] : p0a;
+      const Pixel& p1b = twoColumns ? second[1] : p1a;
       const bool detail = twoColumns ? IsDetail(p0a, p0b, p1a, p1b) : IsDetail(p0a, p1a);
 
       repeat -= 2;
       if (repeat <= 0) {
-        for (int c = 0; c < 8; ++c) ch[c] += advance * pixelBytes;
-        in0 += advance * intentStep;
-        in1 += advance * intentStep;
+        cur.Advance(advance);
         repeat += mode * advance;
       }
 
@@ -370,10 +326,7 @@ class Kernel4D {
         const bool cont = run.Continues(p0a.c, kRunLimit, cls);
         const DWORD t = rnd.MeanRound();
         int m[4];
-        for (int c = 0; c < 4; ++c) {
-          m[c] = static_cast<int>(
-              (static_cast<DWORD>(p0a.c[c] + p0b.c[c] + p1a.c[c] + p1b.c[c]) + t) >> 2);
-        }
+        hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, t, m);
         Lanes g;
         FourCellLanes(cls, m, static_cast<LONG>(e >> 2), rnd.QuadRound(), g);
         run.Carry(g, cont, rnd.RunRound());
@@ -392,9 +345,7 @@ class Kernel4D {
       rnd.Step();
     }
 
-    for (int c = 0; c < 8; ++c) channels[c] = ch[c];
-    a.intentLines[0] = in0;
-    a.intentLines[1] = in1;
+    cur.Store(a);
   }
 
   // One line that is also line 1 of the pair, at an even repeat mode: every
@@ -407,20 +358,13 @@ class Kernel4D {
     HVNSetWritingArea(a.interm, mode * a.startX, mode * a.endX);
     ReadCallState(a.interm);
 
-    const BYTE** channels = *a.inputLines;
-    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
-    const std::ptrdiff_t intentStep = a.intentStep;
-    const std::ptrdiff_t skip = a.startX > 0 ? a.startX : 0;
-    const BYTE* ch[4];
-    for (int c = 0; c < 4; ++c) ch[c] = channels[c] + skip * pixelBytes;
-    const BYTE* in0 = a.intentLines[0] + skip * intentStep;
+    hvn_cc::InputCursor<4, 1> cur(a, S);
 
     KernelRandom rnd(a.seed);
     FlatRun<4, G> run;
     for (int p = a.startX; p < a.endX; ++p) {
-      const Pixel px = ReadPixel<S>(ch, 0, in0);
-      for (int c = 0; c < 4; ++c) ch[c] += pixelBytes;
-      in0 += intentStep;
+      const Pixel px = ReadPixel<S>(cur.ch, 0, cur.in[0]);
+      cur.Advance(1);
       for (int j = 0; j < mode; j += 2) {
         const int i = mode * p + j;
         const DWORD e = rnd.Threshold((i & 2) == 0);
@@ -439,8 +383,7 @@ class Kernel4D {
       }
     }
 
-    for (int c = 0; c < 4; ++c) channels[c] = ch[c];
-    a.intentLines[0] = in0;
+    cur.Store(a);
   }
 
   // Two input pixels of each line per output pixel (mode 0x20001: output
@@ -458,14 +401,7 @@ class Kernel4D {
     HVNSetWritingArea(a.interm, outStart, outEnd);
     ReadCallState(a.interm);
 
-    const BYTE** channels = *a.inputLines;
-    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
-    const std::ptrdiff_t intentStep = a.intentStep;
-    const std::ptrdiff_t skip = a.startX > 0 ? a.startX : 0;
-    const BYTE* ch[8];
-    for (int c = 0; c < 8; ++c) ch[c] = channels[c] + skip * pixelBytes;
-    const BYTE* in0 = a.intentLines[0] + skip * intentStep;
-    const BYTE* in1 = a.intentLines[1] + skip * intentStep;
+    hvn_cc::InputCursor<8, 2> cur(a, S);
 
     KernelRandom rnd(a.seed);
     // Reference of the pattern-dither step: the previous flat block's
@@ -475,14 +411,12 @@ class Kernel4D {
 
     for (int j = outStart; j < outEnd; ++j) {
       const DWORD e = rnd.Threshold((j & 1) == 0);
-      const Pixel p0a = ReadPixel<S>(ch, 0, in0);
-      const Pixel p0b = ReadPixel<S>(ch, pixelBytes, in0 + intentStep);
-      const Pixel p1a = ReadPixel<S>(ch + 4, 0, in1);
-      const Pixel p1b = ReadPixel<S>(ch + 4, pixelBytes, in1 + intentStep);
+      const Pixel p0a = ReadPixel<S>(cur.ch, 0, cur.in[0]);
+      const Pixel p0b = ReadPixel<S>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
+      const Pixel p1a = ReadPixel<S>(cur.ch + 4, 0, cur.in[1]);
+      const Pixel p1b = ReadPixel<S>(cur.ch + 4, cur.pixelBytes, cur.in[1] + cur.intentStep);
       const bool detail = IsDetail(p0a, p0b, p1a, p1b);
-      for (int c = 0; c < 8; ++c) ch[c] += 2 * pixelBytes;
-      in0 += 2 * intentStep;
-      in1 += 2 * intentStep;
+      cur.Advance(2);
 
       if (detail) {
         const LONG h = static_cast<LONG>(e >> 1);
@@ -492,25 +426,8 @@ class Kernel4D {
         DetailValues(p0b, h, r, v0b);
         DetailValues(p1a, h, r, v1a);
         DetailValues(p1b, h, r, v1b);
-        if (method == 0) {
-          for (int k = 0; k < N; ++k) {
-            ink_[k][0][j] = static_cast<BYTE>((v0a[k] + v0b[k]) >> 1);
-            ink_[k][1][j] = static_cast<BYTE>((v1a[k] + v1b[k]) >> 1);
-          }
-        } else {
-          // Mean in the linear domain: each value decoded with its own
-          // pixel's table, the sum encoded with the first pixel's.
-          const DWORD* dec0[2] = {lut_[p0a.cls]->decode, lut_[p0b.cls]->decode};
-          const DWORD* dec1[2] = {lut_[p1a.cls]->decode, lut_[p1b.cls]->decode};
-          const DWORD* enc0 = lut_[p0a.cls]->encode;
-          const DWORD* enc1 = lut_[p1a.cls]->encode;
-          for (int k = 0; k < N; ++k) {
-            const DWORD pair0[2] = {v0a[k], v0b[k]};
-            const DWORD pair1[2] = {v1a[k], v1b[k]};
-            ink_[k][0][j] = static_cast<BYTE>(HVNGetMeanInkValueDecodeEncode(pair0, dec0, enc0));
-            ink_[k][1][j] = static_cast<BYTE>(HVNGetMeanInkValueDecodeEncode(pair1, dec1, enc1));
-          }
-        }
+        hvn_cc::MergeReduced<N>(method, v0a, v0b, lut_[p0a.cls], lut_[p0b.cls], ink_, 0, j);
+        hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], ink_, 1, j);
         if constexpr (kPd) {
           pd_.valid = false;
           prevClass = -1;
@@ -519,10 +436,7 @@ class Kernel4D {
         const int cls = p0a.cls;
         const DWORD t = rnd.MeanRound();
         int m[4];
-        for (int c = 0; c < 4; ++c) {
-          m[c] = static_cast<int>(
-              (static_cast<DWORD>(p0a.c[c] + p0b.c[c] + p1a.c[c] + p1b.c[c]) + t) >> 2);
-        }
+        hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, t, m);
         Lanes g;
         FourCellLanes(cls, m, static_cast<LONG>(e >> 2), rnd.QuadRound(), g);
         Values v;
@@ -545,37 +459,14 @@ class Kernel4D {
       rnd.Step();
     }
 
-    for (int c = 0; c < 8; ++c) channels[c] = ch[c];
-    a.intentLines[0] = in0;
-    a.intentLines[1] = in1;
+    cur.Store(a);
   }
 
-  // ---- detail test ----------------------------------------------------------------
-
-  // Two-column block: the pairs (0a, 1b), (0b, 0a), (0b, 1a) of each channel,
-  // a user pixel anywhere, or LUT classes that are not all equal.
   static bool IsDetail(const Pixel& p0a, const Pixel& p0b, const Pixel& p1a, const Pixel& p1b) {
-    for (int c = 0; c < 4; ++c) {
-      if (Differs(p0a.c[c], p1b.c[c], kFlatLimit) || Differs(p0b.c[c], p0a.c[c], kFlatLimit) ||
-          Differs(p0b.c[c], p1a.c[c], kFlatLimit)) {
-        return true;
-      }
-    }
-    if constexpr (kUserTable) {
-      if (((p0a.intent | p0b.intent | p1a.intent | p1b.intent) & kUserBit) != 0) return true;
-    }
-    return !(p0a.cls == p0b.cls && p0a.cls == p1a.cls && p0a.cls == p1b.cls);
+    return hvn_cc::IsDetailBlock<kUserTable>(p0a, p0b, p1a, p1b);
   }
-
-  // One-column block: one pixel per line.
   static bool IsDetail(const Pixel& p0, const Pixel& p1) {
-    for (int c = 0; c < 4; ++c) {
-      if (Differs(p0.c[c], p1.c[c], kFlatLimit)) return true;
-    }
-    if constexpr (kUserTable) {
-      if (((p0.intent | p1.intent) & kUserBit) != 0) return true;
-    }
-    return p0.cls != p1.cls;
+    return hvn_cc::IsDetailColumn<kUserTable>(p0, p1);
   }
 
   const HVNESCP2LutColorData* lut_[2];

@@ -5,12 +5,13 @@
 #pragma once
 
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "core/win_def.h"
+#include "engine/HVN8ESCP2LutColor.h"
 
-struct HVNESCP2LutColorData;
 struct HVNIntermediateData;
 
 // One conversion kernel call: converts input pixels [startX, endX) of a line
@@ -152,6 +153,147 @@ struct FlatRun {
     prevClass = -1;
   }
 };
+
+// Everything a kernel call receives (the ColorCvtKernel arguments).
+struct KernelArgs {
+  HVNESCP2LutColorData* const* lutPair;
+  const void* kindData;
+  HVNIntermediateData* interm;
+  DWORD seed;
+  INT pixelStep;
+  INT sampleType;
+  INT mode;
+  const BYTE*** inputLines;
+  const BYTE** intentLines;
+  INT intentStep;
+  INT startX;
+  INT endX;
+};
+
+// The input pointers of a walk: the first K channel pointers and the first L
+// intent pointers of the call, moved to the start pixel; Store hands the
+// positions reached back to the caller's arrays.
+template <int K, int L>
+struct InputCursor {
+  const BYTE* ch[K];
+  const BYTE* in[L];
+  std::ptrdiff_t pixelBytes;  // between pixels of one channel
+  std::ptrdiff_t intentStep;  // between intent bytes of adjacent pixels
+
+  InputCursor(const KernelArgs& a, int sampleBytes)
+      : pixelBytes(static_cast<std::ptrdiff_t>(a.pixelStep) * sampleBytes),
+        intentStep(a.intentStep) {
+    const std::ptrdiff_t skip = a.startX > 0 ? a.startX : 0;
+    for (int k = 0; k < K; ++k) ch[k] = (*a.inputLines)[k] + skip * pixelBytes;
+    for (int l = 0; l < L; ++l) in[l] = a.intentLines[l] + skip * intentStep;
+  }
+  // Moves every pointer on by `pixels` input pixels.
+  void Advance(std::ptrdiff_t pixels) {
+    for (int k = 0; k < K; ++k) ch[k] += pixels * pixelBytes;
+    for (int l = 0; l < L; ++l) in[l] += pixels * intentStep;
+  }
+  void Store(const KernelArgs& a) const {
+    for (int k = 0; k < K; ++k) (*a.inputLines)[k] = ch[k];
+    for (int l = 0; l < L; ++l) a.intentLines[l] = in[l];
+  }
+};
+
+// Largest channel difference between the compared pixels of a flat block.
+inline constexpr int kFlatLimit = 25;
+// Intent bit of a user-table pixel.
+inline constexpr DWORD kUserIntentBit = 0x04u;
+
+// One input pixel of C channels: 8-bit levels (the high byte of 16-bit
+// samples), the intent byte and the LUT class it selects.
+template <int C>
+struct KernelPixel {
+  int c[C];
+  DWORD intent;
+  int cls;  // 1 when the intent's low two bits are 1, else 0
+};
+
+// Sample of type S (1: 8-bit, 2: 16-bit little-endian, high byte used).
+template <int S>
+inline int SampleLevel(const BYTE* p) {
+  if constexpr (S == 1) {
+    return p[0];
+  } else {
+    std::uint16_t v;
+    std::memcpy(&v, p, sizeof v);
+    return v >> 8;
+  }
+}
+
+// The pixel whose channel c lies at ch[c] + offset bytes.
+template <int S, int C>
+inline KernelPixel<C> ReadKernelPixel(const BYTE* const* ch, std::ptrdiff_t offset,
+                                      const BYTE* intent) {
+  KernelPixel<C> p;
+  for (int k = 0; k < C; ++k) p.c[k] = SampleLevel<S>(ch[k] + offset);
+  p.intent = *intent;
+  p.cls = (p.intent & 3u) == 1u ? 1 : 0;
+  return p;
+}
+
+// Detail test of a two-column block: for any channel the pairs (0a, 1b),
+// (0b, 0a) or (0b, 1a) more than 25 apart, a user pixel anywhere (when the
+// kernel has a user table), or LUT classes that are not all equal.
+template <bool User, int C>
+inline bool IsDetailBlock(const KernelPixel<C>& p0a, const KernelPixel<C>& p0b,
+                          const KernelPixel<C>& p1a, const KernelPixel<C>& p1b) {
+  for (int c = 0; c < C; ++c) {
+    if (Differs(p0a.c[c], p1b.c[c], kFlatLimit) || Differs(p0b.c[c], p0a.c[c], kFlatLimit) ||
+        Differs(p0b.c[c], p1a.c[c], kFlatLimit)) {
+      return true;
+    }
+  }
+  if constexpr (User) {
+    if (((p0a.intent | p0b.intent | p1a.intent | p1b.intent) & kUserIntentBit) != 0) return true;
+  }
+  return !(p0a.cls == p0b.cls && p0a.cls == p1a.cls && p0a.cls == p1b.cls);
+}
+
+// Detail test of a one-column block: one pixel per line.
+template <bool User, int C>
+inline bool IsDetailColumn(const KernelPixel<C>& p0, const KernelPixel<C>& p1) {
+  for (int c = 0; c < C; ++c) {
+    if (Differs(p0.c[c], p1.c[c], kFlatLimit)) return true;
+  }
+  if constexpr (User) {
+    if (((p0.intent | p1.intent) & kUserIntentBit) != 0) return true;
+  }
+  return p0.cls != p1.cls;
+}
+
+// Channel means of a flat block of four pixels with the rounding term t.
+template <int C>
+inline void BlockMeans(const KernelPixel<C>& p0a, const KernelPixel<C>& p0b,
+                       const KernelPixel<C>& p1a, const KernelPixel<C>& p1b, DWORD t,
+                       int (&m)[C]) {
+  for (int c = 0; c < C; ++c) {
+    m[c] = static_cast<int>(
+        (static_cast<DWORD>(p0a.c[c] + p0b.c[c] + p1a.c[c] + p1b.c[c]) + t) >> 2);
+  }
+}
+
+// Mean of the N ink values of two detail pixels a and b of one line, merged
+// into one output position: plainly (method 0, truncating) or in the linear
+// domain (decoded with each pixel's own table, encoded with a's).
+template <int N>
+inline void MergeReduced(int method, const DWORD* a, const DWORD* b,
+                         const HVNESCP2LutColorData* lutA, const HVNESCP2LutColorData* lutB,
+                         BYTE* const (&lines)[N][2], int line, int pos) {
+  if (method == 0) {
+    for (int k = 0; k < N; ++k) lines[k][line][pos] = static_cast<BYTE>((a[k] + b[k]) >> 1);
+    return;
+  }
+  const DWORD* decode[2] = {lutA->decode, lutB->decode};
+  for (int k = 0; k < N; ++k) {
+    const DWORD pair[2] = {a[k], b[k]};
+    lines[k][line][pos] =
+        static_cast<BYTE>(HVNGetMeanInkValueDecodeEncode(pair, decode, lutA->encode));
+  }
+}
 
 // Stores of one ink value to two neighbouring output bytes.
 inline void StorePair(BYTE* p, DWORD left, DWORD right) {
