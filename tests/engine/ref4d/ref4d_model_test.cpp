@@ -442,4 +442,66 @@ TEST_F(Ref4dModel, PatternDitherHeldValuesAndOffsets) {
   }
 }
 
+// Expanding walk, mode 8, Linear4 grid, upper value 255 for ink 0: every
+// block is flat and the pattern-dither step compares the pixel with the
+// previous block's pixel. Pixel 0 (level 61) fills positions 0..7 over the
+// blocks x0..x3 (q 0, 32, 63, 31), pixel 1 (level 60, P 240) positions 8..15
+// over x4..x7 (q 16, 48, 9, 41; four-cell biases 0, 0, 1, 2; run bits
+// 0, 1, 0, 1).
+//   Plain: 6; run (6 + 8) >> 1 = 7; (7 + 8) >> 1 = 7; (7 + 8 + 1) >> 1 = 8;
+//   then 8 (8 + 8) >> 1 = 8; 8; (8 + 6) >> 1 = 7 with flat (24 + 1) >> 2 = 6;
+//   (7 + 8 + 1) >> 1 = 8.
+//   Pattern dither: pixel 0 recomputes at its first block with o 16 (all four
+//   offsets reach grid 1: 8) and its other blocks are equal blocks; pixel 1
+//   differs by one and recomputes with o 4 (offsets from 12 reach grid 1 only
+//   for j >= 1: 6), held over its four blocks.
+TEST_F(Ref4dModel, ExpandPatternDitherAcrossTheBlocksOfAPixel) {
+  SetGrid(Grid::Linear4);
+  ref4d::Input in;
+  in.line[0] = Level0({61, 60});
+  in.line[1] = in.line[0];
+  const std::vector<uint8_t> plain = {6, 6, 7, 7, 7, 7, 8, 8, 8, 8, 8, 8, 7, 7, 8, 8};
+  const std::vector<uint8_t> pd = {8, 8, 8, 8, 8, 8, 8, 8, 6, 6, 6, 6, 6, 6, 6, 6};
+  for (Kind kind : {Kind::PdExpandH2NxV2, Kind::UnderWhitePdExpandH2NxV2, Kind::ExpandH2NxV2}) {
+    class0_->pdUpper[0] = 255;
+    Output out;
+    out.Init(4, 24, true, false, 0xEE);
+    const ref4d::Advance adv = Run(MakeCall(kind, 4, 8, 0, 2), in, out);
+    EXPECT_EQ(adv.channel[0], 2);
+    EXPECT_EQ(adv.channel[1], 0);
+    EXPECT_EQ(Row(out, 0, 0, 0, 17), [&] {
+      std::vector<uint8_t> v = ref4d::IsPdKind(kind) ? pd : plain;
+      v.push_back(0xEE);
+      return v;
+    }()) << ref4d::KindName(kind);
+  }
+}
+
+// Halving walk with pattern dither (Linear4 grid, upper value 255 for ink 0):
+// the equal-block test compares channel means with the previous flat block's
+// means. Output 0 (x0, q 0): mean 61, flat 6, recomputation with o 16: 8.
+// Output 1 (x1, q 32): pixels 60, 62 / 62, 60, mean 61: equal block, 8.
+// Output 2 (x2, q 63, mean bias 2): 61, 61 / 61, 62, mean (245 + 2) >> 2 = 61:
+// equal to output 1's means (its top-left pixel was 60): 8. Output 3 (x3,
+// q 31, mean bias 1): mean (248 + 1) >> 2 = 62, P 248: recomputation with
+// o 4: offsets from 8 reach grid 1 for j >= 1: 6. Without the step the flat
+// values are 6, 8, (32 + 2) >> 2 = 8, 8.
+TEST_F(Ref4dModel, ReducePatternDitherComparesMeans) {
+  SetGrid(Grid::Linear4);
+  ref4d::Input in;
+  in.line[0] = Level0({61, 61, 60, 62, 61, 61, 62, 62});
+  in.line[1] = Level0({61, 61, 62, 60, 61, 62, 62, 62});
+  for (Kind kind : {Kind::PdReduceH, Kind::ReduceH}) {
+    class0_->pdUpper[0] = 255;
+    Output out;
+    out.Init(4, 8, false, false, 0xEE);
+    Run(MakeCall(kind, 4, 0x20001, 0, 8), in, out);
+    const std::vector<uint8_t> want = kind == Kind::PdReduceH
+                                          ? std::vector<uint8_t>{8, 8, 8, 6, 0xEE}
+                                          : std::vector<uint8_t>{6, 8, 8, 8, 0xEE};
+    EXPECT_EQ(Row(out, 0, 0, 0, 5), want) << ref4d::KindName(kind);
+    EXPECT_EQ(Row(out, 0, 1, 0, 5), want) << ref4d::KindName(kind);
+  }
+}
+
 }  // namespace
