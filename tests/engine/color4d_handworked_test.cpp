@@ -331,6 +331,56 @@ TEST(Color4DHandWorked, UnderWhiteClearsBlankUnprotectedPixels) {
   }
 }
 
+// User table with under-white clearing, eight inks, clear ink 5, seed 0.
+// All four pixels blank; A is a user pixel (intent 0x04): a detail block.
+//   A: user cell 0: ink 5 = 0 + 35 = 35, never cleared (bit 0x04); ink 4 255
+//   B: intent 0x00, class 0: ink 5 = 32 -> cleared
+//   C: intent 0x01, class 1: ink 5 = 160 -> cleared
+//   D: intent 0x10: kept at 32
+TEST(Color4DHandWorked, UserPixelsAreNeverCleared) {
+  const std::vector<DWORD> user = UserTable(8);
+  LinePair4 img = Uniform(2, {0, 0, 0, 0});
+  img.intent[0] = {0x04, 0x00};
+  img.intent[1] = {0x01, 0x10};
+  for (ColorCvtKernel k :
+       {HVNColorConvert4D8CUserUnderWhiteNormal, HVNColorConvert4D8CUserUnderWhitePdNormal}) {
+    CallSpec s = Spec(k, 8, 0, 2);
+    s.intentInput = true;
+    s.user = user.data();
+    s.clearPos = 5;
+    const CallResult r = RunKernel(s, img);
+    EXPECT_EQ(r.Ink(0, 5, 0), 35);
+    EXPECT_EQ(r.Ink(0, 5, 1), 0);
+    EXPECT_EQ(r.Ink(1, 5, 0), 0);
+    EXPECT_EQ(r.Ink(1, 5, 1), 32);
+    EXPECT_EQ(r.Ink(0, 4, 0), 255);
+    EXPECT_EQ(r.Ink(1, 4, 0), 160);
+    EXPECT_EQ(r.intent[0][0], 0x04);
+  }
+}
+
+// Under-white expansion, mode 4, eight inks, clear ink 5: a blank pixel with
+// intent 0x00 loses ink 5 at its four positions; the next blank pixel, with
+// 0x10, keeps it (its run averages with the uncleared 32: 32). Ink 4 (32 at
+// grid 0) is never touched.
+TEST(Color4DHandWorked, UnderWhiteExpansionClearsEveryPositionOfThePixel) {
+  LinePair4 img = Uniform(2, {0, 0, 0, 0});
+  img.intent[0] = {0x00, 0x10};
+  for (ColorCvtKernel k : {HVNColorConvert4D8CUnderWhiteExpandH2NxV2,
+                           HVNColorConvert4D8CUnderWhitePdExpandH2NxV2}) {
+    CallSpec s = Spec(k, 8, 0x5555AAAAu, 2, 4);
+    s.sameLine = true;
+    s.intentInput = true;
+    s.clearPos = 5;
+    const CallResult r = RunKernel(s, img);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(r.Ink(0, 5, i), i < 4 ? 0 : 32) << i;
+      EXPECT_EQ(r.Ink(0, 4, i), 32) << i;
+      EXPECT_EQ(r.intent[0][i], i < 4 ? 0x00 : 0x10);
+    }
+  }
+}
+
 // Pattern dither, four inks, upper value 255 for inks 0 and 2 of class 0.
 // Levels 201..203 get positions 25 x 256 + 250 / 253 / 255 (set for this
 // test), so an unrounded four-cell mean at offset o is 26 when the fraction
