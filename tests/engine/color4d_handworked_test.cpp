@@ -268,6 +268,37 @@ TEST(Color4DHandWorked, ReduceMergesDetailPixelsPlainOrLinear) {
   }
 }
 
+// Linear merge of a class-0 pixel a and a class-1 pixel b (a detail block:
+// the classes differ), with the class-1 record given its own tables for the
+// test: decode 512 v, encode 16 k. Pixels (8, 8, 8, 0): a's inks 1, 1, 1, 0;
+// b's (class-1 cells) 129, 129, 129, 128. Seed 0 (h = 0, r = 0).
+//   ink 3: s = Da[0] + Db[128] = 65536, t = s * 128 + 64: i = 128, f = 0 ->
+//     (Ea[128] = 4096 + 16) >> 5 = 128 (b's decode applied to a, or b's
+//     encode, would give 64)
+//   ink 0: s = 256 + 512 * 129 = 66304: i = 129, f = 128 ->
+//     (4128 + (32 * 128 >> 8) + 16) >> 5 = 130
+//   plain: (0 + 128) >> 1 = 64, (1 + 129) >> 1 = 65
+TEST(Color4DHandWorked, LinearMergeDecodesEachPixelAndEncodesWithTheFirst) {
+  TestLut4& lut = LutFor(4);
+  HVNESCP2LutColorData& c1 = *lut.rec[1];
+  for (int v = 0; v < 256; ++v) c1.decode[v] = 512u * static_cast<DWORD>(v);
+  for (int k = 0; k <= 256; ++k) c1.encode[k] = 16u * static_cast<DWORD>(k < 256 ? k : 255);
+  LinePair4 img = Uniform(2, {8, 8, 8, 0});
+  for (int l = 0; l < 2; ++l) img.intent[l] = {0x00, 0x01};
+  for (int method : {0, 1}) {
+    CallSpec s = Spec(HVNColorConvert4D4CReduceH, 4, 0, 2, 0x20001);
+    s.intentInput = true;
+    s.reductionMethod = method;
+    const CallResult r = RunKernel(s, img);
+    for (int l = 0; l < 2; ++l) {
+      EXPECT_EQ(r.Ink(l, 3, 0), method == 0 ? 64 : 128) << method;
+      EXPECT_EQ(r.Ink(l, 0, 0), method == 0 ? 65 : 130) << method;
+    }
+  }
+  for (int v = 0; v < 256; ++v) c1.decode[v] = 256u * static_cast<DWORD>(v);
+  for (int k = 0; k <= 256; ++k) c1.encode[k] = 32u * static_cast<DWORD>(k < 256 ? k : 255);
+}
+
 // User pixel (intent 0x04, channel 3 = 77) at line 0 column 0 of an
 // otherwise uniform block: a detail block. The user pixel takes user cell 77
 // (255 - 77 = 178 on even inks, 77 + 7 k on odd); the others the two-cell
