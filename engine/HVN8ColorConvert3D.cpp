@@ -51,15 +51,13 @@ using Args = hvn_cc::KernelArgs;
 // R, G, B levels, intent byte and LUT class.
 using Pixel = hvn_cc::KernelPixel<3>;
 
-template <int S>
-inline Pixel ReadPixel(const BYTE* const* ch, std::ptrdiff_t offset, const BYTE* intent) {
-  return hvn_cc::ReadKernelPixel<S, 3>(ch, offset, intent);
-}
-
 inline int MaxChannel(const int (&c)[3]) { return std::max(c[0], std::max(c[1], c[2])); }
 
 template <int N, unsigned V>
-class Kernel3D {
+class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
+  using Base = hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N>;
+  friend Base;
+
  public:
   static constexpr int W = hvn_cc::CellWords(N);
   static constexpr int G = hvn_cc::LaneGroups(N);
@@ -271,23 +269,14 @@ class Kernel3D {
 
   // ---- output -------------------------------------------------------------------
 
-  void FetchLines(HVNIntermediateData* interm, bool bothLines) {
-    for (int k = 0; k < N; ++k) {
-      ink_[k][0] = HVNGetInkQuantityBuf(interm, k, 0);
-      ink_[k][1] = bothLines ? HVNGetInkQuantityBuf(interm, k, 1) : nullptr;
-    }
-    intent_[0] = HVNGetIntentBuf(interm, 0);
-    intent_[1] = bothLines ? HVNGetIntentBuf(interm, 1) : nullptr;
-  }
-
   // One value per ink to columns i and i + 1 of line 0 (and line 1).
   template <bool BothLines>
   void WriteFlat(int i, const Values& v) const {
     for (int k = 0; k < N; ++k) {
       DWORD value = v[k];
       if (kWp && !WpOutput(k, value)) continue;
-      StorePair(ink_[k][0] + i, value, value);
-      if constexpr (BothLines) StorePair(ink_[k][1] + i, value, value);
+      StorePair(this->ink_[k][0] + i, value, value);
+      if constexpr (BothLines) StorePair(this->ink_[k][1] + i, value, value);
     }
   }
 
@@ -301,8 +290,8 @@ class Kernel3D {
         WpOutput(k, a1);
         WpOutput(k, b1);
       }
-      StorePair(ink_[k][0] + i, a0, b0);
-      StorePair(ink_[k][1] + i, a1, b1);
+      StorePair(this->ink_[k][0] + i, a0, b0);
+      StorePair(this->ink_[k][1] + i, a1, b1);
     }
   }
 
@@ -310,204 +299,95 @@ class Kernel3D {
     for (int k = 0; k < N; ++k) v[k] = InkOfLanes(g, k);
   }
 
-  // ---- walks --------------------------------------------------------------------
+  // ---- blocks of the walks --------------------------------------------------------
 
-  // Line pair in 2 x 2 output blocks at repeat mode 1, 2, 4 or 8.
-  template <int S>
-  void WalkNormal(const Args& a) {
-    FetchLines(a.interm, true);
-    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
-    const int mode = a.mode;
-    const int outStart = mode * a.startX;
-    const int outEnd = mode * a.endX;
-    HVNSetWritingArea(a.interm, outStart, outEnd);
+  void ReadCallState(HVNIntermediateData*) {}
 
-    hvn_cc::InputCursor<6, 2> cur(a, S);
-
-    KernelRandom rnd(a.seed);
-    FlatRun<3, G> run;
-    int repeat = mode;
-    const int advance = mode == 1 ? 2 : 1;
-
-    for (int i = outStart; i < outEnd; i += 2) {
-      const DWORD e = rnd.Threshold((i & 2) == 0);
-      const Pixel p0a = ReadPixel<S>(cur.ch, 0, cur.in[0]);
-      const Pixel p1a = ReadPixel<S>(cur.ch + 3, 0, cur.in[1]);
-      const bool twoColumns = repeat <= 1 && i != outEnd - 1;
-      // Column 1 of a one-column block is column 0 itself (referenced, not
-      // copied: a copy of the freshly stored pixel stalls on the store).
-      Pixel second[2] = {};
-      if (twoColumns) {
-        second[0] = ReadPixel<S>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
-        second[1] = ReadPixel<S>(cur.ch + 3, cur.pixelBytes, cur.in[1] + cur.intentStep);
-      }
-      const Pixel& p0b = twoColumns ? second[0] : p0a;
-      const Pixel& p1b = twoColumns ? second[1] : p1a;
-      const bool detail = twoColumns ? IsDetail(p0a, p0b, p1a, p1b) : IsDetail(p0a, p1a);
-
-      repeat -= 2;
-      if (repeat <= 0) {
-        cur.Advance(advance);
-        repeat += mode * advance;
-      }
-
-      if (detail) {
-        Values v0a, v0b, v1a, v1b;
-        DetailValues(p0a, e, v0a);
-        DetailValues(p1a, e, v1a);
-        if (twoColumns) {
-          DetailValues(p0b, e, v0b);
-          DetailValues(p1b, e, v1b);
-        } else {
-          std::copy(v0a, v0a + N, v0b);
-          std::copy(v1a, v1a + N, v1b);
-        }
-        WriteDetail(i, v0a, v0b, v1a, v1b);
-        run.Close();
-        if constexpr (kPd) pd_.valid = false;
-      } else {
-        const int cls = p0a.cls;
-        const bool cont = run.Continues(p0a.c, kRunLimit, cls);
-        const DWORD q = rnd.MeanRound();
-        int m[3];
-        hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, q, m);
-        Lanes g;
-        FlatLanes(cls, m, e, rnd.PairRound(), g);
-        run.Carry(g, cont, rnd.RunRound());
-        Values v;
-        ToValues(g, v);
-        if constexpr (kPd) PatternStep(v, cls, m, run.prev, run.prevClass);
-        WriteFlat<true>(i, v);
-        run.Record(p0a.c, cls);
-      }
-
-      if (writeIntent) {
-        StorePair(intent_[0] + i, p0a.intent, p0b.intent);
-        StorePair(intent_[1] + i, p1a.intent, p1b.intent);
-      }
-      rnd.Step();
+  // Each pixel by itself: one cell at the threshold (or its user cell).
+  void NormalDetail(int i, DWORD e, const KernelRandom&, const Pixel& p0a, const Pixel& p0b,
+                    const Pixel& p1a, const Pixel& p1b, bool twoColumns) {
+    Values v0a, v0b, v1a, v1b;
+    DetailValues(p0a, e, v0a);
+    DetailValues(p1a, e, v1a);
+    if (twoColumns) {
+      DetailValues(p0b, e, v0b);
+      DetailValues(p1b, e, v1b);
+    } else {
+      std::copy(v0a, v0a + N, v0b);
+      std::copy(v1a, v1a + N, v1b);
     }
-
-    cur.Store(a);
+    WriteDetail(i, v0a, v0b, v1a, v1b);
+    run_.Close();
+    if constexpr (kPd) pd_.valid = false;
   }
 
-  // One line whose line 1 is the same buffer, at an even repeat mode: every
-  // block is a flat block of one pixel.
-  template <int S>
-  void WalkExpand(const Args& a) {
-    FetchLines(a.interm, false);
-    BYTE* const intentOut = intent_[0];
-    const int mode = a.mode;
-    HVNSetWritingArea(a.interm, mode * a.startX, mode * a.endX);
+  // Two cells around the block's channel means, the running mean, then the
+  // pattern-dither step on the written values.
+  void NormalFlat(int i, DWORD e, const KernelRandom& rnd, const Pixel& p0a, const Pixel& p0b,
+                  const Pixel& p1a, const Pixel& p1b) {
+    const int cls = p0a.cls;
+    const bool cont = run_.Continues(p0a.c, kRunLimit, cls);
+    int m[3];
+    hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, rnd.MeanRound(), m);
+    Lanes g;
+    FlatLanes(cls, m, e, rnd.PairRound(), g);
+    run_.Carry(g, cont, rnd.RunRound());
+    Values v;
+    ToValues(g, v);
+    if constexpr (kPd) PatternStep(v, cls, m, run_.prev, run_.prevClass);
+    WriteFlat<true>(i, v);
+    run_.Record(p0a.c, cls);
+  }
 
-    hvn_cc::InputCursor<3, 1> cur(a, S);
+  // A flat block of the pixel alone.
+  void ExpandBlock(int i, DWORD e, const KernelRandom& rnd, const Pixel& px) {
+    const bool cont = run_.Continues(px.c, kRunLimit, px.cls);
+    Lanes g;
+    FlatLanes(px.cls, px.c, e, rnd.PairRound(), g);
+    run_.Carry(g, cont, rnd.RunRound());
+    Values v;
+    ToValues(g, v);
+    if constexpr (kPd) PatternStep(v, px.cls, px.c, run_.prev, run_.prevClass);
+    WriteFlat<false>(i, v);
+    run_.Record(px.c, px.cls);
+  }
 
-    KernelRandom rnd(a.seed);
-    FlatRun<3, G> run;
-    for (int p = a.startX; p < a.endX; ++p) {
-      const int o = mode * p;
-      Pixel px{};
-      for (int j = 0; j < mode; j += 2) {
-        const int i = o + j;
-        const DWORD e = rnd.Threshold((i & 2) == 0);
-        if (j == 0) {
-          px = ReadPixel<S>(cur.ch, 0, cur.in[0]);
-          cur.Advance(1);
-        }
-        const bool cont = run.Continues(px.c, kRunLimit, px.cls);
-        Lanes g;
-        FlatLanes(px.cls, px.c, e, rnd.PairRound(), g);
-        run.Carry(g, cont, rnd.RunRound());
-        Values v;
-        ToValues(g, v);
-        if constexpr (kPd) PatternStep(v, px.cls, px.c, run.prev, run.prevClass);
-        WriteFlat<false>(i, v);
-        run.Record(px.c, px.cls);
-        if (intentOut != nullptr) StorePair(intentOut + i, px.intent, px.intent);
-        rnd.Step();
-      }
+  // Each line's two pixels converted by themselves and merged.
+  void ReduceDetail(int j, DWORD e, const KernelRandom&, const Pixel& p0a, const Pixel& p0b,
+                    const Pixel& p1a, const Pixel& p1b, int method) {
+    Values v0a, v0b, v1a, v1b;
+    DetailValues(p0a, e, v0a);
+    DetailValues(p0b, e, v0b);
+    DetailValues(p1a, e, v1a);
+    DetailValues(p1b, e, v1b);
+    hvn_cc::MergeReduced<N>(method, v0a, v0b, lut_[p0a.cls], lut_[p0b.cls], this->ink_, 0, j);
+    hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], this->ink_, 1, j);
+    if constexpr (kPd) {
+      pd_.valid = false;
+      refClass_ = -1;
     }
-
-    cur.Store(a);
   }
 
-  // Two input pixels of each line per output pixel (mode 0x20001).
-  template <int S>
-  void WalkReduce(const Args& a) {
-    const int method = HVNGetReductionMethod(a.interm);
-    FetchLines(a.interm, true);
-    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
-    const std::int64_t den = static_cast<DWORD>(a.mode) >> 16;
-    if (den == 0) return;
-    const std::int64_t num = static_cast<DWORD>(a.mode) & 0xFFFFu;
-    const int outStart = static_cast<int>(a.startX * num / den);
-    const int outEnd = static_cast<int>(a.endX * num / den);
-    HVNSetWritingArea(a.interm, outStart, outEnd);
-
-    hvn_cc::InputCursor<6, 2> cur(a, S);
-
-    KernelRandom rnd(a.seed);
-    // The pattern-dither step compares the means of consecutive flat output
-    // pixels; there is no running mean to borrow them from.
-    int prevMean[3] = {-9, -9, -9};
-    int prevClass = -1;
-
-    for (int j = outStart; j < outEnd; ++j) {
-      const DWORD e = rnd.Threshold((j & 1) == 0);
-      const Pixel p0a = ReadPixel<S>(cur.ch, 0, cur.in[0]);
-      const Pixel p1a = ReadPixel<S>(cur.ch + 3, 0, cur.in[1]);
-      const Pixel p0b = ReadPixel<S>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
-      const Pixel p1b = ReadPixel<S>(cur.ch + 3, cur.pixelBytes, cur.in[1] + cur.intentStep);
-      const bool detail = hvn_cc::IsDetailBlock<false>(p0a, p0b, p1a, p1b);
-      cur.Advance(2);
-
-      if (detail) {
-        Values v0a, v0b, v1a, v1b;
-        DetailValues(p0a, e, v0a);
-        DetailValues(p0b, e, v0b);
-        DetailValues(p1a, e, v1a);
-        DetailValues(p1b, e, v1b);
-        hvn_cc::MergeReduced<N>(method, v0a, v0b, lut_[p0a.cls], lut_[p0b.cls], ink_, 0, j);
-        hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], ink_, 1, j);
-        if constexpr (kPd) {
-          pd_.valid = false;
-          prevClass = -1;
-        }
-      } else {
-        const int cls = p0a.cls;
-        const DWORD q = rnd.MeanRound();
-        int m[3];
-        hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, q, m);
-        Lanes g;
-        FlatLanes(cls, m, e, rnd.PairRound(), g);
-        Values v;
-        ToValues(g, v);
-        if constexpr (kPd) {
-          PatternStep(v, cls, m, prevMean, prevClass);
-          for (int c = 0; c < 3; ++c) prevMean[c] = m[c];
-          prevClass = cls;
-        }
-        for (int k = 0; k < N; ++k) {
-          ink_[k][0][j] = static_cast<BYTE>(v[k]);
-          ink_[k][1][j] = static_cast<BYTE>(v[k]);
-        }
-      }
-
-      if (writeIntent) {
-        intent_[0][j] = static_cast<BYTE>(p0a.intent);
-        intent_[1][j] = static_cast<BYTE>(p1a.intent);
-      }
-      rnd.Step();
+  // Two cells around the block's means, no running mean; the pattern-dither
+  // step compares the means of consecutive flat output pixels.
+  void ReduceFlat(int j, DWORD e, const KernelRandom& rnd, const Pixel& p0a, const Pixel& p0b,
+                  const Pixel& p1a, const Pixel& p1b) {
+    const int cls = p0a.cls;
+    int m[3];
+    hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, rnd.MeanRound(), m);
+    Lanes g;
+    FlatLanes(cls, m, e, rnd.PairRound(), g);
+    Values v;
+    ToValues(g, v);
+    if constexpr (kPd) {
+      PatternStep(v, cls, m, refMean_, refClass_);
+      for (int c = 0; c < 3; ++c) refMean_[c] = m[c];
+      refClass_ = cls;
     }
-
-    cur.Store(a);
-  }
-
-  static bool IsDetail(const Pixel& p0a, const Pixel& p0b, const Pixel& p1a, const Pixel& p1b) {
-    return hvn_cc::IsDetailBlock<kUserTable>(p0a, p0b, p1a, p1b);
-  }
-  static bool IsDetail(const Pixel& p0, const Pixel& p1) {
-    return hvn_cc::IsDetailColumn<kUserTable>(p0, p1);
+    for (int k = 0; k < N; ++k) {
+      this->ink_[k][0][j] = static_cast<BYTE>(v[k]);
+      this->ink_[k][1][j] = static_cast<BYTE>(v[k]);
+    }
   }
 
   const HVNESCP2LutColorData* lut_[2];
@@ -519,8 +399,11 @@ class Kernel3D {
   int wpPos_ = -1;
   int wpMode_ = 2;
   Pattern pd_;
-  BYTE* ink_[N][2];
-  BYTE* intent_[2];
+  FlatRun<3, G> run_;
+  // Pattern-dither reference of the reducing walk: the previous flat output
+  // pixel's channel means and class (-1 after a detail block).
+  int refMean_[3] = {-9, -9, -9};
+  int refClass_ = -1;
 };
 
 }  // namespace

@@ -56,15 +56,13 @@ constexpr DWORD kClearProtect = 0x14u;
 using Args = hvn_cc::KernelArgs;
 using Pixel = hvn_cc::KernelPixel<4>;
 
-template <int S>
-inline Pixel ReadPixel(const BYTE* const* ch, std::ptrdiff_t offset, const BYTE* intent) {
-  return hvn_cc::ReadKernelPixel<S, 4>(ch, offset, intent);
-}
-
 inline bool Blank(const int (&c)[4]) { return (c[0] | c[1] | c[2] | c[3]) == 0; }
 
 template <int N, unsigned V>
-class Kernel4D {
+class Kernel4D : public hvn_cc::BlockWalk<Kernel4D<N, V>, 4, N> {
+  using Base = hvn_cc::BlockWalk<Kernel4D<N, V>, 4, N>;
+  friend Base;
+
  public:
   static constexpr int W = hvn_cc::CellWords(N);
   static constexpr int G = hvn_cc::LaneGroups(N);
@@ -231,242 +229,122 @@ class Kernel4D {
 
   // ---- output -------------------------------------------------------------------
 
-  void FetchLines(HVNIntermediateData* interm, bool bothLines) {
-    for (int k = 0; k < N; ++k) {
-      ink_[k][0] = HVNGetInkQuantityBuf(interm, k, 0);
-      ink_[k][1] = bothLines ? HVNGetInkQuantityBuf(interm, k, 1) : nullptr;
-    }
-    intent_[0] = HVNGetIntentBuf(interm, 0);
-    intent_[1] = bothLines ? HVNGetIntentBuf(interm, 1) : nullptr;
-  }
-
   // One value per ink to positions i and i + 1 of line 0 (and line 1).
   template <bool BothLines>
   void WriteFlat(int i, const Values& v) const {
     for (int k = 0; k < N; ++k) {
-      StorePair(ink_[k][0] + i, v[k], v[k]);
-      if constexpr (BothLines) StorePair(ink_[k][1] + i, v[k], v[k]);
+      StorePair(this->ink_[k][0] + i, v[k], v[k]);
+      if constexpr (BothLines) StorePair(this->ink_[k][1] + i, v[k], v[k]);
     }
   }
 
   void WriteDetail(int i, const Values& v0a, const Values& v0b, const Values& v1a,
                    const Values& v1b) const {
     for (int k = 0; k < N; ++k) {
-      StorePair(ink_[k][0] + i, v0a[k], v0b[k]);
-      StorePair(ink_[k][1] + i, v1a[k], v1b[k]);
+      StorePair(this->ink_[k][0] + i, v0a[k], v0b[k]);
+      StorePair(this->ink_[k][1] + i, v1a[k], v1b[k]);
     }
   }
 
-  // ---- walks --------------------------------------------------------------------
+  // ---- blocks of the walks --------------------------------------------------------
 
-  // Line pair in 2 x 2 output blocks at repeat mode 1, 2, 4 or 8.
-  template <int S>
-  void WalkNormal(const Args& a) {
-    FetchLines(a.interm, true);
-    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
-    const int mode = a.mode;
-    const int outStart = mode * a.startX;
-    const int outEnd = mode * a.endX;
-    HVNSetWritingArea(a.interm, outStart, outEnd);
-    ReadCallState(a.interm);
-
-    hvn_cc::InputCursor<8, 2> cur(a, S);
-
-    KernelRandom rnd(a.seed);
-    FlatRun<4, G> run;
-    int repeat = mode;
-    const int advance = mode == 1 ? 2 : 1;
-
-    for (int i = outStart; i < outEnd; i += 2) {
-      const DWORD e = rnd.Threshold((i & 2) == 0);
-      const Pixel p0a = ReadPixel<S>(cur.ch, 0, cur.in[0]);
-      const Pixel p1a = ReadPixel<S>(cur.ch + 4, 0, cur.in[1]);
-      const bool twoColumns = repeat <= 1 && i != outEnd - 1;
-      // Column 1 of a one-column block is column 0 itself (referenced, not
-      // copied: a copy of the freshly stored pixel stalls on the store).
-      Pixel second[2] = {};
-      if (twoColumns) {
-        second[0] = ReadPixel<S>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
-        second[1] = ReadPixel<S>(cur.ch + 4, cur.pixelBytes, cur.in[1] + cur.intentStep);
-      }
-      const Pixel& p0b = twoColumns ? second[0] : p0a;
-      const Pixel& p1b = twoColumns ? second[1] : p1a;
-      const bool detail = twoColumns ? IsDetail(p0a, p0b, p1a, p1b) : IsDetail(p0a, p1a);
-
-      repeat -= 2;
-      if (repeat <= 0) {
-        cur.Advance(advance);
-        repeat += mode * advance;
-      }
-
-      if (detail) {
-        const LONG h = static_cast<LONG>(e >> 1);
-        const DWORD r = rnd.PairRound();
-        Values v0a, v0b, v1a, v1b;
-        DetailValues(p0a, h, r, v0a);
-        DetailValues(p1a, h, r, v1a);
-        if (twoColumns) {
-          DetailValues(p0b, h, r, v0b);
-          DetailValues(p1b, h, r, v1b);
-        } else {
-          std::memcpy(v0b, v0a, sizeof v0a);
-          std::memcpy(v1b, v1a, sizeof v1a);
-        }
-        if constexpr (kUw) {
-          Clear(p0a.c, p0a.intent, v0a);
-          Clear(p0b.c, p0b.intent, v0b);
-          Clear(p1a.c, p1a.intent, v1a);
-          Clear(p1b.c, p1b.intent, v1b);
-        }
-        WriteDetail(i, v0a, v0b, v1a, v1b);
-        run.Close();
-        if constexpr (kPd) pd_.valid = false;
-      } else {
-        const int cls = p0a.cls;
-        const bool cont = run.Continues(p0a.c, kRunLimit, cls);
-        const DWORD t = rnd.MeanRound();
-        int m[4];
-        hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, t, m);
-        Lanes g;
-        FourCellLanes(cls, m, static_cast<LONG>(e >> 2), rnd.QuadRound(), g);
-        run.Carry(g, cont, rnd.RunRound());
-        Values v;
-        ToValues(g, v);
-        if constexpr (kPd) PatternStep(v, cls, m, run.prev, run.prevClass);
-        if constexpr (kUw) Clear(m, p0a.intent, v);
-        WriteFlat<true>(i, v);
-        run.Record(p0a.c, cls);
-      }
-
-      if (writeIntent) {
-        StorePair(intent_[0] + i, p0a.intent, p0b.intent);
-        StorePair(intent_[1] + i, p1a.intent, p1b.intent);
-      }
-      rnd.Step();
+  // Each pixel by itself: two cells (or its user cell), cleared when blank.
+  void NormalDetail(int i, DWORD e, const KernelRandom& rnd, const Pixel& p0a, const Pixel& p0b,
+                    const Pixel& p1a, const Pixel& p1b, bool twoColumns) {
+    const LONG h = static_cast<LONG>(e >> 1);
+    const DWORD r = rnd.PairRound();
+    Values v0a, v0b, v1a, v1b;
+    DetailValues(p0a, h, r, v0a);
+    DetailValues(p1a, h, r, v1a);
+    if (twoColumns) {
+      DetailValues(p0b, h, r, v0b);
+      DetailValues(p1b, h, r, v1b);
+    } else {
+      std::memcpy(v0b, v0a, sizeof v0a);
+      std::memcpy(v1b, v1a, sizeof v1a);
     }
-
-    cur.Store(a);
-  }
-
-  // One line that is also line 1 of the pair, at an even repeat mode: every
-  // block is a flat block of one pixel, written to line 0 only.
-  template <int S>
-  void WalkExpand(const Args& a) {
-    FetchLines(a.interm, false);
-    BYTE* const intentOut = intent_[0];
-    const int mode = a.mode;
-    HVNSetWritingArea(a.interm, mode * a.startX, mode * a.endX);
-    ReadCallState(a.interm);
-
-    hvn_cc::InputCursor<4, 1> cur(a, S);
-
-    KernelRandom rnd(a.seed);
-    FlatRun<4, G> run;
-    for (int p = a.startX; p < a.endX; ++p) {
-      const Pixel px = ReadPixel<S>(cur.ch, 0, cur.in[0]);
-      cur.Advance(1);
-      for (int j = 0; j < mode; j += 2) {
-        const int i = mode * p + j;
-        const DWORD e = rnd.Threshold((i & 2) == 0);
-        const bool cont = run.Continues(px.c, kRunLimit, px.cls);
-        Lanes g;
-        FourCellLanes(px.cls, px.c, static_cast<LONG>(e >> 2), rnd.QuadRound(), g);
-        run.Carry(g, cont, rnd.RunRound());
-        Values v;
-        ToValues(g, v);
-        if constexpr (kPd) PatternStep(v, px.cls, px.c, run.prev, run.prevClass);
-        if constexpr (kUw) Clear(px.c, px.intent, v);
-        WriteFlat<false>(i, v);
-        run.Record(px.c, px.cls);
-        if (intentOut != nullptr) StorePair(intentOut + i, px.intent, px.intent);
-        rnd.Step();
-      }
+    if constexpr (kUw) {
+      Clear(p0a.c, p0a.intent, v0a);
+      Clear(p0b.c, p0b.intent, v0b);
+      Clear(p1a.c, p1a.intent, v1a);
+      Clear(p1b.c, p1b.intent, v1b);
     }
-
-    cur.Store(a);
+    WriteDetail(i, v0a, v0b, v1a, v1b);
+    run_.Close();
+    if constexpr (kPd) pd_.valid = false;
   }
 
-  // Two input pixels of each line per output pixel (mode 0x20001: output
-  // range start / 2 .. end / 2).
-  template <int S>
-  void WalkReduce(const Args& a) {
-    const int method = HVNGetReductionMethod(a.interm);
-    FetchLines(a.interm, true);
-    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
-    const INT den = a.mode >> 16;
-    if (den == 0) return;
-    const INT num = a.mode & 0xFFFF;
-    const int outStart = a.startX * num / den;
-    const int outEnd = a.endX * num / den;
-    HVNSetWritingArea(a.interm, outStart, outEnd);
-    ReadCallState(a.interm);
+  // Four cells around the block's channel means, the running mean, then the
+  // pattern-dither step and the clearing on the written values only.
+  void NormalFlat(int i, DWORD e, const KernelRandom& rnd, const Pixel& p0a, const Pixel& p0b,
+                  const Pixel& p1a, const Pixel& p1b) {
+    const int cls = p0a.cls;
+    const bool cont = run_.Continues(p0a.c, kRunLimit, cls);
+    int m[4];
+    hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, rnd.MeanRound(), m);
+    Lanes g;
+    FourCellLanes(cls, m, static_cast<LONG>(e >> 2), rnd.QuadRound(), g);
+    run_.Carry(g, cont, rnd.RunRound());
+    Values v;
+    ToValues(g, v);
+    if constexpr (kPd) PatternStep(v, cls, m, run_.prev, run_.prevClass);
+    if constexpr (kUw) Clear(m, p0a.intent, v);
+    WriteFlat<true>(i, v);
+    run_.Record(p0a.c, cls);
+  }
 
-    hvn_cc::InputCursor<8, 2> cur(a, S);
+  // A flat block of the pixel alone (its means are its channels).
+  void ExpandBlock(int i, DWORD e, const KernelRandom& rnd, const Pixel& px) {
+    const bool cont = run_.Continues(px.c, kRunLimit, px.cls);
+    Lanes g;
+    FourCellLanes(px.cls, px.c, static_cast<LONG>(e >> 2), rnd.QuadRound(), g);
+    run_.Carry(g, cont, rnd.RunRound());
+    Values v;
+    ToValues(g, v);
+    if constexpr (kPd) PatternStep(v, px.cls, px.c, run_.prev, run_.prevClass);
+    if constexpr (kUw) Clear(px.c, px.intent, v);
+    WriteFlat<false>(i, v);
+    run_.Record(px.c, px.cls);
+  }
 
-    KernelRandom rnd(a.seed);
-    // Reference of the pattern-dither step: the previous flat block's
-    // channel means and class (-1 after a detail block).
-    int prevMean[4] = {-9, -9, -9, -9};
-    int prevClass = -1;
-
-    for (int j = outStart; j < outEnd; ++j) {
-      const DWORD e = rnd.Threshold((j & 1) == 0);
-      const Pixel p0a = ReadPixel<S>(cur.ch, 0, cur.in[0]);
-      const Pixel p0b = ReadPixel<S>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
-      const Pixel p1a = ReadPixel<S>(cur.ch + 4, 0, cur.in[1]);
-      const Pixel p1b = ReadPixel<S>(cur.ch + 4, cur.pixelBytes, cur.in[1] + cur.intentStep);
-      const bool detail = IsDetail(p0a, p0b, p1a, p1b);
-      cur.Advance(2);
-
-      if (detail) {
-        const LONG h = static_cast<LONG>(e >> 1);
-        const DWORD r = rnd.PairRound();
-        Values v0a, v0b, v1a, v1b;
-        DetailValues(p0a, h, r, v0a);
-        DetailValues(p0b, h, r, v0b);
-        DetailValues(p1a, h, r, v1a);
-        DetailValues(p1b, h, r, v1b);
-        hvn_cc::MergeReduced<N>(method, v0a, v0b, lut_[p0a.cls], lut_[p0b.cls], ink_, 0, j);
-        hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], ink_, 1, j);
-        if constexpr (kPd) {
-          pd_.valid = false;
-          prevClass = -1;
-        }
-      } else {
-        const int cls = p0a.cls;
-        const DWORD t = rnd.MeanRound();
-        int m[4];
-        hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, t, m);
-        Lanes g;
-        FourCellLanes(cls, m, static_cast<LONG>(e >> 2), rnd.QuadRound(), g);
-        Values v;
-        ToValues(g, v);
-        if constexpr (kPd) {
-          PatternStep(v, cls, m, prevMean, prevClass);
-          for (int c = 0; c < 4; ++c) prevMean[c] = m[c];
-          prevClass = cls;
-        }
-        for (int k = 0; k < N; ++k) {
-          ink_[k][0][j] = static_cast<BYTE>(v[k]);
-          ink_[k][1][j] = static_cast<BYTE>(v[k]);
-        }
-      }
-
-      if (writeIntent) {
-        intent_[0][j] = static_cast<BYTE>(p0a.intent);
-        intent_[1][j] = static_cast<BYTE>(p1a.intent);
-      }
-      rnd.Step();
+  // Each line's two pixels converted by themselves and merged.
+  void ReduceDetail(int j, DWORD e, const KernelRandom& rnd, const Pixel& p0a, const Pixel& p0b,
+                    const Pixel& p1a, const Pixel& p1b, int method) {
+    const LONG h = static_cast<LONG>(e >> 1);
+    const DWORD r = rnd.PairRound();
+    Values v0a, v0b, v1a, v1b;
+    DetailValues(p0a, h, r, v0a);
+    DetailValues(p0b, h, r, v0b);
+    DetailValues(p1a, h, r, v1a);
+    DetailValues(p1b, h, r, v1b);
+    hvn_cc::MergeReduced<N>(method, v0a, v0b, lut_[p0a.cls], lut_[p0b.cls], this->ink_, 0, j);
+    hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], this->ink_, 1, j);
+    if constexpr (kPd) {
+      pd_.valid = false;
+      refClass_ = -1;
     }
-
-    cur.Store(a);
   }
 
-  static bool IsDetail(const Pixel& p0a, const Pixel& p0b, const Pixel& p1a, const Pixel& p1b) {
-    return hvn_cc::IsDetailBlock<kUserTable>(p0a, p0b, p1a, p1b);
-  }
-  static bool IsDetail(const Pixel& p0, const Pixel& p1) {
-    return hvn_cc::IsDetailColumn<kUserTable>(p0, p1);
+  // Four cells around the block's means, no running mean; the pattern-dither
+  // reference is the previous flat block's means.
+  void ReduceFlat(int j, DWORD e, const KernelRandom& rnd, const Pixel& p0a, const Pixel& p0b,
+                  const Pixel& p1a, const Pixel& p1b) {
+    const int cls = p0a.cls;
+    int m[4];
+    hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, rnd.MeanRound(), m);
+    Lanes g;
+    FourCellLanes(cls, m, static_cast<LONG>(e >> 2), rnd.QuadRound(), g);
+    Values v;
+    ToValues(g, v);
+    if constexpr (kPd) {
+      PatternStep(v, cls, m, refMean_, refClass_);
+      for (int c = 0; c < 4; ++c) refMean_[c] = m[c];
+      refClass_ = cls;
+    }
+    for (int k = 0; k < N; ++k) {
+      this->ink_[k][0][j] = static_cast<BYTE>(v[k]);
+      this->ink_[k][1][j] = static_cast<BYTE>(v[k]);
+    }
   }
 
   const HVNESCP2LutColorData* lut_[2];
@@ -475,8 +353,11 @@ class Kernel4D {
   const DWORD* user_ = nullptr;
   int clear_ = -1;
   Pattern pd_;
-  BYTE* ink_[N][2];
-  BYTE* intent_[2];
+  FlatRun<4, G> run_;
+  // Pattern-dither reference of the reducing walk: the previous flat block's
+  // channel means and class (-1 after a detail block).
+  int refMean_[4] = {-9, -9, -9, -9};
+  int refClass_ = -1;
 };
 
 }  // namespace

@@ -11,6 +11,7 @@
 
 #include "core/win_def.h"
 #include "engine/HVN8ESCP2LutColor.h"
+#include "engine/HVN8Intermediate.h"
 
 struct HVNIntermediateData;
 
@@ -305,5 +306,162 @@ inline void StorePair(BYTE* p, DWORD left, DWORD right) {
     p[1] = static_cast<BYTE>(right);
   }
 }
+
+// The three block walks of a kernel family over C input channels and N
+// inks: the skeleton every member shares (writing area, input cursor,
+// thresholds, pixel reads, detail test, advance, intent planes, random
+// steps). The family's kernel K derives from it and converts the blocks:
+//   void ReadCallState(HVNIntermediateData*)   once, after the writing area
+//   void NormalDetail(i, e, rnd, p0a, p0b, p1a, p1b, twoColumns)
+//   void NormalFlat(i, e, rnd, p0a, p0b, p1a, p1b)
+//       positions i and i + 1 of both lines
+//   void ExpandBlock(i, e, rnd, px)             positions i and i + 1 of line 0
+//   void ReduceDetail(j, e, rnd, p0a, p0b, p1a, p1b, method)
+//   void ReduceFlat(j, e, rnd, p0a, p0b, p1a, p1b)
+//       position j of both lines
+// and the constant kUserTable (user pixels make detail blocks).
+template <class K, int C, int N>
+class BlockWalk {
+ public:
+  using Px = KernelPixel<C>;
+
+  // Line pair in 2 x 2 output blocks at repeat mode 1, 2, 4 or 8: two input
+  // pixels per block in mode 1 (one, the last of an odd range), else one
+  // input pixel for mode / 2 one-column blocks.
+  template <int S>
+  void WalkNormal(const KernelArgs& a) {
+    FetchLines(a.interm, true);
+    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
+    const int mode = a.mode;
+    const int outStart = mode * a.startX;
+    const int outEnd = mode * a.endX;
+    HVNSetWritingArea(a.interm, outStart, outEnd);
+    Self().ReadCallState(a.interm);
+
+    InputCursor<2 * C, 2> cur(a, S);
+    KernelRandom rnd(a.seed);
+    int repeat = mode;
+    const int advance = mode == 1 ? 2 : 1;
+
+    for (int i = outStart; i < outEnd; i += 2) {
+      const DWORD e = rnd.Threshold((i & 2) == 0);
+      const Px p0a = ReadKernelPixel<S, C>(cur.ch, 0, cur.in[0]);
+      const Px p1a = ReadKernelPixel<S, C>(cur.ch + C, 0, cur.in[1]);
+      const bool twoColumns = repeat <= 1 && i != outEnd - 1;
+      // Column 1 of a one-column block is column 0 itself (referenced, not
+      // copied: a copy of the freshly stored pixel stalls on the store).
+      Px second[2] = {};
+      if (twoColumns) {
+        second[0] = ReadKernelPixel<S, C>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
+        second[1] = ReadKernelPixel<S, C>(cur.ch + C, cur.pixelBytes, cur.in[1] + cur.intentStep);
+      }
+      const Px& p0b = twoColumns ? second[0] : p0a;
+      const Px& p1b = twoColumns ? second[1] : p1a;
+      const bool detail = twoColumns ? IsDetailBlock<K::kUserTable>(p0a, p0b, p1a, p1b)
+                                     : IsDetailColumn<K::kUserTable>(p0a, p1a);
+
+      repeat -= 2;
+      if (repeat <= 0) {
+        cur.Advance(advance);
+        repeat += mode * advance;
+      }
+
+      if (detail) {
+        Self().NormalDetail(i, e, rnd, p0a, p0b, p1a, p1b, twoColumns);
+      } else {
+        Self().NormalFlat(i, e, rnd, p0a, p0b, p1a, p1b);
+      }
+      if (writeIntent) {
+        StorePair(intent_[0] + i, p0a.intent, p0b.intent);
+        StorePair(intent_[1] + i, p1a.intent, p1b.intent);
+      }
+      rnd.Step();
+    }
+    cur.Store(a);
+  }
+
+  // One line that is also line 1 of the pair, at an even repeat mode: every
+  // input pixel is read once and fills mode / 2 blocks of line 0.
+  template <int S>
+  void WalkExpand(const KernelArgs& a) {
+    FetchLines(a.interm, false);
+    BYTE* const intentOut = intent_[0];
+    const int mode = a.mode;
+    HVNSetWritingArea(a.interm, mode * a.startX, mode * a.endX);
+    Self().ReadCallState(a.interm);
+
+    InputCursor<C, 1> cur(a, S);
+    KernelRandom rnd(a.seed);
+    for (int p = a.startX; p < a.endX; ++p) {
+      const Px px = ReadKernelPixel<S, C>(cur.ch, 0, cur.in[0]);
+      cur.Advance(1);
+      for (int j = 0; j < mode; j += 2) {
+        const int i = mode * p + j;
+        const DWORD e = rnd.Threshold((i & 2) == 0);
+        Self().ExpandBlock(i, e, rnd, px);
+        if (intentOut != nullptr) StorePair(intentOut + i, px.intent, px.intent);
+        rnd.Step();
+      }
+    }
+    cur.Store(a);
+  }
+
+  // Two input pixels of each line per output position (mode 0x20001: output
+  // range start / 2 .. end / 2); the threshold alternates by position.
+  template <int S>
+  void WalkReduce(const KernelArgs& a) {
+    const int method = HVNGetReductionMethod(a.interm);
+    FetchLines(a.interm, true);
+    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
+    const INT den = a.mode >> 16;
+    if (den == 0) return;
+    const INT num = a.mode & 0xFFFF;
+    const int outStart = a.startX * num / den;
+    const int outEnd = a.endX * num / den;
+    HVNSetWritingArea(a.interm, outStart, outEnd);
+    Self().ReadCallState(a.interm);
+
+    InputCursor<2 * C, 2> cur(a, S);
+    KernelRandom rnd(a.seed);
+    for (int j = outStart; j < outEnd; ++j) {
+      const DWORD e = rnd.Threshold((j & 1) == 0);
+      const Px p0a = ReadKernelPixel<S, C>(cur.ch, 0, cur.in[0]);
+      const Px p0b = ReadKernelPixel<S, C>(cur.ch, cur.pixelBytes, cur.in[0] + cur.intentStep);
+      const Px p1a = ReadKernelPixel<S, C>(cur.ch + C, 0, cur.in[1]);
+      const Px p1b =
+          ReadKernelPixel<S, C>(cur.ch + C, cur.pixelBytes, cur.in[1] + cur.intentStep);
+      const bool detail = IsDetailBlock<false>(p0a, p0b, p1a, p1b);
+      cur.Advance(2);
+      if (detail) {
+        Self().ReduceDetail(j, e, rnd, p0a, p0b, p1a, p1b, method);
+      } else {
+        Self().ReduceFlat(j, e, rnd, p0a, p0b, p1a, p1b);
+      }
+      if (writeIntent) {
+        intent_[0][j] = static_cast<BYTE>(p0a.intent);
+        intent_[1][j] = static_cast<BYTE>(p1a.intent);
+      }
+      rnd.Step();
+    }
+    cur.Store(a);
+  }
+
+ protected:
+  // The ink lines of both lines (line 1 only when asked) and intent lines.
+  void FetchLines(HVNIntermediateData* interm, bool bothLines) {
+    for (int k = 0; k < N; ++k) {
+      ink_[k][0] = HVNGetInkQuantityBuf(interm, k, 0);
+      ink_[k][1] = bothLines ? HVNGetInkQuantityBuf(interm, k, 1) : nullptr;
+    }
+    intent_[0] = HVNGetIntentBuf(interm, 0);
+    intent_[1] = bothLines ? HVNGetIntentBuf(interm, 1) : nullptr;
+  }
+
+  BYTE* ink_[N][2];
+  BYTE* intent_[2];
+
+ private:
+  K& Self() { return static_cast<K&>(*this); }
+};
 
 }  // namespace hvn_cc

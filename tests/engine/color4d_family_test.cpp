@@ -126,6 +126,7 @@ struct FamilyRun {
   bool upper = false;
   bool userBits = true;
   unsigned seed = 1;
+  bool intentPlanes = true;
   const std::vector<DWORD>* user = nullptr;
 };
 
@@ -151,6 +152,7 @@ CallResult Exec(const FamilyRun& r, int variantOverride = -1, const Members* oth
   s.intentInput = true;
   s.reductionMethod = r.shape.method;
   s.clearPos = r.clearPos;
+  s.intentPlanes = r.intentPlanes;
   CallResult res = RunKernel(s, Structured(r.seed, r.userBits));
   lut.SetUpper(0, 0, 0);
   lut.SetUpper(1, 0, 0);
@@ -380,6 +382,21 @@ TEST(Color4DFamily, NothingOutsideTheWritingArea) {
     EXPECT_EQ(res.channelAdvance[0], 4 * consumed) << Label(r);
     EXPECT_EQ(res.intentAdvance[0], consumed) << Label(r);
     EXPECT_EQ(res.channelAdvance[4], w == kWalkExpand ? 0 : 4 * consumed) << Label(r);
+  });
+}
+
+// Without intent planes the ink planes come out the same: the input intent
+// bytes still select classes, user cells and protection.
+TEST(Color4DFamily, InkPlanesDoNotDependOnIntentPlanes) {
+  ForFamily([&](FamilyRun r) {
+    if (r.sampleType != 1) return;
+    r.upper = true;
+    r.clearPos = 2;
+    const CallResult with = Exec(r);
+    r.intentPlanes = false;
+    const CallResult without = Exec(r);
+    for (int l = 0; l < 2; ++l) EXPECT_EQ(with.ink[l], without.ink[l]) << Label(r);
+    EXPECT_TRUE(without.intent[0].empty());
   });
 }
 

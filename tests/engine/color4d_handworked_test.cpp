@@ -268,6 +268,37 @@ TEST(Color4DHandWorked, ReduceMergesDetailPixelsPlainOrLinear) {
   }
 }
 
+// Linear merge of a class-0 pixel a and a class-1 pixel b (a detail block:
+// the classes differ), with the class-1 record given its own tables for the
+// test: decode 512 v, encode 16 k. Pixels (8, 8, 8, 0): a's inks 1, 1, 1, 0;
+// b's (class-1 cells) 129, 129, 129, 128. Seed 0 (h = 0, r = 0).
+//   ink 3: s = Da[0] + Db[128] = 65536, t = s * 128 + 64: i = 128, f = 0 ->
+//     (Ea[128] = 4096 + 16) >> 5 = 128 (b's decode applied to a, or b's
+//     encode, would give 64)
+//   ink 0: s = 256 + 512 * 129 = 66304: i = 129, f = 128 ->
+//     (4128 + (32 * 128 >> 8) + 16) >> 5 = 130
+//   plain: (0 + 128) >> 1 = 64, (1 + 129) >> 1 = 65
+TEST(Color4DHandWorked, LinearMergeDecodesEachPixelAndEncodesWithTheFirst) {
+  TestLut4& lut = LutFor(4);
+  HVNESCP2LutColorData& c1 = *lut.rec[1];
+  for (int v = 0; v < 256; ++v) c1.decode[v] = 512u * static_cast<DWORD>(v);
+  for (int k = 0; k <= 256; ++k) c1.encode[k] = 16u * static_cast<DWORD>(k < 256 ? k : 255);
+  LinePair4 img = Uniform(2, {8, 8, 8, 0});
+  for (int l = 0; l < 2; ++l) img.intent[l] = {0x00, 0x01};
+  for (int method : {0, 1}) {
+    CallSpec s = Spec(HVNColorConvert4D4CReduceH, 4, 0, 2, 0x20001);
+    s.intentInput = true;
+    s.reductionMethod = method;
+    const CallResult r = RunKernel(s, img);
+    for (int l = 0; l < 2; ++l) {
+      EXPECT_EQ(r.Ink(l, 3, 0), method == 0 ? 64 : 128) << method;
+      EXPECT_EQ(r.Ink(l, 0, 0), method == 0 ? 65 : 130) << method;
+    }
+  }
+  for (int v = 0; v < 256; ++v) c1.decode[v] = 256u * static_cast<DWORD>(v);
+  for (int k = 0; k <= 256; ++k) c1.encode[k] = 32u * static_cast<DWORD>(k < 256 ? k : 255);
+}
+
 // User pixel (intent 0x04, channel 3 = 77) at line 0 column 0 of an
 // otherwise uniform block: a detail block. The user pixel takes user cell 77
 // (255 - 77 = 178 on even inks, 77 + 7 k on odd); the others the two-cell
@@ -328,6 +359,56 @@ TEST(Color4DHandWorked, UnderWhiteClearsBlankUnprotectedPixels) {
     EXPECT_EQ(r.Ink(1, 5, 1), c.want[3]);
     EXPECT_EQ(r.Ink(0, 4, 0), c.ia == 0x01 ? 160 : 32);  // other inks untouched
     EXPECT_EQ(r.intent[1][1], c.id);
+  }
+}
+
+// User table with under-white clearing, eight inks, clear ink 5, seed 0.
+// All four pixels blank; A is a user pixel (intent 0x04): a detail block.
+//   A: user cell 0: ink 5 = 0 + 35 = 35, never cleared (bit 0x04); ink 4 255
+//   B: intent 0x00, class 0: ink 5 = 32 -> cleared
+//   C: intent 0x01, class 1: ink 5 = 160 -> cleared
+//   D: intent 0x10: kept at 32
+TEST(Color4DHandWorked, UserPixelsAreNeverCleared) {
+  const std::vector<DWORD> user = UserTable(8);
+  LinePair4 img = Uniform(2, {0, 0, 0, 0});
+  img.intent[0] = {0x04, 0x00};
+  img.intent[1] = {0x01, 0x10};
+  for (ColorCvtKernel k :
+       {HVNColorConvert4D8CUserUnderWhiteNormal, HVNColorConvert4D8CUserUnderWhitePdNormal}) {
+    CallSpec s = Spec(k, 8, 0, 2);
+    s.intentInput = true;
+    s.user = user.data();
+    s.clearPos = 5;
+    const CallResult r = RunKernel(s, img);
+    EXPECT_EQ(r.Ink(0, 5, 0), 35);
+    EXPECT_EQ(r.Ink(0, 5, 1), 0);
+    EXPECT_EQ(r.Ink(1, 5, 0), 0);
+    EXPECT_EQ(r.Ink(1, 5, 1), 32);
+    EXPECT_EQ(r.Ink(0, 4, 0), 255);
+    EXPECT_EQ(r.Ink(1, 4, 0), 160);
+    EXPECT_EQ(r.intent[0][0], 0x04);
+  }
+}
+
+// Under-white expansion, mode 4, eight inks, clear ink 5: a blank pixel with
+// intent 0x00 loses ink 5 at its four positions; the next blank pixel, with
+// 0x10, keeps it (its run averages with the uncleared 32: 32). Ink 4 (32 at
+// grid 0) is never touched.
+TEST(Color4DHandWorked, UnderWhiteExpansionClearsEveryPositionOfThePixel) {
+  LinePair4 img = Uniform(2, {0, 0, 0, 0});
+  img.intent[0] = {0x00, 0x10};
+  for (ColorCvtKernel k : {HVNColorConvert4D8CUnderWhiteExpandH2NxV2,
+                           HVNColorConvert4D8CUnderWhitePdExpandH2NxV2}) {
+    CallSpec s = Spec(k, 8, 0x5555AAAAu, 2, 4);
+    s.sameLine = true;
+    s.intentInput = true;
+    s.clearPos = 5;
+    const CallResult r = RunKernel(s, img);
+    for (int i = 0; i < 8; ++i) {
+      EXPECT_EQ(r.Ink(0, 5, i), i < 4 ? 0 : 32) << i;
+      EXPECT_EQ(r.Ink(0, 4, i), 32) << i;
+      EXPECT_EQ(r.intent[0][i], i < 4 ? 0x00 : 0x10);
+    }
   }
 }
 
