@@ -97,11 +97,9 @@ struct Call {
   const UserTable* user = nullptr;
 };
 
-// How far the call moved its pointers, in pixels from pixel 0.
-struct Advance {
-  int channel[2] = {0, 0};  // line 0 and line 1 channel pointers
-  int intent[2] = {0, 0};   // line 0 and line 1 intent pointers (multiply by the intent step)
-};
+// How far the call moved its pointers, in pixels from pixel 0 (channel and
+// intent pointers of line 0 and line 1), as for the 3D model.
+using Advance = ref3d::Advance;
 
 // Runs one kernel call. `lut[0]` is LUT class 0, `lut[1]` class 1.
 Advance Convert(const LutClass* const lut[2], const Call& call, const Input& in, Output& out);
