@@ -67,28 +67,6 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   static_assert(!kPd || N >= 4, "the pattern-dither step works on LUT inks 0 and 2");
   static_assert(!(kWp && (kPd || kUserTable)), "W-print runs with neither user table nor pattern dither");
 
-  static void Normal(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel3D(a).template WalkNormal<2>(a);
-    } else {
-      Kernel3D(a).template WalkNormal<1>(a);
-    }
-  }
-  static void Expand(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel3D(a).template WalkExpand<2>(a);
-    } else {
-      Kernel3D(a).template WalkExpand<1>(a);
-    }
-  }
-  static void Reduce(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel3D(a).template WalkReduce<2>(a);
-    } else {
-      Kernel3D(a).template WalkReduce<1>(a);
-    }
-  }
-
  private:
   using Values = DWORD[N];
   using Lanes = DWORD[G];
