@@ -6,9 +6,10 @@
 // bit 0x04 take the user cell of their blue value), the W-print cell
 // transform (the W ink recomputed in the linear domain, optional reduction,
 // output mode) and the pattern-dither step (LUT inks 0 and 2 of flat blocks
-// held steady over runs of equal blocks). Three walks cover the kinds:
-// Normal (2 x 2 output blocks over a line pair), ExpandH2NxV2 (one line,
-// even repeat modes) and ReduceH (two input pixels per output pixel).
+// held steady over runs of equal blocks). The three walks that cover the
+// kinds (Normal: 2 x 2 output blocks over a line pair; ExpandH2NxV2: one
+// line, even repeat modes; ReduceH: two input pixels per output pixel) are
+// the shared ones of HVN8ColorCvtCore.h; this file converts their blocks.
 //
 // No lookup interpolates: the grid position of each channel is rounded up or
 // down against a threshold drawn from x <- x * 69069 + 62003 per block, and

@@ -7,10 +7,11 @@
 // clearing (the clear ink is written as 0 under pixels whose four channels
 // are 0, unless intent bit 0x04 or 0x10 protects them) and the pattern-dither
 // step (LUT inks 0 and 2 of flat blocks, when within the class's upper value,
-// replaced by an unrounded lookup held over runs of equal blocks). Three walks
-// cover the modes: Normal (2 x 2 output blocks over a line pair, modes 1, 2,
-// 4, 8), ExpandH2NxV2 (one shared line, modes 2, 4, 8) and ReduceH (two input
-// pixels per output pixel, mode 0x20001).
+// replaced by an unrounded lookup held over runs of equal blocks). The walks
+// are the shared ones of HVN8ColorCvtCore.h (Normal: 2 x 2 output blocks over
+// a line pair, modes 1, 2, 4, 8; ExpandH2NxV2: one shared line, modes 2, 4,
+// 8; ReduceH: two input pixels per output pixel, mode 0x20001); this file
+// converts their blocks.
 //
 // No lookup interpolates: each channel's grid position (8.8 fixed point, from
 // the class-0 record for both classes) is moved by a threshold drawn from
