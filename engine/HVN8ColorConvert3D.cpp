@@ -6,9 +6,10 @@
 // bit 0x04 take the user cell of their blue value), the W-print cell
 // transform (the W ink recomputed in the linear domain, optional reduction,
 // output mode) and the pattern-dither step (LUT inks 0 and 2 of flat blocks
-// held steady over runs of equal blocks). Three walks cover the kinds:
-// Normal (2 x 2 output blocks over a line pair), ExpandH2NxV2 (one line,
-// even repeat modes) and ReduceH (two input pixels per output pixel).
+// held steady over runs of equal blocks). The three walks that cover the
+// kinds (Normal: 2 x 2 output blocks over a line pair; ExpandH2NxV2: one
+// line, even repeat modes; ReduceH: two input pixels per output pixel) are
+// the shared ones of HVN8ColorCvtCore.h; this file converts their blocks.
 //
 // No lookup interpolates: the grid position of each channel is rounded up or
 // down against a threshold drawn from x <- x * 69069 + 62003 per block, and
@@ -66,28 +67,6 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   static constexpr bool kPd = (V & kPattern) != 0;
   static_assert(!kPd || N >= 4, "the pattern-dither step works on LUT inks 0 and 2");
   static_assert(!(kWp && (kPd || kUserTable)), "W-print runs with neither user table nor pattern dither");
-
-  static void Normal(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel3D(a).template WalkNormal<2>(a);
-    } else {
-      Kernel3D(a).template WalkNormal<1>(a);
-    }
-  }
-  static void Expand(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel3D(a).template WalkExpand<2>(a);
-    } else {
-      Kernel3D(a).template WalkExpand<1>(a);
-    }
-  }
-  static void Reduce(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel3D(a).template WalkReduce<2>(a);
-    } else {
-      Kernel3D(a).template WalkReduce<1>(a);
-    }
-  }
 
  private:
   using Values = DWORD[N];

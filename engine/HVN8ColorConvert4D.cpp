@@ -7,10 +7,11 @@
 // clearing (the clear ink is written as 0 under pixels whose four channels
 // are 0, unless intent bit 0x04 or 0x10 protects them) and the pattern-dither
 // step (LUT inks 0 and 2 of flat blocks, when within the class's upper value,
-// replaced by an unrounded lookup held over runs of equal blocks). Three walks
-// cover the modes: Normal (2 x 2 output blocks over a line pair, modes 1, 2,
-// 4, 8), ExpandH2NxV2 (one shared line, modes 2, 4, 8) and ReduceH (two input
-// pixels per output pixel, mode 0x20001).
+// replaced by an unrounded lookup held over runs of equal blocks). The walks
+// are the shared ones of HVN8ColorCvtCore.h (Normal: 2 x 2 output blocks over
+// a line pair, modes 1, 2, 4, 8; ExpandH2NxV2: one shared line, modes 2, 4,
+// 8; ReduceH: two input pixels per output pixel, mode 0x20001); this file
+// converts their blocks.
 //
 // No lookup interpolates: each channel's grid position (8.8 fixed point, from
 // the class-0 record for both classes) is moved by a threshold drawn from
@@ -69,30 +70,6 @@ class Kernel4D : public hvn_cc::BlockWalk<Kernel4D<N, V>, 4, N> {
   static constexpr bool kUserTable = (V & kUser) != 0;
   static constexpr bool kUw = (V & kUnderWhite) != 0;
   static constexpr bool kPd = (V & kPattern) != 0;
-
-  static void Normal(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel4D(a).template WalkNormal<2>(a);
-    } else {
-      Kernel4D(a).template WalkNormal<1>(a);
-    }
-  }
-  static void Expand(const Args& a) {
-    static_assert(!kUserTable, "the user-table sets convert one-line pairs with the Normal walk");
-    if (a.sampleType == 2) {
-      Kernel4D(a).template WalkExpand<2>(a);
-    } else {
-      Kernel4D(a).template WalkExpand<1>(a);
-    }
-  }
-  static void Reduce(const Args& a) {
-    static_assert(!kUserTable && !kUw, "the reducing mode has neither user table nor clearing");
-    if (a.sampleType == 2) {
-      Kernel4D(a).template WalkReduce<2>(a);
-    } else {
-      Kernel4D(a).template WalkReduce<1>(a);
-    }
-  }
 
  private:
   using Values = DWORD[N];
@@ -295,6 +272,7 @@ class Kernel4D : public hvn_cc::BlockWalk<Kernel4D<N, V>, 4, N> {
 
   // A flat block of the pixel alone (its means are its channels).
   void ExpandBlock(int i, DWORD e, const KernelRandom& rnd, const Pixel& px) {
+    static_assert(!kUserTable, "the user-table sets convert one-line pairs with the Normal walk");
     const bool cont = run_.Continues(px.c, kRunLimit, px.cls);
     Lanes g;
     FourCellLanes(px.cls, px.c, static_cast<LONG>(e >> 2), rnd.QuadRound(), g);
@@ -310,6 +288,7 @@ class Kernel4D : public hvn_cc::BlockWalk<Kernel4D<N, V>, 4, N> {
   // Each line's two pixels converted by themselves and merged.
   void ReduceDetail(int j, DWORD e, const KernelRandom& rnd, const Pixel& p0a, const Pixel& p0b,
                     const Pixel& p1a, const Pixel& p1b, int method) {
+    static_assert(!kUserTable && !kUw, "the reducing mode has neither user table nor clearing");
     const LONG h = static_cast<LONG>(e >> 1);
     const DWORD r = rnd.PairRound();
     Values v0a, v0b, v1a, v1b;

@@ -325,6 +325,30 @@ class BlockWalk {
  public:
   using Px = KernelPixel<C>;
 
+  // The members' entry points: one kernel object per call, the walk chosen
+  // by the kind and the sample size.
+  static void Normal(const KernelArgs& a) {
+    if (a.sampleType == 2) {
+      K(a).template WalkNormal<2>(a);
+    } else {
+      K(a).template WalkNormal<1>(a);
+    }
+  }
+  static void Expand(const KernelArgs& a) {
+    if (a.sampleType == 2) {
+      K(a).template WalkExpand<2>(a);
+    } else {
+      K(a).template WalkExpand<1>(a);
+    }
+  }
+  static void Reduce(const KernelArgs& a) {
+    if (a.sampleType == 2) {
+      K(a).template WalkReduce<2>(a);
+    } else {
+      K(a).template WalkReduce<1>(a);
+    }
+  }
+
   // Line pair in 2 x 2 output blocks at repeat mode 1, 2, 4 or 8: two input
   // pixels per block in mode 1 (one, the last of an odd range), else one
   // input pixel for mode / 2 one-column blocks.
