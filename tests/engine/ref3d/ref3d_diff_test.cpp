@@ -22,33 +22,14 @@
 #include "engine/HVN8MemMgr.h"
 #include "engine/HVN8Rand.h"
 #include "engine/ref3d/ref3d_model.h"
-#include "engine/HostAlloc.h"
+#include "engine/refcvt_harness.h"
 
 namespace {
 
 using ref3d::Kind;
-
-// ---------------------------------------------------------------------------
-// Small deterministic generator for the test data
-// ---------------------------------------------------------------------------
-struct Gen {
-  uint64_t s;
-  explicit Gen(uint64_t seed) : s(seed * 0x9E3779B97F4A7C15ull + 1) {}
-  uint32_t Next() {
-    s ^= s << 13;
-    s ^= s >> 7;
-    s ^= s << 17;
-    return static_cast<uint32_t>(s >> 16);
-  }
-  int In(int lo, int hi) { return lo + static_cast<int>(Next() % static_cast<uint32_t>(hi - lo + 1)); }
-  bool Chance(int percent) { return In(0, 99) < percent; }
-  template <typename T>
-  T Pick(std::initializer_list<T> list) {
-    return *(list.begin() + In(0, static_cast<int>(list.size()) - 1));
-  }
-};
-
-uint8_t Clamp8(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
+using refcvt::Clamp8;
+using refcvt::Gen;
+using refcvt::Result;
 
 // ---------------------------------------------------------------------------
 // Lookup tables
@@ -74,25 +55,6 @@ std::array<int32_t, 256> PreTable64() {
     }
   }
   return out;
-}
-
-// A convex decode curve (0 .. 65280) and the encode table that inverts it in
-// 1/32 ink steps; `linear` gives the unit-gamma pair.
-void DoubleGammaPair(bool linear, std::array<uint32_t, 256>& dec, std::array<uint32_t, 257>& enc) {
-  for (int v = 0; v < 256; ++v) {
-    dec[v] = linear ? 256u * v : static_cast<uint32_t>((v * 256 * (v + 255)) / 510);
-  }
-  for (int k = 0; k < 256; ++k) {
-    double v;
-    if (linear) {
-      v = k;
-    } else {
-      const double a = 256.0 * k;
-      v = (-255.0 + std::sqrt(255.0 * 255.0 + 4.0 * 510.0 * a / 256.0)) / 2.0;
-    }
-    enc[k] = static_cast<uint32_t>(std::min(8160.0, std::floor(32.0 * v + 0.5)));
-  }
-  enc[256] = enc[255];
 }
 
 // Cells with structure: a smooth part over the grid plus noise, inks 0 and 2
@@ -133,7 +95,7 @@ std::unique_ptr<LutSet> MakeLutSet(uint64_t seed, bool linearGp) {
     ref3d::LutClass& lut = set->cls[c];
     FillCells(lut, seed * 2 + c);
     for (int v = 0; v < 256; ++v) lut.gridPos[v] = linearGp ? (v * 16128) / 255 : pre[v];
-    DoubleGammaPair(c == 1, lut.decode, lut.encode);
+    refcvt::DoubleGammaPair(c == 1, lut.decode, lut.encode);
   }
   // Class 1's grid positions are never read: make them differ so a kernel
   // that used them would show it.
@@ -391,16 +353,7 @@ Case BuildCase(Gen& g, Kind kind, int n, ModeUse use, int sampleType, const LutS
   c.layout = g.In(0, 2);
   c.luts = luts;
 
-  // Range: mostly short, odd and even, sometimes empty, sometimes from 0.
-  const int width = g.Chance(5) ? 0 : g.In(1, 44);
-  if (IsReduce(kind)) {
-    c.start = 2 * g.In(0, std::min(3, width / 2));
-    c.end = c.start + 2 * g.In(0, (width - c.start) / 2);
-  } else {
-    c.start = g.Chance(30) ? 0 : g.In(0, std::min(5, width));
-    c.end = g.In(c.start, width);
-    if (g.Chance(40)) c.end = width;
-  }
+  refcvt::RandomRange(g, IsReduce(kind), c.start, c.end);
   const int inputWidth = std::max(c.end, 1);
 
   c.in.line[0] = MakeLine(g, inputWidth);
@@ -428,20 +381,6 @@ Case BuildCase(Gen& g, Kind kind, int n, ModeUse use, int sampleType, const LutS
   return c;
 }
 
-// The model's run of a case, in the shape of the intermediate object.
-struct Result {
-  std::vector<uint8_t> planes;   // 2n planes of `width` bytes, plane = ink x 2 + line
-  std::vector<uint8_t> intents;  // 2 lines of `width` bytes, or empty
-  int width = 0;
-  int areaStart = 0;
-  int areaEnd = 0;
-  long chanOff[6] = {};    // byte offsets of the six channel pointers from pixel 0
-  long intentOff[2] = {};  // byte offsets of the two intent pointers
-};
-
-constexpr uint8_t kFill = 0xA5;
-constexpr int kAreaUnset = -77;
-
 int ObjectWidth(const Case& c) {
   const int out = IsReduce(c.kind) ? c.end / 2 : c.mode * c.end;
   return std::max(out, 1);
@@ -465,71 +404,14 @@ Result RunModel(const Case& c) {
 
   const int lineWidth = (ObjectWidth(c) + 8) & ~7;
   ref3d::Output out;
-  out.Init(c.inks, lineWidth, c.objVexp, c.objIntent, kFill);
+  out.Init(c.inks, lineWidth, c.objVexp, c.objIntent, refcvt::kFill);
   const ref3d::Advance adv = ref3d::Convert(lut, call, c.in, out);
 
   Result r;
-  r.width = lineWidth;
-  for (int k = 0; k < c.inks; ++k) {
-    for (int l = 0; l < 2; ++l) {
-      r.planes.insert(r.planes.end(), out.ink[k][l].begin(), out.ink[k][l].end());
-    }
-  }
-  if (c.objIntent) {
-    r.intents.insert(r.intents.end(), out.intent[0].begin(), out.intent[0].end());
-    r.intents.insert(r.intents.end(), out.intent[1].begin(), out.intent[1].end());
-  }
-  r.areaStart = out.areaSet ? out.areaStart : kAreaUnset;
-  r.areaEnd = out.areaSet ? out.areaEnd : kAreaUnset;
-  const long px = static_cast<long>(PixelStep(c)) * SampleBytes(c);
-  for (int ch = 0; ch < 3; ++ch) {
-    r.chanOff[ch] = adv.channel[0] * px;
-    r.chanOff[3 + ch] = adv.channel[1] * px;
-  }
-  r.intentOff[0] = static_cast<long>(adv.intent[0]) * c.intentStep;
-  r.intentOff[1] = static_cast<long>(adv.intent[1]) * c.intentStep;
+  refcvt::FromModel(out, r);
+  const long pixelBytes = static_cast<long>(PixelStep(c)) * SampleBytes(c);
+  refcvt::ModelMoves(r, 3, adv.channel, adv.intent, pixelBytes, c.intentStep);
   return r;
-}
-
-// First difference between the model's and the kernel's results, or "".
-std::string FirstDifference(const Case& c, const Result& want, const Result& got) {
-  std::ostringstream o;
-  if (want.areaStart != got.areaStart || want.areaEnd != got.areaEnd) {
-    o << "writing area model [" << want.areaStart << "," << want.areaEnd << ") kernel ["
-      << got.areaStart << "," << got.areaEnd << ")";
-    return o.str();
-  }
-  for (size_t i = 0; i < want.planes.size(); ++i) {
-    if (want.planes[i] != got.planes[i]) {
-      const int plane = static_cast<int>(i) / want.width;
-      o << "ink " << plane / 2 << " line " << plane % 2 << " pixel " << i % want.width
-        << ": model " << int{want.planes[i]} << " kernel " << int{got.planes[i]};
-      return o.str();
-    }
-  }
-  for (size_t i = 0; i < want.intents.size(); ++i) {
-    if (want.intents[i] != got.intents[i]) {
-      o << "intent line " << i / want.width << " pixel " << i % want.width << ": model "
-        << int{want.intents[i]} << " kernel " << int{got.intents[i]};
-      return o.str();
-    }
-  }
-  for (int p = 0; p < 6; ++p) {
-    if (want.chanOff[p] != got.chanOff[p]) {
-      o << "channel pointer " << p << " moved " << got.chanOff[p] << " bytes, model "
-        << want.chanOff[p];
-      return o.str();
-    }
-  }
-  for (int p = 0; p < 2; ++p) {
-    if (want.intentOff[p] != got.intentOff[p]) {
-      o << "intent pointer " << p << " moved " << got.intentOff[p] << " bytes, model "
-        << want.intentOff[p];
-      return o.str();
-    }
-  }
-  (void)c;
-  return "";
 }
 
 }  // namespace
@@ -579,137 +461,26 @@ ColorCvtKernel FindKernel(Kind kind, int n) {
 #undef REF3D_MEMBERS_ALL
 #undef REF3D_MEMBER
 
-int WordsPerCell(int n) { return (n + 3) / 4; }
-
-// Ink k of a cell sits in word k / 4 at bit 0, 16, 8 or 24 for k mod 4 = 0..3.
-void PackCell(const ref3d::Cell& c, int n, DWORD* words) {
-  static constexpr int kShift[4] = {0, 16, 8, 24};
-  for (int w = 0; w < WordsPerCell(n); ++w) words[w] = 0;
-  for (int k = 0; k < n; ++k) words[k / 4] |= static_cast<DWORD>(c[k]) << kShift[k % 4];
-}
-
-struct EngineLut {
-  std::vector<DWORD> cells;
-  HVNESCP2LutColorData rec{};
-};
-
-void BuildEngineLut(const ref3d::LutClass& lut, int n, EngineLut& out) {
-  const int words = WordsPerCell(n);
-  out.cells.assign(static_cast<size_t>(ref3d::kCellCount) * words, 0);
-  for (int i = 0; i < ref3d::kCellCount; ++i) {
-    PackCell(lut.cells[static_cast<size_t>(i)], n, &out.cells[static_cast<size_t>(i) * words]);
-  }
-  out.rec = HVNESCP2LutColorData{};
-  out.rec.cells = out.cells.data();
-  for (int v = 0; v < 256; ++v) {
-    out.rec.gridPos[v] = lut.gridPos[v];
-    out.rec.decode[v] = lut.decode[v];
-  }
-  for (int k = 0; k < 257; ++k) out.rec.encode[k] = lut.encode[k];
-  for (int p = 0; p < 12; ++p) out.rec.pdUpper[p] = lut.pdUpper[p];
-}
-
-struct Engine {
-  EngineLut lut[2];
+struct Engine : refcvt::EngineHost {
+  refcvt::EngineLut lut[2];
   std::vector<DWORD> user;
-  HVNMemMgr* mgr = nullptr;
-
-  Engine() {
-    hvn_test::ResetHost();
-    mgr = HVNCreateMemMgr(hvn_test::HostCalloc, hvn_test::HostFree);
-  }
-  ~Engine() { HVNDeleteMemMgr(mgr); }
-  Engine(const Engine&) = delete;
-  Engine& operator=(const Engine&) = delete;
 };
 
 Result RunEngine(const Case& c, Engine& eng) {
   const int n = c.inks;
-  const int bytes = SampleBytes(c);
-  const int step = PixelStep(c);
   const int inputWidth = static_cast<int>(c.in.line[0].size());
 
-  // Input samples, exactly as large as the pixels they hold so that a read
-  // past the end shows under the address sanitizer.
-  std::vector<std::vector<uint8_t>> buffers;
-  const BYTE* chan[6] = {};
-  auto sampleAt = [&](int line, int ch, int p) -> int {
-    const ref3d::Rgb& px = c.in.line[line][static_cast<size_t>(p)];
-    return ch == 0 ? px.r : ch == 1 ? px.g : px.b;
-  };
-  auto putSample = [&](std::vector<uint8_t>& buf, size_t index, int level, uint8_t low) {
-    if (bytes == 1) {
-      buf[index] = static_cast<uint8_t>(level);
-    } else {
-      const uint16_t s = static_cast<uint16_t>((level << 8) | low);
-      std::memcpy(&buf[index * 2], &s, 2);
-    }
-  };
-  const int lines = c.sameLine ? 1 : 2;
-  size_t lowIndex = 0;
-  for (int line = 0; line < lines; ++line) {
-    if (c.layout == 0) {
-      for (int ch = 0; ch < 3; ++ch) {
-        buffers.emplace_back(static_cast<size_t>(inputWidth) * bytes);
-        for (int p = 0; p < inputWidth; ++p) {
-          putSample(buffers.back(), static_cast<size_t>(p), sampleAt(line, ch, p),
-                    c.lowBytes[lowIndex++ % c.lowBytes.size()]);
-        }
-        chan[line * 3 + ch] = buffers.back().data();
-      }
-    } else {
-      // Interleaved: the last pixel ends at its blue sample.
-      const size_t samples = static_cast<size_t>(inputWidth - 1) * step + 3;
-      buffers.emplace_back(samples * bytes, 0x5A);
-      for (int p = 0; p < inputWidth; ++p) {
-        for (int ch = 0; ch < 3; ++ch) {
-          putSample(buffers.back(), static_cast<size_t>(p) * step + ch, sampleAt(line, ch, p),
-                    c.lowBytes[lowIndex++ % c.lowBytes.size()]);
-        }
-      }
-      for (int ch = 0; ch < 3; ++ch) chan[line * 3 + ch] = buffers.back().data() + ch * bytes;
-    }
-  }
-  if (c.sameLine) {
-    for (int ch = 0; ch < 3; ++ch) chan[3 + ch] = chan[ch];
-  }
-  const BYTE* chanStart[6];
-  std::copy(chan, chan + 6, chanStart);
-
-  // Intent bytes: one zero byte without intents, else `intentStep` apart
-  // with noise in between.
-  static const BYTE kZero = 0;
-  std::vector<uint8_t> intentBuf[2];
-  const BYTE* intents[2] = {&kZero, &kZero};
-  if (c.intentStep != 0) {
-    for (int line = 0; line < (c.sameLine ? 1 : 2); ++line) {
-      intentBuf[line].assign(static_cast<size_t>(inputWidth - 1) * c.intentStep + 1, 0xC3);
-      for (int p = 0; p < inputWidth; ++p) {
-        intentBuf[line][static_cast<size_t>(p) * c.intentStep] =
-            c.in.intent[line][static_cast<size_t>(p)];
-      }
-      intents[line] = intentBuf[line].data();
-    }
-    if (c.sameLine) intents[1] = intents[0];
-  }
-  const BYTE* intentStart[2] = {intents[0], intents[1]};
-
-  // The intermediate object, every byte preset so that untouched bytes show.
-  HVNIntermediateData* interm =
-      HVNCreateIntermediateData(n, ObjectWidth(c), 1, c.objIntent ? 1 : 0, nullptr, -1, eng.mgr);
-  if (interm == nullptr) {
-    ADD_FAILURE() << "no intermediate object for " << c.Describe();
-    return Result{};
-  }
-  const int width = interm->lineWidth;
-  std::memset(interm->inkPlanes, kFill, static_cast<size_t>(2 * n) * width);
-  if (interm->intentPlanes != nullptr) {
-    std::memset(interm->intentPlanes, kFill, static_cast<size_t>(2) * width);
-  }
-  interm->writtenStart = kAreaUnset;
-  interm->writtenEnd = kAreaUnset;
-  HVNSetVExpansion(interm, c.objVexp ? 1 : 0);
-  HVNSetReductionMethod(interm, c.reductionMethod);
+  refcvt::InputLines input;
+  input.SetUp(3, inputWidth, c.sameLine, PixelStep(c), SampleBytes(c), c.lowBytes,
+              [&](int line, int ch, int p) -> int {
+                const ref3d::Rgb& px = c.in.line[line][static_cast<size_t>(p)];
+                return ch == 0 ? px.r : ch == 1 ? px.g : px.b;
+              });
+  refcvt::IntentLines intents;
+  intents.SetUp(c.in.intent, c.intentStep, inputWidth, c.sameLine);
+  HVNIntermediateData* interm = refcvt::MakeObject(eng.mgr, n, ObjectWidth(c), c.objIntent, -1,
+                                                   c.objVexp, c.reductionMethod);
+  if (interm == nullptr) return Result{};
 
   // Pattern-dither upper values, and the extra table of the kind.
   for (int cls = 0; cls < 2; ++cls) {
@@ -718,9 +489,7 @@ Result RunEngine(const Case& c, Engine& eng) {
   HVNColorCvtWPrintParam wp{};
   const void* kindData = nullptr;
   if (IsUser(c.kind)) {
-    const int words = WordsPerCell(n);
-    eng.user.assign(static_cast<size_t>(256) * words, 0);
-    for (int b = 0; b < 256; ++b) PackCell((*c.user)[b], n, &eng.user[static_cast<size_t>(b) * words]);
+    refcvt::PackUserTable(*c.user, n, eng.user);
     kindData = eng.user.data();
   } else if (IsWp(c.kind)) {
     const ref3d::WPrint& m = *c.wprint;
@@ -744,24 +513,15 @@ Result RunEngine(const Case& c, Engine& eng) {
   }
 
   HVNESCP2LutColorData* pair[2] = {&eng.lut[0].rec, &eng.lut[1].rec};
-  const BYTE** chanCell = chan;
+  const BYTE** chanCell = input.chan;
   const ColorCvtKernel kernel = FindKernel(c.kind, n);
-  kernel(pair, kindData, interm, c.seed, step, c.sampleType, c.mode, &chanCell, intents,
-         c.intentStep, c.start, c.end);
+  kernel(pair, kindData, interm, c.seed, PixelStep(c), c.sampleType, c.mode, &chanCell,
+         intents.ptr, c.intentStep, c.start, c.end);
 
   Result r;
-  r.width = width;
-  r.planes.assign(interm->inkPlanes, interm->inkPlanes + static_cast<size_t>(2 * n) * width);
-  if (interm->intentPlanes != nullptr) {
-    r.intents.assign(interm->intentPlanes, interm->intentPlanes + static_cast<size_t>(2) * width);
-  }
-  r.areaStart = interm->writtenStart;
-  r.areaEnd = interm->writtenEnd;
-  for (int p = 0; p < 6; ++p) r.chanOff[p] = static_cast<long>(chan[p] - chanStart[p]);
-  for (int p = 0; p < 2; ++p) r.intentOff[p] = static_cast<long>(intents[p] - intentStart[p]);
-  HVNFreeMem(eng.mgr, interm->inkPlanes);
-  HVNFreeMem(eng.mgr, interm->intentPlanes);
-  HVNFreeMem(eng.mgr, interm);
+  refcvt::ReadBackAndFree(eng.mgr, interm, n, r);
+  input.Moved(r);
+  intents.Moved(r);
   return r;
 }
 
@@ -824,8 +584,8 @@ TEST_P(KernelDiff, EveryByteMatchesTheModel) {
   for (int which = 0; which < 2; ++which) {
     LutSet& set = SharedLuts(which);
     for (int n : InkCounts(kind)) {
-      BuildEngineLut(set.cls[0], n, eng.lut[0]);
-      BuildEngineLut(set.cls[1], n, eng.lut[1]);
+      refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
+      refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
       for (const ModeUse& use : ModeUses(kind)) {
         for (int sampleType : {1, 2}) {
           for (int rep = 0; rep < 3; ++rep) {
@@ -839,7 +599,7 @@ TEST_P(KernelDiff, EveryByteMatchesTheModel) {
             const Result want = RunModel(c);
             const Result got = RunEngine(c, eng);
             ++cases;
-            const std::string diff = FirstDifference(c, want, got);
+            const std::string diff = refcvt::FirstDifference(want, got);
             if (!diff.empty()) {
               if (++failures <= 5) ADD_FAILURE() << c.Describe() << "\n  " << diff;
             }
@@ -866,14 +626,14 @@ TEST(KernelDiffEdges, ReduceWithoutDenominator) {
   Gen g(5);
   LutSet& set = SharedLuts(0);
   for (Kind kind : {Kind::ReduceH, Kind::PdReduceH}) {
-    BuildEngineLut(set.cls[0], 6, eng.lut[0]);
-    BuildEngineLut(set.cls[1], 6, eng.lut[1]);
+    refcvt::BuildEngineLut(set.cls[0], 6, eng.lut[0]);
+    refcvt::BuildEngineLut(set.cls[1], 6, eng.lut[1]);
     Case c = BuildCase(g, kind, 6, {0x20001, false}, 1, &set);
     c.mode = 0x00001;
     RandomUpperValues(g, kind, set);
     const Result want = RunModel(c);
     const Result got = RunEngine(c, eng);
-    EXPECT_EQ(FirstDifference(c, want, got), "") << c.Describe();
+    EXPECT_EQ(refcvt::FirstDifference(want, got), "") << c.Describe();
   }
 }
 
