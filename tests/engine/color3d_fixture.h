@@ -76,44 +76,18 @@ using color_kernel_test::MemMgrDeleter;
 using color_kernel_test::NextX;
 using color_kernel_test::TestCalloc;
 
-struct CallSpec {
-  ColorCvtKernel kernel = nullptr;
-  int inks = 4;
+// The call (kernel, arguments, object; width 0 = from the mode and endX) and
+// the records of the LUT pair.
+struct CallSpec : color_kernel_test::KernelCall {
   const HVNESCP2LutColorData* lut0 = nullptr;
   const HVNESCP2LutColorData* lut1 = nullptr;  // null: class 0 record in both slots
-  const void* kindData = nullptr;
-  DWORD seed = 0;
-  int mode = 1;
-  int startX = 0;
-  int endX = 0;
-  int sampleType = 1;
-  bool sameLine = false;     // line 1 is line 0 (vertical expansion)
-  bool intentInput = false;  // intent bytes from the image; else one zero byte
-  bool intentPlanes = true;  // the object keeps intent planes
-  int reductionMethod = 0;
-  int width = 0;             // object width; 0 = from the mode and endX
-  BYTE fill = 0xA5;          // every byte of the object before the call
 };
 
 inline CallResult RunKernel(const CallSpec& s, const LinePair& img) {
-  color_kernel_test::KernelCall call;
-  call.kernel = s.kernel;
-  call.inks = s.inks;
+  color_kernel_test::KernelCall call = s;
   call.lutPair[0] = const_cast<HVNESCP2LutColorData*>(s.lut0);
   call.lutPair[1] = const_cast<HVNESCP2LutColorData*>(s.lut1 ? s.lut1 : s.lut0);
-  call.kindData = s.kindData;
-  call.seed = s.seed;
-  call.mode = s.mode;
-  call.startX = s.startX;
-  call.endX = s.endX;
-  call.sampleType = s.sampleType;
-  call.sameLine = s.sameLine;
-  call.intentInput = s.intentInput;
-  call.intentPlanes = s.intentPlanes;
-  call.reductionMethod = s.reductionMethod;
-  call.width = s.width;
   if (call.width == 0) call.width = s.mode == 0x20001 ? (s.endX + 1) / 2 : s.mode * s.endX;
-  call.fill = s.fill;
   const auto level = [&img](int l, std::size_t p, int c) {
     const Rgb& px = img.px[l][p];
     return c == 0 ? px.r : (c == 1 ? px.g : px.b);

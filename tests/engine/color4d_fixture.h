@@ -113,45 +113,21 @@ inline LinePair4 Uniform(int n, Px c, BYTE intent = 0) {
   return img;
 }
 
-struct CallSpec {
-  ColorCvtKernel kernel = nullptr;
-  int inks = 4;
+// The call (kernel, arguments, object) with the LUT pair and the user table
+// (the kernel's table argument).
+struct CallSpec : color_kernel_test::KernelCall {
   const TestLut4* lut = nullptr;
   const void* user = nullptr;
-  DWORD seed = 0;
-  int mode = 1;
-  int startX = 0;
-  int endX = 0;
-  int sampleType = 1;
-  bool sameLine = false;     // line 1 is line 0 (vertical expansion)
-  bool intentInput = false;  // intent bytes from the image; else one zero byte
-  bool intentPlanes = true;  // the object keeps intent planes
-  int reductionMethod = 0;
-  int clearPos = -1;
-  BYTE fill = 0xA5;          // every byte of the object before the call
 };
 
 // Runs one kernel call on the image (interleaved channels, pixel step 4).
 inline CallResult RunKernel(const CallSpec& s, const LinePair4& img) {
-  color_kernel_test::KernelCall call;
-  call.kernel = s.kernel;
-  call.inks = s.inks;
+  color_kernel_test::KernelCall call = s;
   call.lutPair[0] = s.lut->rec[0].get();
   call.lutPair[1] = s.lut->rec[1].get();
   call.kindData = s.user;
-  call.seed = s.seed;
-  call.mode = s.mode;
-  call.startX = s.startX;
-  call.endX = s.endX;
-  call.sampleType = s.sampleType;
-  call.sameLine = s.sameLine;
-  call.intentInput = s.intentInput;
-  call.intentPlanes = s.intentPlanes;
-  call.reductionMethod = s.reductionMethod;
-  call.clearPos = s.clearPos;
   const int width = s.mode == 0x20001 ? (s.endX + 1) / 2 : s.mode * s.endX;
   call.width = width > 0 ? width : 1;
-  call.fill = s.fill;
   const auto level = [&img](int l, std::size_t p, int c) { return img.px[l][p][c]; };
   return color_kernel_test::RunLinePair<4>(call, img.px[0].size(), level, img.intent[0].data(),
                                            img.intent[1].data());
