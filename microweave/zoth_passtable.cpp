@@ -1,0 +1,481 @@
+// Footer and feed-transition pass tables of the logic engine.
+//
+// Near the page end the head cannot keep the normal cycle: the passes of the
+// transition and footer phases take over the rasters that the normal passes
+// would still have printed. Those rasters are represented by candidate
+// records: the normal cycle continued past the last normal pass (the unit's
+// kind-5 layers), one record per candidate pass and kind-5 layer, each a
+// nozzle range with its two codes. A transition or footer pass claims, from
+// the first of its nozzles whose raster starts a candidate range, that range
+// (and the ranges that continue it on the same copy), so every raster the
+// candidates held is printed by exactly one later pass.
+#include <algorithm>
+#include <vector>
+
+#include "microweave/zoth_schedule.h"
+
+namespace {
+
+bool Empty(const FOOTER_PASS& r) { return r.first >= r.end; }
+
+// Lays the first codes of `count` records out from the normal layers of rows
+// 0 and 1 in blocks (flag 0x8000: the two rows in two halves; 0x4000: in
+// alternating blocks), then repeats them with the cycle's period.
+template <class Rec>
+void LayOutRowCodes(const MLE_INSTANCE* e, Rec* records, int count) {
+    const MLE_SCHEDULE& s = e->schedule;
+    const std::uint16_t flags = s.unit.unitFlags;
+    const bool halves = (flags & MLE_UF_ROWS_HALVES) != 0;
+    const bool alternate = (flags & MLE_UF_ROWS_ALTERNATE) != 0;
+    if (!halves && !alternate) return;
+    const int P = e->resource->cyclePasses;
+    const int b = std::max(1, P / 4);
+    const int q = std::max(1, (P / 2) / b);
+    const MLE_LAYER* rows[2] = {s.normal, s.normal2};
+    for (int t = 0; t < q; ++t) {
+        for (int i = 0; i < b; ++i) {
+            const std::int64_t j = static_cast<std::int64_t>(P) + s.normalPasses - P / 2 +
+                                   static_cast<std::int64_t>(t) * b + i;
+            for (int row = 0; row < 2; ++row) {
+                const MLE_LAYER* l = rows[row];
+                if (l == nullptr) continue;
+                const int code = l->groupCodes[MleMod(l->groupPhase + j, l->groupCount)];
+                std::int64_t at = 0;
+                if (halves) {
+                    at = row == 0 ? t * b + i : static_cast<std::int64_t>(q) * b + t * b + i;
+                } else {
+                    at = row == 0 ? 2 * t * b + i : 2 * t * b + b + i;
+                }
+                if (at < count) records[at].code1 = static_cast<std::uint8_t>(code);
+            }
+        }
+    }
+    if (P < 1) return;
+    for (int i = P; i < count; ++i) records[i].code1 = records[i % P].code1;
+}
+
+// Step 1 of the tables: the lower-end record.
+int BuildLowerEnd(MLE_INSTANCE* e) {
+    MLE_SCHEDULE& s = e->schedule;
+    const MLE_LAYER* last = nullptr;
+    int k = 0;
+    for (int i = 0; i < s.unit.layerCount; ++i) {
+        if (MleKind(s.layerCopy[i]) == 3) {
+            last = &s.layerCopy[i];
+            ++k;
+        }
+    }
+    // Without a POL layer there is nothing to split.
+    if (last == nullptr) return 0;
+    s.lowerEnd = ZothAllocArray<MLE_LOWER_END>(e->callbacks, 1);
+    if (s.lowerEnd == nullptr) return MLE_ERR_PLAN_MEMORY;
+    const int g = std::max(1, e->resource->cyclePasses / std::max(1, k));
+    std::int64_t sum = 0;
+    for (int i = 0; i < g; ++i) sum += last->feeds[i % last->passCount];
+    const int pitch = s.unit.nozzlePitch;
+    const int r = last->nozzleRanges[0].end - last->nozzleRanges[0].first;
+    const auto v = static_cast<std::int16_t>((static_cast<std::int64_t>(r) * pitch - sum) / pitch);
+    MLE_LOWER_END& le = *s.lowerEnd;
+    le.value = e->resource->lowerEndValue;
+    if (v < 1) {
+        le.mark = MLE_MARK_POL_LATER;
+        le.split = static_cast<std::int16_t>(r + v);
+        le.rest = static_cast<std::int16_t>(-v);
+    } else {
+        le.mark = MLE_MARK_POL_EARLIER;
+        le.split = v;
+        le.rest = static_cast<std::int16_t>(r - v);
+    }
+    return 0;
+}
+
+// Step 3: the transition table.
+void BuildTransitionTable(MLE_INSTANCE* e) {
+    MLE_SCHEDULE& s = e->schedule;
+    const MLE_LAYER& T = *s.transition;
+    const MLE_LAYER& N = *s.normal;
+    const int pitch = s.unit.nozzlePitch;
+    const std::uint16_t flags = s.unit.unitFlags;
+    FTRANS_PASS* recs = s.transitionTable;
+    LayOutRowCodes(e, recs, s.transitionPasses);
+    MLE_LAYER* const* k5 = s.candidateLayers;
+    const int g = s.candidateLayerCount;
+    int prevX = 0;
+    for (int i = 0; i < s.transitionPasses; ++i) {
+        FTRANS_PASS& rec = recs[i];
+        const std::int64_t pos = MlePos(T, i);
+        const MW_NozzleRange range = MleRange(T, i);
+        rec.position = static_cast<std::int32_t>(pos);
+        rec.polIndex = -1;
+        for (int nz = range.first; nz < range.end; ++nz) {
+            std::int32_t m = 0;
+            const int idx = SearchNozzle(&s, k5, g, s.normalPasses, pos + pitch * nz,
+                                         pos + static_cast<std::int64_t>(pitch) * range.end,
+                                         rec.code1, 0, &m);
+            if (idx < 0) continue;
+            const FOOTER_PASS& cand = s.candidateTable[idx];
+            rec.code1 = cand.code1;
+            rec.code2 = cand.code2;
+            rec.first = static_cast<std::int16_t>(nz);
+            rec.end = range.end;
+            int X = 0;
+            if ((flags & MLE_UF_TRANSITION_POL) == 0) {
+                if (s.companion != nullptr) {
+                    const MW_NozzleRange cr = MleRange(*s.companion, i);
+                    X = cr.end - cr.first;
+                }
+            } else {
+                const int n = N.passCount;
+                const int t = N.feeds[MleIndex(N, static_cast<std::int64_t>(s.normalPasses) + m - 1)];
+                const std::int64_t gfeed = i == 0 ? pos - MlePos(N, s.normalPasses - 1)
+                                                  : T.feeds[MleIndex(T, i - 1)];
+                const std::int64_t h = MleCeilDiv(t - gfeed, pitch);
+                if (i == 0) {
+                    const std::int64_t at = static_cast<std::int64_t>(s.normalPasses) + m;
+                    const int other = s.normal2 != nullptr
+                                          ? s.normal2->nozzleRanges[MleMod(at + s.normal2->feedPhase,
+                                                                           s.normal2->passCount)].first
+                                          : N.nozzleRanges[MleMod(at + N.feedPhase, n)].end;
+                    X = static_cast<int>(range.end - other - h);
+                } else if ((flags & MLE_UF_TRANSITION_POSITIONING) == 0 &&
+                           i >= e->resource->cyclePasses - 1) {
+                    X = prevX;
+                } else {
+                    X = static_cast<int>(recs[i - 1].end - recs[i - 1].markedStart - h);
+                }
+                X = std::max(0, X);
+            }
+            prevX = X;
+            X = std::min(X, rec.end - rec.first);
+            rec.plainEnd = rec.markedStart = static_cast<std::int16_t>(rec.end - X);
+            if (X >= 1 && s.companion != nullptr) {
+                const MLE_LAYER& cmp = *s.companion;
+                rec.polIndex = cmp.maskIds != nullptr
+                                   ? cmp.maskIds[MleMod(MleIndex(T, i), cmp.passCount)]
+                                   : -1;
+            }
+            break;
+        }
+    }
+    // A later record of the same copy on the same raster phase starts no
+    // lower than where the earlier one's marked tail ends.
+    for (int a = 0; a < s.transitionPasses; ++a) {
+        for (int b = a + 1; b < s.transitionPasses; ++b) {
+            if (recs[b].code1 != recs[a].code1) continue;
+            const std::int64_t diff = static_cast<std::int64_t>(recs[b].position) - recs[a].position;
+            if (MleMod(diff, pitch) != 0) continue;
+            const std::int64_t k = diff / pitch;
+            const std::int64_t low = std::max<std::int64_t>(0, recs[a].markedStart - k);
+            if (recs[a].end - k >= 0 && low < recs[b].first) {
+                recs[b].first = static_cast<std::int16_t>(low);
+            }
+            break;
+        }
+    }
+}
+
+// Marks, for the record-based footer variant, the candidates beyond the
+// first pitch x (value - 1) of each first code as used up.
+void LimitCandidates(MLE_INSTANCE* e) {
+    MLE_SCHEDULE& s = e->schedule;
+    const int pitch = s.unit.nozzlePitch;
+    const std::int64_t keep = static_cast<std::int64_t>(pitch) * (s.lowerEnd->value - 1);
+    const int codes = e->resource->cyclePasses / pitch;
+    const std::int64_t total = static_cast<std::int64_t>(s.candidatePasses) * s.candidateLayerCount;
+    for (int k = 1; k <= codes; ++k) {
+        std::int64_t seen = 0;
+        for (std::int64_t i = 0; i < total; ++i) {
+            FOOTER_PASS& r = s.candidateTable[i];
+            if (r.code1 != k) continue;
+            if (seen++ >= keep) r.first = r.end;
+        }
+    }
+}
+
+// Builds the footer table (step 4; step 5 with a lower-end record and
+// neither transition nor switch layer).
+void MakeFooterTable(MLE_INSTANCE* e, int margin) {
+    MLE_SCHEDULE& s = e->schedule;
+    const MLE_LAYER& F = *s.footer;
+    const int pitch = s.unit.nozzlePitch;
+    const int P = e->resource->cyclePasses;
+    MakeDummyHeadTable(s.candidateTable, s.candidatePasses, s.candidateLayers,
+                       s.candidateLayerCount, s.normalPasses);
+    const bool recordBased =
+        s.lowerEnd != nullptr && s.transition == nullptr && s.sw == nullptr;
+    FOOTER_PASS* recs = s.footerTable;
+    MLE_LAYER* const* k5 = s.candidateLayers;
+    const int g = s.candidateLayerCount;
+    if (recordBased) {
+        LimitCandidates(e);
+    } else {
+        const bool rows = (s.unit.unitFlags & (MLE_UF_ROWS_HALVES | MLE_UF_ROWS_ALTERNATE)) != 0;
+        if (s.transitionPasses >= P && P >= 1 && rows) {
+            for (int i = 0; i < s.footerPasses; ++i) {
+                recs[i].code1 = s.transitionTable[(s.transitionPasses + i) % P].code1;
+            }
+        } else if (s.transitionPasses == 0) {
+            LayOutRowCodes(e, recs, s.footerPasses);
+        }
+        if (s.transitionPasses > 0 && s.transition != nullptr) {
+            const MLE_LAYER& T = *s.transition;
+            for (int i = 0; i < s.transitionPasses; ++i) {
+                const std::int64_t pos = MlePosFrom(T, T.startRaster + margin, i);
+                const FTRANS_PASS& tr = s.transitionTable[i];
+                const MW_NozzleRange range = MleRange(T, i);
+                for (int nz = range.first; nz < range.end; ++nz) {
+                    std::int32_t m = 0;
+                    if (SearchNozzle(&s, k5, g, s.normalPasses, pos + pitch * nz,
+                                     pos + static_cast<std::int64_t>(pitch) * tr.plainEnd, tr.code1,
+                                     margin, &m) >= 0) {
+                        break;
+                    }
+                }
+            }
+        }
+    }
+    const std::int64_t start = F.startRaster + margin;
+    for (int i = 0; i < s.footerPasses; ++i) {
+        const std::int64_t pos = MlePosFrom(F, start, i);
+        if (pos > F.endRaster) break;
+        const MW_NozzleRange range = MleRange(F, i);
+        FOOTER_PASS& rec = recs[i];
+        const int key = rec.code1;
+        rec.first = rec.end = 0;
+        for (int nz = range.first; nz < range.end; ++nz) {
+            std::int32_t m = 0;
+            const int idx = SearchNozzle(&s, k5, g, s.normalPasses, pos + pitch * nz,
+                                         pos + static_cast<std::int64_t>(pitch) * range.end, key,
+                                         margin, &m);
+            if (idx < 0) continue;
+            rec.first = static_cast<std::int16_t>(nz);
+            rec.end = range.end;
+            rec.code1 = s.candidateTable[idx].code1;
+            rec.code2 = s.candidateTable[idx].code2;
+            break;
+        }
+    }
+}
+
+// With a switch layer the footer records are extended down to where the
+// last normal and switch passes stop, so that the rasters between those
+// passes and the footer are printed by exactly one nozzle per copy.
+void ExtendFooterAfterSwitch(MLE_INSTANCE* e);
+
+// Step 7: the final footer pass count.
+void CountFooter(MLE_INSTANCE* e) {
+    MLE_SCHEDULE& s = e->schedule;
+    const MLE_LAYER& F = *s.footer;
+    const int pitch = s.unit.nozzlePitch;
+    const int low = e->lowColor;
+    const std::int64_t start = F.startRaster + e->slotOffset[e->colorSlot[low]];
+    std::int64_t last = -1;
+    for (int i = 0; i < s.footerPasses; ++i) {
+        const std::int64_t pos = MlePosFrom(F, start, i);
+        if (pos > F.endRaster) break;
+        const FOOTER_PASS& r = s.footerTable[i];
+        if (Empty(r)) continue;
+        if (static_cast<std::int64_t>(r.first + e->colorRowShift[low]) * pitch + pos <
+            s.pageLength) {
+            last = i;
+        }
+    }
+    s.footerPasses = last < 0 ? 1 : static_cast<std::int32_t>(last + 1);
+}
+
+// Step 8: which footer passes of the lower end leave their tail unprinted.
+int FlagLowerEnd(MLE_INSTANCE* e) {
+    MLE_SCHEDULE& s = e->schedule;
+    MLE_LOWER_END& le = *s.lowerEnd;
+    le.flags = ZothAllocArray<std::uint8_t>(e->callbacks, std::max(1, s.footerPasses));
+    if (le.flags == nullptr) return MLE_ERR_PLAN_MEMORY;
+    const int pitch = s.unit.nozzlePitch;
+    int G = 0;
+    for (bool found = true; found;) {
+        found = false;
+        for (int i = 0; i < s.footerPasses && !found; ++i) found = s.footerTable[i].code1 == G + 1;
+        if (found) ++G;
+    }
+    if (G == 0) return 0;
+    std::vector<int> counters(static_cast<std::size_t>(G) * pitch, 0);
+    const MLE_LAYER& F = *s.footer;
+    std::int64_t sum = 0;
+    for (int i = 0; i < s.footerPasses; ++i) {
+        const int k = s.footerTable[i].code1;
+        if (k >= 1 && k <= G) {
+            int& c = counters[static_cast<std::size_t>(k - 1) * pitch + MleMod(sum, pitch)];
+            ++c;
+            if (c > le.value) c = 0;
+            le.flags[i] = c < le.value - 1 ? 1 : 0;
+        }
+        if (k >= 1) sum += F.feeds[MleIndex(F, i)];
+    }
+    return 0;
+}
+
+}  // namespace
+
+void MakeDummyHeadTable(FOOTER_PASS* table, std::int32_t candidatePasses,
+                        MLE_LAYER* const* layers, int layerCount, std::int32_t base) {
+    for (std::int32_t m = 0; m < candidatePasses; ++m) {
+        for (int i = 0; i < layerCount; ++i) {
+            const MLE_LAYER& l = *layers[i];
+            const std::int64_t p = static_cast<std::int64_t>(base) + m;
+            FOOTER_PASS& r = table[static_cast<std::int64_t>(m) * layerCount + i];
+            const MW_NozzleRange range = MleRange(l, p);
+            r.first = range.first;
+            r.end = range.end;
+            r.code1 = static_cast<std::uint8_t>(MleGroup(l, p));
+            r.code2 = static_cast<std::uint8_t>(MleSide(l, p));
+        }
+    }
+}
+
+int SearchNozzle(MLE_SCHEDULE* s, MLE_LAYER* const* layers, int layerCount, std::int32_t base,
+                 std::int64_t raster, std::int64_t endRaster, int key, std::int64_t offset,
+                 std::int32_t* passNumber) {
+    if (layerCount < 1 || s->candidateTable == nullptr) return -1;
+    const MLE_LAYER& K = *layers[0];
+    const int pitch = s->unit.nozzlePitch;
+    int result = -1;
+    // Each continuation claims a fresh record, so the chain is bounded by
+    // the number of records.
+    const std::int64_t records = static_cast<std::int64_t>(s->candidatePasses) * layerCount;
+    for (std::int64_t depth = 0; depth <= records; ++depth) {
+        int found = -1;
+        std::int64_t foundPos = 0;
+        std::int64_t pos = MlePos(K, base) + offset;
+        for (std::int32_t n = 0; n < s->candidatePasses && found < 0; ++n) {
+            if (n > 0) pos += K.feeds[MleIndex(K, static_cast<std::int64_t>(base) + n - 1)];
+            if (pos > K.endRaster + offset) break;
+            for (int i = 0; i < layerCount; ++i) {
+                const int at = n * layerCount + i;
+                const FOOTER_PASS& r = s->candidateTable[at];
+                if (Empty(r) || (key != 0 && r.code1 != key)) continue;
+                if (pos + static_cast<std::int64_t>(pitch) * r.first != raster) continue;
+                found = at;
+                foundPos = pos;
+                if (result < 0) {
+                    result = at;
+                    *passNumber = n;
+                }
+                break;
+            }
+        }
+        if (found < 0) break;
+        FOOTER_PASS& r = s->candidateTable[found];
+        const std::int64_t q = (endRaster - foundPos) / pitch;
+        if (r.end < q) {
+            r.first = r.end;
+            raster = foundPos + static_cast<std::int64_t>(pitch) * r.end;
+            key = r.code1;
+            continue;
+        }
+        r.first = static_cast<std::int16_t>(std::clamp<std::int64_t>(q, r.first, r.end));
+        break;
+    }
+    return result;
+}
+
+void UpdateNozzle(MLE_SCHEDULE* s, int pitch, const MLE_LAYER* footer, std::int64_t raster,
+                  int code1, int code2) {
+    for (int i = 0; i < s->footerPasses; ++i) {
+        const std::int64_t pos = MlePos(*footer, i);
+        FOOTER_PASS& r = s->footerTable[i];
+        if (r.code1 != code1 || r.code2 == code2 || Empty(r)) continue;
+        if (MleMod(raster - pos, pitch) != 0) continue;
+        const std::int64_t to = std::max<std::int64_t>(0, (raster - pos) / pitch);
+        if (to < r.first) r.first = static_cast<std::int16_t>(to);
+        return;
+    }
+}
+
+namespace {
+
+void ExtendFooterAfterSwitch(MLE_INSTANCE* e) {
+    MLE_SCHEDULE& s = e->schedule;
+    const MLE_LAYER& N = *s.normal;
+    const MLE_LAYER& W = *s.sw;
+    const MLE_LAYER& F = *s.footer;
+    const int pitch = s.unit.nozzlePitch;
+    // A switch pass at a pitch-aligned position with the same copy and the
+    // other second code prints what the normal pass would have printed.
+    auto switchPartner = [&](std::int64_t pos, int code1, int code2, std::int64_t* endRaster) {
+        for (int k = 0; k < s.switchPasses; ++k) {
+            const std::int64_t wp = MlePos(W, k);
+            if (MleMod(wp - pos, pitch) != 0) continue;
+            if (MleGroup(W, k) != code1 || MleSide(W, k) == code2) continue;
+            if (endRaster != nullptr) *endRaster = wp + static_cast<std::int64_t>(pitch) * MleRange(W, k).end;
+            return true;
+        }
+        return false;
+    };
+    auto lastNozzle = [&](std::int64_t k) {
+        return s.pol4 != nullptr ? s.pol4->nozzleRanges[MleMod(MleIndex(N, k), s.pol4->passCount)].end
+                                 : MleRange(N, k).end;
+    };
+    auto firstNozzle = [&](std::int64_t k) {
+        return s.pol != nullptr ? s.pol->nozzleRanges[MleMod(MleIndex(N, k), s.pol->passCount)].first
+                                : MleRange(N, k).first;
+    };
+    std::int64_t from = s.normalPasses;
+    while (from > 0 && MlePos(N, from - 1) + static_cast<std::int64_t>(pitch) * lastNozzle(from - 1) >=
+                           F.startRaster) {
+        --from;
+    }
+    const std::int64_t normalEnd = MleCountUpTo(N, N.startRaster, N.endRaster);
+    for (std::int64_t k = from; k < normalEnd; ++k) {
+        const std::int64_t pos = MlePos(N, k);
+        if (switchPartner(pos, MleGroup(N, k), MleSide(N, k), nullptr)) continue;
+        UpdateNozzle(&s, pitch, &F, pos + static_cast<std::int64_t>(pitch) * firstNozzle(k),
+                     MleGroup(N, k), MleSide(N, k));
+    }
+    if (s.switchPasses < e->resource->cyclePasses && W.startRaster <= W.endRaster) {
+        for (int k = 0; k < s.switchPasses; ++k) {
+            const std::int64_t pos = MlePos(W, k);
+            const MW_NozzleRange range =
+                s.swPol7 != nullptr ? s.swPol7->nozzleRanges[MleMod(MleIndex(W, k), s.swPol7->passCount)]
+                                    : MleRange(W, k);
+            std::int64_t raster = pos + static_cast<std::int64_t>(pitch) * range.first;
+            for (std::int64_t j = from; j < normalEnd; ++j) {
+                const std::int64_t np = MlePos(N, j);
+                if (MleMod(np - pos, pitch) != 0 || MleGroup(N, j) != MleGroup(W, k)) continue;
+                raster = std::max(raster, np + static_cast<std::int64_t>(pitch) * MleRange(N, j).end);
+            }
+            UpdateNozzle(&s, pitch, &F, raster, MleGroup(W, k), MleSide(W, k) == 0 ? 1 : 0);
+        }
+    }
+}
+
+}  // namespace
+
+int MleBuildPassTables(MLE_INSTANCE* engine, int margin) {
+    MLE_INSTANCE* e = engine;
+    MLE_SCHEDULE& s = e->schedule;
+    const ZOTH_CALLBACKS* cb = e->callbacks;
+    if (e->resource->lowerEndEnable != 0) {
+        if (const int rc = BuildLowerEnd(e)) return rc;
+    }
+    if (s.footerPasses <= 0 || s.footer == nullptr) return 0;
+    s.footerTable = ZothAllocArray<FOOTER_PASS>(cb, s.footerPasses);
+    if (s.footerTable == nullptr) return MLE_ERR_PLAN_MEMORY;
+    if (s.candidatePasses < 1 || s.candidateLayerCount < 1) return MLE_ERR_NO_CANDIDATES;
+    s.candidateTable = ZothAllocArray<FOOTER_PASS>(
+        cb, static_cast<std::size_t>(s.candidatePasses) * s.candidateLayerCount);
+    if (s.candidateTable == nullptr) return MLE_ERR_PLAN_MEMORY;
+    MakeDummyHeadTable(s.candidateTable, s.candidatePasses, s.candidateLayers,
+                       s.candidateLayerCount, s.normalPasses);
+    if (s.transition != nullptr && s.transitionPasses > 0) {
+        s.transitionTable = ZothAllocArray<FTRANS_PASS>(cb, s.transitionPasses);
+        if (s.transitionTable == nullptr) return MLE_ERR_PLAN_MEMORY;
+        BuildTransitionTable(e);
+    }
+    MakeFooterTable(e, margin);
+    if (s.sw != nullptr) ExtendFooterAfterSwitch(e);
+    ZothRelease(cb, s.candidateTable);
+    ZothRelease(cb, s.candidateLayers);
+    s.candidateLayerCount = 0;
+    CountFooter(e);
+    if (s.lowerEnd != nullptr) return FlagLowerEnd(e);
+    return 0;
+}

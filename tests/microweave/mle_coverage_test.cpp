@@ -1,0 +1,128 @@
+// Coverage of the pass planner: for each unit below and each page length,
+// every raster of the page is printed exactly once per colour and copy (one
+// plain nozzle, or one earlier/later POL pair), and nothing outside it.
+#include <gtest/gtest.h>
+
+#include "tests/microweave/mle_support.h"
+
+namespace {
+
+using namespace mle_test;
+
+// One pass per raster band: 16 nozzles at pitch 1, feed 16.
+ModelSpec SinglePass() {
+  ModelSpec m;
+  UnitSpec u;
+  u.layers = {Lay(1, 0, 0, {16}, {{0, 16}})};
+  m.units = {u};
+  return m;
+}
+
+// Two-pass interleave: 7 nozzles at pitch 2, feed 7 from raster 7; a top
+// phase of two passes (0 and 1) fills the rasters above the first normal
+// pass; the later passes take over what they share (update).
+ModelSpec Interleave() {
+  ModelSpec m;
+  m.headNozzles = {7};
+  UnitSpec u;
+  u.pitch = 2;
+  u.layers = {
+      Lay(0, 0, 1, {1, 6}, {{0, 7}, {0, 7}}),
+      Lay(1, 7, 0, {7}, {{0, 7}}),
+  };
+  m.units = {u};
+  m.cyclePasses = 2;
+  return m;
+}
+
+// Vertical overlap of consecutive passes under POL masks: 10 nozzles at
+// pitch 1, feed 8; the last two nozzles of a pass print under the later
+// mask, the first two of the next pass under the earlier one. The top pass
+// hands its last two nozzles to the first normal pass the same way through
+// the priority POL layer (the normal layer's update has cleared them first).
+ModelSpec PassOverlap() {
+  ModelSpec m;
+  m.headNozzles = {10};
+  UnitSpec u;
+  u.layers = {
+      Lay(0, 0, 1, {8}, {{0, 10}}),
+      Lay(1, 8, 0, {8}, {{0, 10}}),
+      Lay(3, 8, 0, {8}, {{0, 2}}, {1}, {0}, {1}),
+      Lay(4, 8, 0, {8}, {{8, 10}}, {1}, {0}, {2}),
+      Lay(13, 0, 8, {8}, {{0, 2}}, {1}, {0}, {1}),
+  };
+  m.units = {u};
+  return m;
+}
+
+// Two heads of 6 nozzles sharing 2 (virtual nozzles 0..9): both heads print
+// the shared nozzles 4 and 5 under the head-overlap mask.
+ModelSpec TwoHeads() {
+  ModelSpec m;
+  m.headNozzles = {6, 6};
+  m.headOverlap = {2};
+  UnitSpec u;
+  u.layers = {
+      Lay(1, 0, 0, {10}, {{0, 10}}),
+      Lay(36, 0, 0, {10}, {{4, 6}}, {1}, {0}, {0}),
+  };
+  m.units = {u};
+  return m;
+}
+
+// Footer: the normal passes stop 20 rasters above the page end; footer
+// passes every 3 rasters take over the rasters the normal cycle would still
+// have printed (its continuation is the candidate layer).
+ModelSpec Footer() {
+  ModelSpec m;
+  m.headNozzles = {10};
+  UnitSpec u;
+  u.layers = {
+      Lay(1, 0, -20, {10}, {{0, 10}}),
+      Lay(5, 0, 0, {10}, {{0, 10}}),
+      Lay(2, -15, -1, {3}, {{0, 10}}),
+  };
+  m.units = {u};
+  return m;
+}
+
+struct Case {
+  const char* name;
+  ModelSpec (*model)();
+  std::vector<std::int32_t> lengths;
+  int colors = 1;
+};
+
+class Coverage : public ::testing::TestWithParam<Case> {};
+
+TEST_P(Coverage, EveryRasterOncePerColourAndCopy) {
+  const Case& c = GetParam();
+  Model model(c.model());
+  Engine engine(model);
+  ASSERT_EQ(engine.rc, 0);
+  std::vector<std::uint8_t> colors;
+  for (int i = 0; i < c.colors; ++i) colors.push_back(static_cast<std::uint8_t>(1));
+  for (std::int32_t length : c.lengths) {
+    const CoverageResult r = Walk(engine.e, length, colors);
+    const auto faults = Check(r, c.colors, 1, 0, length);
+    EXPECT_TRUE(faults.empty()) << c.name << " length " << length << "\n" << Join(faults);
+    MLE_EndPage(engine.e);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Units, Coverage,
+    ::testing::Values(Case{"single pass", &SinglePass, {1, 15, 16, 17, 100, 1000}},
+                      Case{"interleave with top", &Interleave, {8, 9, 13, 14, 15, 100, 333}},
+                      Case{"pass overlap", &PassOverlap, {9, 10, 16, 17, 18, 100, 257}},
+                      Case{"two heads", &TwoHeads, {1, 9, 10, 11, 100, 205}},
+                      Case{"footer", &Footer, {20, 25, 95, 100, 101, 203}}),
+    [](const auto& info) {
+      std::string s = info.param.name;
+      for (char& ch : s) {
+        if (ch == ' ') ch = '_';
+      }
+      return s;
+    });
+
+}  // namespace
