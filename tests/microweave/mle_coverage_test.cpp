@@ -10,9 +10,9 @@ namespace {
 using namespace mle_test;
 
 // One pass per raster band: 16 nozzles at pitch 1, feed 16.
-ModelSpec SinglePass() {
-  ModelSpec m;
-  UnitSpec u;
+ModelDesc SinglePass() {
+  ModelDesc m;
+  UnitDesc u;
   u.layers = {Lay(1, 0, 0, {16}, {{0, 16}})};
   m.units = {u};
   return m;
@@ -21,10 +21,10 @@ ModelSpec SinglePass() {
 // Two-pass interleave: 7 nozzles at pitch 2, feed 7 from raster 7; a top
 // phase of two passes (0 and 1) fills the rasters above the first normal
 // pass; the later passes take over what they share (update).
-ModelSpec Interleave() {
-  ModelSpec m;
+ModelDesc Interleave() {
+  ModelDesc m;
   m.headNozzles = {7};
-  UnitSpec u;
+  UnitDesc u;
   u.pitch = 2;
   u.layers = {
       Lay(0, 0, 1, {1, 6}, {{0, 7}, {0, 7}}),
@@ -40,10 +40,10 @@ ModelSpec Interleave() {
 // mask, the first two of the next pass under the earlier one. The top pass
 // hands its last two nozzles to the first normal pass the same way through
 // the priority POL layer (the normal layer's update has cleared them first).
-ModelSpec PassOverlap() {
-  ModelSpec m;
+ModelDesc PassOverlap() {
+  ModelDesc m;
   m.headNozzles = {10};
-  UnitSpec u;
+  UnitDesc u;
   u.layers = {
       Lay(0, 0, 1, {8}, {{0, 10}}),
       Lay(1, 8, 0, {8}, {{0, 10}}),
@@ -57,11 +57,11 @@ ModelSpec PassOverlap() {
 
 // Two heads of 6 nozzles sharing 2 (virtual nozzles 0..9): both heads print
 // the shared nozzles 4 and 5 under the head-overlap mask.
-ModelSpec TwoHeads() {
-  ModelSpec m;
+ModelDesc TwoHeads() {
+  ModelDesc m;
   m.headNozzles = {6, 6};
   m.headOverlap = {2};
-  UnitSpec u;
+  UnitDesc u;
   u.layers = {
       Lay(1, 0, 0, {10}, {{0, 10}}),
       Lay(36, 0, 0, {10}, {{4, 6}}, {1}, {0}, {0}),
@@ -73,10 +73,10 @@ ModelSpec TwoHeads() {
 // Footer: the normal passes stop 20 rasters above the page end; footer
 // passes every 3 rasters take over the rasters the normal cycle would still
 // have printed (its continuation is the candidate layer).
-ModelSpec Footer() {
-  ModelSpec m;
+ModelDesc Footer() {
+  ModelDesc m;
   m.headNozzles = {10};
-  UnitSpec u;
+  UnitDesc u;
   u.layers = {
       Lay(1, 0, -20, {10}, {{0, 10}}),
       Lay(5, 0, 0, {10}, {{0, 10}}),
@@ -88,7 +88,7 @@ ModelSpec Footer() {
 
 struct Case {
   const char* name;
-  ModelSpec (*model)();
+  ModelDesc (*model)();
   std::vector<std::int32_t> lengths;
   int colors = 1;
 };

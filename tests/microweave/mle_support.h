@@ -48,7 +48,7 @@ struct Host {
   }
 };
 
-struct LayerSpec {
+struct LayerDesc {
   int code = 1;
   int start = 0;
   int end = 0;
@@ -61,10 +61,10 @@ struct LayerSpec {
 
 // A layer: code, raster range, feeds and ranges of its cycle, then the
 // group codes, side codes and mask ids.
-inline LayerSpec Lay(int code, int start, int end, std::vector<int> feeds,
+inline LayerDesc Lay(int code, int start, int end, std::vector<int> feeds,
                      std::vector<std::pair<int, int>> ranges, std::vector<int> groups = {1},
                      std::vector<int> sides = {0}, std::vector<int> masks = {}) {
-  LayerSpec l;
+  LayerDesc l;
   l.code = code;
   l.start = start;
   l.end = end;
@@ -83,27 +83,27 @@ struct TableRow3 {
   int length, adjust, phase;
 };
 
-struct UnitSpec {
+struct UnitDesc {
   int pitch = 1;
   int rangeBase = 0;
   std::uint16_t flags = 0;
   std::uint16_t brsFlags = 0;
   int feedBias = 0;
   int transitionSpan = 0;
-  std::vector<LayerSpec> layers;
+  std::vector<LayerDesc> layers;
   std::vector<TableRow4> tableA{{1, 1, 0, 0}};
   std::vector<TableRow4> tableB;
   std::vector<TableRow3> tableC;
   std::vector<std::pair<int, int>> nullPasses;  // (kind, index)
 };
 
-struct ModelSpec {
+struct ModelDesc {
   std::vector<int> headNozzles{16};
   std::vector<int> headOverlap;
   std::vector<int> colorCodes{1};
   std::vector<int> colorOffsets{0};
   std::vector<int> lineWeights;  // empty: one weight of 1 per colour
-  std::vector<UnitSpec> units;
+  std::vector<UnitDesc> units;
   int unitIndex[4] = {0, -1, -1, -1};
   int cyclePasses = 1;
   int headTopBase = 0;
@@ -128,43 +128,43 @@ struct ModelSpec {
 // The model in memory: owns every array the MLE block points to.
 class Model {
  public:
-  explicit Model(const ModelSpec& spec) : spec_(spec) {
+  explicit Model(const ModelDesc& desc) : desc_(desc) {
     mle_ = MLE_RESOURCE{};
-    mle_.colorCount = static_cast<std::int16_t>(spec.colorCodes.size());
-    codes_.assign(spec.colorCodes.begin(), spec.colorCodes.end());
+    mle_.colorCount = static_cast<std::int16_t>(desc.colorCodes.size());
+    codes_.assign(desc.colorCodes.begin(), desc.colorCodes.end());
     mle_.colorCodes = codes_.data();
-    for (int i = 0; i < 4; ++i) mle_.unitIndex[i] = static_cast<std::int16_t>(spec.unitIndex[i]);
-    mle_.headCount = static_cast<std::int16_t>(spec.headNozzles.size());
-    nozzles_ = Shorts(spec.headNozzles);
+    for (int i = 0; i < 4; ++i) mle_.unitIndex[i] = static_cast<std::int16_t>(desc.unitIndex[i]);
+    mle_.headCount = static_cast<std::int16_t>(desc.headNozzles.size());
+    nozzles_ = Shorts(desc.headNozzles);
     mle_.headNozzles = nozzles_.data();
-    overlaps_ = Shorts(spec.headOverlap);
+    overlaps_ = Shorts(desc.headOverlap);
     mle_.headOverlap = overlaps_.empty() ? nullptr : overlaps_.data();
-    weights_ = spec.lineWeights.empty() ? std::vector<std::int16_t>(spec.colorCodes.size(), 1)
-                                        : Shorts(spec.lineWeights);
+    weights_ = desc.lineWeights.empty() ? std::vector<std::int16_t>(desc.colorCodes.size(), 1)
+                                        : Shorts(desc.lineWeights);
     mle_.lineCount = static_cast<std::int16_t>(weights_.size());
     mle_.lineWeight = weights_.data();
-    offsets_ = Shorts(spec.colorOffsets);
+    offsets_ = Shorts(desc.colorOffsets);
     mle_.colorNozzleOffset = offsets_.data();
-    mle_.modelResolution = static_cast<std::int16_t>(spec.modelResolution);
-    mle_.modeResolution = static_cast<std::int16_t>(spec.modeResolution);
-    mle_.cyclePasses = static_cast<std::int16_t>(spec.cyclePasses);
-    mle_.headTopBase = spec.headTopBase;
-    mle_.headTopMode = static_cast<std::int16_t>(spec.headTopMode);
-    mle_.gapCorrection = spec.gapCorrection ? 1 : 0;
-    mle_.bottomLength = spec.bottomLength;
-    mle_.bottomFixed = spec.bottomFixed;
-    mle_.lowerEndEnable = spec.lowerEnd ? 1 : 0;
-    mle_.lowerEndValue = static_cast<std::uint8_t>(spec.lowerEndValue);
-    mle_.modeFlags = spec.modeFlags;
-    mle_.htMaskSwitch = spec.htMaskSwitch;
-    mle_.brsMethod = spec.brsMethod;
-    mle_.htMaskSwitchOffset = spec.htMaskSwitchOffset;
-    mle_.minLength = spec.minLength;
-    mle_.preBufferRaster = spec.preBufferRaster;
-    if (!spec.undHeadCodes.empty()) {
-      undHead_.assign(spec.undHeadCodes.begin(), spec.undHeadCodes.end());
-      undPage_.assign(spec.undPageCodes.begin(), spec.undPageCodes.end());
-      undRows_ = Shorts(spec.undFirstRows);
+    mle_.modelResolution = static_cast<std::int16_t>(desc.modelResolution);
+    mle_.modeResolution = static_cast<std::int16_t>(desc.modeResolution);
+    mle_.cyclePasses = static_cast<std::int16_t>(desc.cyclePasses);
+    mle_.headTopBase = desc.headTopBase;
+    mle_.headTopMode = static_cast<std::int16_t>(desc.headTopMode);
+    mle_.gapCorrection = desc.gapCorrection ? 1 : 0;
+    mle_.bottomLength = desc.bottomLength;
+    mle_.bottomFixed = desc.bottomFixed;
+    mle_.lowerEndEnable = desc.lowerEnd ? 1 : 0;
+    mle_.lowerEndValue = static_cast<std::uint8_t>(desc.lowerEndValue);
+    mle_.modeFlags = desc.modeFlags;
+    mle_.htMaskSwitch = desc.htMaskSwitch;
+    mle_.brsMethod = desc.brsMethod;
+    mle_.htMaskSwitchOffset = desc.htMaskSwitchOffset;
+    mle_.minLength = desc.minLength;
+    mle_.preBufferRaster = desc.preBufferRaster;
+    if (!desc.undHeadCodes.empty()) {
+      undHead_.assign(desc.undHeadCodes.begin(), desc.undHeadCodes.end());
+      undPage_.assign(desc.undPageCodes.begin(), desc.undPageCodes.end());
+      undRows_ = Shorts(desc.undFirstRows);
       und_.count = static_cast<std::int16_t>(undHead_.size());
       und_.headCodes = undHead_.data();
       und_.pageCodes = undPage_.data();
@@ -172,9 +172,9 @@ class Model {
       mle_.und = &und_;
       mle_.functionFlags |= RSC_FN_UND;
     }
-    units_.resize(spec.units.size());
-    unitStore_.resize(spec.units.size());
-    for (std::size_t u = 0; u < spec.units.size(); ++u) BuildUnit(spec.units[u], units_[u], unitStore_[u]);
+    units_.resize(desc.units.size());
+    unitStore_.resize(desc.units.size());
+    for (std::size_t u = 0; u < desc.units.size(); ++u) BuildUnit(desc.units[u], units_[u], unitStore_[u]);
     mle_.unitCount = static_cast<std::int16_t>(units_.size());
     mle_.units = units_.data();
     reader_ = RSC_Reader{};
@@ -199,7 +199,7 @@ class Model {
     st.shorts.push_back(Shorts(v));
     return st.shorts.back().empty() ? nullptr : st.shorts.back().data();
   }
-  void BuildUnit(const UnitSpec& us, MW_UNIT& u, UnitStore& st) {
+  void BuildUnit(const UnitDesc& us, MW_UNIT& u, UnitStore& st) {
     st.shorts.reserve(64);
     st.ranges.reserve(us.layers.size());
     u = MW_UNIT{};
@@ -209,7 +209,7 @@ class Model {
     u.brsFlags = us.brsFlags;
     u.feedBias = static_cast<std::int16_t>(us.feedBias);
     u.transitionSpan = static_cast<std::int16_t>(us.transitionSpan);
-    for (const LayerSpec& ls : us.layers) {
+    for (const LayerDesc& ls : us.layers) {
       MW_LAYER l{};
       l.code = static_cast<std::int16_t>(ls.code);
       l.startRaster = ls.start;
@@ -271,7 +271,7 @@ class Model {
     u.nullPassIndexes = st.nullIndexes.empty() ? nullptr : st.nullIndexes.data();
   }
 
-  ModelSpec spec_;
+  ModelDesc desc_;
   MLE_RESOURCE mle_{};
   RSC_Reader reader_{};
   RSC_UNDTable und_{};
