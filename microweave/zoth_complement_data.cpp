@@ -154,7 +154,7 @@ int PMC_LoadUnitResource(PMC_RESOURCE* data, ZOTH_CURSOR* cursor, int form14,
     if (data == nullptr) return PMC_ERR_NO_MODEL;
     ZOTH_CURSOR at = *cursor;
     data->carryFlag = at.u8();
-    at.skip(form14 != 0 ? 1 : 2);
+    if (form14 == 0) at.skip(1);  // older forms carry one byte more, not read
     data->kindCount = at.le16();
     if (!at.ok()) return ZOTH_ERR_TRUNCATED;
     if (data->kindCount < 0) return PMC_ERR_MEMORY;

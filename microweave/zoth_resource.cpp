@@ -143,7 +143,6 @@ private:
     int sources_ = 0;       // S
     int sourceIndex_ = 0;   // s
     std::uint16_t slotFlags_ = 0;
-    std::uint64_t afterModes_ = 0;
     UnitId slots_[4];
     bool slotPresent_[4] = {};
 };

@@ -1,0 +1,314 @@
+// Preset model resources of the microweave engine: small heads with the
+// weaves a large-format printer uses (see zoth_model_writer.h).
+//
+// Every preset has one print mode (id 0x21) for two paper sources, sheet (1)
+// and roll (3), whose per-source values differ, so that a reader that takes
+// the wrong item of a per-source list is seen.
+#include <stdexcept>
+
+#include "tools/lib/zoth_model_writer.h"
+
+namespace qrtools {
+
+namespace {
+
+constexpr std::uint32_t kModeId = 0x21;
+
+// ESC/P colour codes: black, cyan, magenta, yellow.
+constexpr std::uint8_t kEscColors[4] = {0x00, 0x01, 0x02, 0x04};
+
+ZothLayerDesc Layer(std::int16_t code, std::int32_t start, std::int32_t end,
+                    std::vector<std::int16_t> feeds, std::vector<std::array<std::int16_t, 2>> ranges,
+                    std::vector<std::int16_t> groups = {1}, std::vector<std::int16_t> maskIds = {}) {
+  ZothLayerDesc l;
+  l.code = code;
+  l.start = start;
+  l.end = end;
+  l.feeds = std::move(feeds);
+  l.ranges = std::move(ranges);
+  l.groups = std::move(groups);
+  l.sides = {1};
+  l.maskIds = std::move(maskIds);
+  return l;
+}
+
+ZothUnitDesc Unit(std::int32_t id, std::int16_t pitch, std::vector<ZothLayerDesc> layers,
+                  std::int16_t alignLength) {
+  ZothUnitDesc u;
+  u.idA = id;
+  u.pitch = pitch;
+  u.layers = std::move(layers);
+  u.tableA = {{alignLength, 0, 0, 0}};
+  return u;
+}
+
+// A model of `heads` heads of `nozzles` nozzles per line and `colors`
+// colours, one mode for paper sources 1 and 3 using unit 1 in slot 0.
+ZothModelDesc Base(int major, int minor, std::vector<std::int16_t> heads,
+                   std::vector<std::int16_t> overlaps, int colors, std::uint32_t ring) {
+  ZothModelDesc m;
+  m.major = static_cast<std::int16_t>(major);
+  m.minor = static_cast<std::int16_t>(minor);
+  m.modelResolution = 360;
+  m.bottomLength = 540;
+  m.headNozzles = std::move(heads);
+  m.headOverlap = std::move(overlaps);
+  m.value1 = 120;
+  m.value2 = 24;
+  m.unkept = {7, 8, 9};
+  const int H = static_cast<int>(m.headNozzles.size());
+  for (int i = 0; i < H * colors; ++i) m.lineWeights.push_back(static_cast<std::int16_t>(100 + i));
+  for (int c = 0; c < colors; ++c) {
+    m.planeColors.push_back({static_cast<std::uint8_t>(c + 1), kEscColors[c]});
+  }
+
+  ZothModeDesc mode;
+  mode.id = kModeId;
+  mode.dotCount = 720;
+  mode.resolution = 720;
+  mode.bitsPerPixel = 2;
+  mode.colorCount = static_cast<std::int16_t>(colors);
+  mode.sourceMask = 0xA;  // sources 1 and 3
+  mode.slotMask = 0x1;
+  for (int h = 0; h < H; ++h) {
+    for (int c = 0; c < colors; ++c) mode.colorCodes.push_back(kEscColors[c]);
+    mode.useHeads.push_back(1);
+  }
+  for (int c = 0; c < colors; ++c) mode.colorOffsets.push_back(static_cast<std::int16_t>(c % 2));
+  for (int c = 0; c < colors; ++c) mode.modeTable.push_back(static_cast<std::uint8_t>(c));
+  for (int s = 0; s < 2; ++s) {
+    ZothSourceDesc src;
+    src.headTopBase = 100 + s;
+    src.headTopMode = static_cast<std::int8_t>(s == 0 ? -1 : 2);
+    src.ignoreTop = 10 + s;
+    src.ignoreBottom = 20 + s;
+    src.minLength = 300 + s;
+    src.preBuffer = s == 0 ? -1 : 64;
+    src.htMaskSwitch = 1000 + s;
+    src.brsMethod = s;
+    src.htMaskSwitchOffset = 50 + s;
+    src.slots[0] = {1, 0};
+    src.ringRasters = ring + static_cast<std::uint32_t>(s) * ring;
+    mode.sources.push_back(src);
+  }
+  mode.printMethod = 0x11;
+  mode.payload = {0x00, 0x03, 0x10};
+  m.modes.push_back(mode);
+  return m;
+}
+
+ZothModelDesc SinglePass(int major, int minor) {
+  // One pass prints 32 adjacent rasters; the paper advances by 32.
+  ZothModelDesc m = Base(major, minor, {32}, {}, 4, 32);
+  m.units.push_back(Unit(1, 1, {Layer(1, 0, 0, {32}, {{0, 32}})}, 32));
+  return m;
+}
+
+ZothModelDesc Interleave2(int major, int minor) {
+  // Four nozzles at pitch 2. The normal layer alternates feeds 3 and 5, so
+  // its passes print rasters 0 2 4 6 | 3 5 7 9 | 8 10 12 14 | 11 13 15 17 ...
+  // and leave only raster 1; the top layer (feed 1) prints it with nozzle 0.
+  // A pass spans (4 - 1) x 2 + 1 = 7 rasters: the sheet ring holds exactly 7.
+  ZothModelDesc m = Base(major, minor, {4}, {}, 4, 7);
+  m.modes[0].cyclePasses = 2;
+  m.units.push_back(Unit(1, 2,
+                         {Layer(0, 1, 1, {1}, {{0, 1}}),
+                          Layer(1, 0, 0, {3, 5}, {{0, 4}, {0, 4}})},
+                         8));
+  return m;
+}
+
+ZothModelDesc Overlap2(int major, int minor) {
+  // Every raster printed by two passes at the same position (feeds 0 and
+  // 16), the first with group code 1, the second with 2, each through its
+  // own rotating-word mask.
+  ZothModelDesc m = Base(major, minor, {16}, {}, 4, 16);
+  ZothModeDesc& mode = m.modes[0];
+  mode.cyclePasses = 2;
+  mode.overlap = 2;
+  ZothPolKindDesc a;
+  a.flags = 0x0004;
+  a.count = 16;
+  ZothPolKindDesc b;
+  b.flags = 0x0008;
+  b.count = 16;
+  mode.polKinds = {a, b};
+  mode.maskAssignment = {0, 1};
+  m.startWordA = {0x55555555, 0x55555555};
+  m.startWordB = {static_cast<std::int32_t>(0xAAAAAAAAu), static_cast<std::int32_t>(0xAAAAAAAAu)};
+  m.units.push_back(
+      Unit(1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, {0, 1})}, 16));
+  return m;
+}
+
+ZothModelDesc TwoHeads(int major, int minor) {
+  // Two heads of 32 nozzles overlapping by 4: 60 virtual nozzles. The
+  // head-overlap layer (kind 16) covers the four shared nozzles with a
+  // gradation mask of two 64-bit words.
+  ZothModelDesc m = Base(major, minor, {32, 32}, {4}, 2, 60);
+  ZothModeDesc& mode = m.modes[0];
+  ZothPolKindDesc g;
+  g.flags = 0x0001;
+  g.count = 2;
+  g.values = {0, 1};
+  mode.polKinds = {g};
+  mode.maskAssignment = {0};
+  mode.useHeads = {1, 1};
+  m.maskWords = {0x0F0F0F0F, 0x0F0F0F0F, static_cast<std::int32_t>(0xF0F0F0F0u),
+                 static_cast<std::int32_t>(0xF0F0F0F0u)};
+  m.variantOffsets = {0};
+  m.units.push_back(Unit(1, 1,
+                         {Layer(1, 0, 0, {60}, {{0, 60}}),
+                          Layer(16, 0, 0, {60}, {{28, 32}}, {1}, {0})},
+                         60));
+  return m;
+}
+
+ZothModelDesc Footer(int major, int minor) {
+  // Normal passes of 32 nozzles down to 32 rasters before the page end, then
+  // a footer of feed 8 with the last 8 nozzles; the footer's first pass is a
+  // null pass.
+  ZothModelDesc m = Base(major, minor, {32}, {}, 4, 32);
+  ZothUnitDesc u = Unit(1, 1,
+                        {Layer(1, 0, -32, {32}, {{0, 32}}),
+                         Layer(2, -32, 0, {8}, {{24, 32}})},
+                        32);
+  u.flags = 0x0001;
+  u.nullPasses = {{2, 0}};
+  m.units.push_back(u);
+  return m;
+}
+
+ZothModelDesc Switch(int major, int minor) {
+  // Slot 0 (normal) uses a unit that switches to a narrower weave near the
+  // page end (kind 6, alignment table C); slot 3 (automatic bottom) uses a
+  // unit of its own. Slot bit 3 also carries the fixed bottom extension.
+  ZothModelDesc m = Base(major, minor, {32}, {}, 4, 64);
+  ZothModeDesc& mode = m.modes[0];
+  mode.slotMask = 0x9;
+  mode.bottomFixed = 96;
+  for (ZothSourceDesc& s : mode.sources) s.slots[3] = {2, 0};
+  ZothUnitDesc u = Unit(1, 2,
+                        {Layer(1, 0, -64, {16, 48}, {{0, 32}, {0, 32}}),
+                         Layer(6, -64, 0, {8}, {{16, 32}})},
+                        64);
+  u.tableC = {{64, 0, 0}};
+  m.units.push_back(u);
+  m.units.push_back(Unit(2, 1, {Layer(1, 0, 0, {32}, {{0, 32}})}, 32));
+  return m;
+}
+
+ZothModelDesc BitFlagMask(int major, int minor) {
+  // Two passes per position (feeds 0 and 16) share each raster through a
+  // bit-flag mask: the first half of the table's rows for one pass, the
+  // second half for the other.
+  ZothModelDesc m = Base(major, minor, {16}, {}, 4, 16);
+  ZothModeDesc& mode = m.modes[0];
+  mode.cyclePasses = 2;
+  mode.overlap = 2;
+  ZothPolKindDesc k;
+  k.flags = 0x0200;
+  k.count = 2;
+  k.table = {4, 0};
+  mode.polKinds = {k};
+  mode.maskAssignment = {0};
+  ZothBitFlagDesc t;
+  t.rowBytes = 4;
+  t.rows = {0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55,
+            0x55, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA, 0xAA};
+  m.bitFlagTables = {t};
+  m.units.push_back(
+      Unit(1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, {0, 0})}, 16));
+  return m;
+}
+
+// Model complement block: one mask set (a 2 x 2 table, then a 1 x 2 table)
+// and a 2 x 2 POL table.
+ZothBytes ComplementModel(bool form14) {
+  ZothBytes b;
+  if (form14) b.insert(b.end(), {1, 0, 0, 0});
+  b.push_back(1);                                  // mask sets
+  b.insert(b.end(), {2, 0, 2, 0, 1});              // dimA1, dimB1, count1
+  b.insert(b.end(), {1, 0, 2, 0, 3, 0, 4, 0});     // 4 values
+  b.insert(b.end(), {1, 0, 2, 0, 1});              // dimA2, dimB2, count2
+  b.insert(b.end(), {5, 0, 6, 0});                 // 2 values
+  b.push_back(2);                                  // POL columns
+  b.insert(b.end(), {2, 0});                       // POL width
+  if (form14) b.push_back(1);                      // POL repeat
+  b.insert(b.end(), {0x11, 0x22, 0x33, 0x44});
+  return b;
+}
+
+ZothModelDesc Features(int major, int minor) {
+  // Two heads of 16 nozzles per line, split into two sub-lines each (32
+  // sub-line nozzles, overlap 2 x 2): 60 virtual nozzles. The 1.3-form model
+  // carries the y-direction resolution, head columns and head kinds; the
+  // mode switches every feature module on.
+  ZothModelDesc m = Base(major, minor, {16, 16}, {2}, 2, 60);
+  m.ydsResolution = 4;
+  m.headColumns = std::vector<std::int16_t>{0, 0, 1, 1};
+  m.headKinds = std::vector<std::int16_t>{1, 1, 2, 2};
+  m.complementModel = ComplementModel(major > 1 || minor > 3);
+  m.matrices = {{2, 2, {10, 200, 100, 50}}};
+  ZothModeDesc& mode = m.modes[0];
+  mode.colorCodes = {kEscColors[0], kEscColors[1]};  // one head with split lines
+  mode.split = ZothSplitDesc{1, 2, {0x00, 0x10, 0x01, 0x11, 0x00, 0x10, 0x01, 0x11}};
+  mode.flag800 = std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8};
+  mode.hpos = ZothHPosDesc{720, {0, 8}, {0, 4}};
+  mode.switching = ZothSwitchingDesc{{10, 20, 30}, 40, {1, 2, 3}};
+  mode.arc = ZothArcDesc{360, {1, -1, 0}};
+  mode.und = ZothUndDesc{2, {0x00, 0x01}, {1, 2}, {0, 8}};
+  mode.layered = ZothLayeredDesc{3, {{0, 10, 20}, {0, 12, 24}}, {{5, 6, 7}, {8, 9, 10}}, 1};
+  mode.shifts = ZothShiftDesc{720, 2, {3, -3}};
+  mode.dischargeAreas = std::vector<std::vector<std::int16_t>>{{0, 1, 2}, {3, 4}};
+  mode.complementPmc = ZothBytes(major > 1 || minor > 3 ? ZothBytes{1, 2, 0, 7, 8}
+                                                        : ZothBytes{1, 0, 2, 0, 7, 8});
+  mode.complementCms = ZothBytes{1, 0, 0, 0, 2, 10, 20, 1, 2};
+  mode.lowerEnd = 3;
+  mode.maskPerColor = true;
+  mode.polSets = 1;
+  ZothPolKindDesc k;
+  k.flags = 0x4040;
+  k.count = 4;
+  k.matrix = {8, 0, 1};
+  k.spread = {0, 1, 200};
+  mode.polKinds = {k};
+  mode.maskAssignment = {0, 0};  // one set x UND k = 2
+  mode.extraFlags = 0x1000;
+  mode.remap = ZothRemapDesc{{0x00, 0x01}, {0x01, 0x00}};
+  mode.escFlags = 0x4;
+  m.units.push_back(Unit(1, 1, {Layer(1, 0, 0, {60}, {{0, 60}}, {1}, {0})}, 60));
+  return m;
+}
+
+}  // namespace
+
+const char* ZothPresetName(ZothPreset preset) {
+  switch (preset) {
+    case ZothPreset::kSinglePass: return "single_pass";
+    case ZothPreset::kInterleave2: return "interleave2";
+    case ZothPreset::kOverlap2: return "overlap2";
+    case ZothPreset::kTwoHeads: return "two_heads";
+    case ZothPreset::kFooter: return "footer";
+    case ZothPreset::kSwitch: return "switch";
+    case ZothPreset::kBitFlagMask: return "bit_flag_mask";
+    case ZothPreset::kFeatures: return "features";
+  }
+  return "?";
+}
+
+ZothModelDesc MakeZothPreset(ZothPreset preset, int major, int minor) {
+  switch (preset) {
+    case ZothPreset::kSinglePass: return SinglePass(major, minor);
+    case ZothPreset::kInterleave2: return Interleave2(major, minor);
+    case ZothPreset::kOverlap2: return Overlap2(major, minor);
+    case ZothPreset::kTwoHeads: return TwoHeads(major, minor);
+    case ZothPreset::kFooter: return Footer(major, minor);
+    case ZothPreset::kSwitch: return Switch(major, minor);
+    case ZothPreset::kBitFlagMask: return BitFlagMask(major, minor);
+    case ZothPreset::kFeatures: return Features(major, minor);
+  }
+  throw std::invalid_argument("unknown preset");
+}
+
+}  // namespace qrtools
