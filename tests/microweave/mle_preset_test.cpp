@@ -111,3 +111,157 @@ INSTANTIATE_TEST_SUITE_P(Presets, MlePreset,
                          });
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Presets with one field changed.
+// ---------------------------------------------------------------------------
+
+struct Mutation {
+  const char* name;
+  ZothPreset preset;
+  std::function<void(ZothModelDesc&)> change;
+};
+
+qrtools::ZothLayerDesc AddLayer(std::int16_t code, std::int32_t start, std::int32_t end,
+                                std::vector<std::int16_t> feeds,
+                                std::vector<std::array<std::int16_t, 2>> ranges) {
+  qrtools::ZothLayerDesc l;
+  l.code = code;
+  l.start = start;
+  l.end = end;
+  l.feeds = std::move(feeds);
+  l.ranges = std::move(ranges);
+  l.groups = {1};
+  l.sides = {1};
+  return l;
+}
+
+std::vector<Mutation> Mutations() {
+  std::vector<Mutation> m;
+  const ZothPreset all[] = {ZothPreset::kSinglePass, ZothPreset::kInterleave2, ZothPreset::kOverlap2,
+                            ZothPreset::kTwoHeads,   ZothPreset::kFooter,      ZothPreset::kSwitch};
+  const std::uint16_t flags[] = {0x0001, 0x0002, 0x0004, 0x0010, 0x0020, 0x0021, 0x0022,
+                                 0x0040, 0x0061, 0x0100, 0x4000, 0x8000};
+  for (ZothPreset p : all) {
+    for (std::uint16_t f : flags) {
+      m.push_back({"unit flag", p, [f](ZothModelDesc& d) { d.units[0].flags |= f; }});
+    }
+    m.push_back({"pitch 0", p, [](ZothModelDesc& d) { d.units[0].pitch = 0; }});
+    m.push_back({"pitch 7", p, [](ZothModelDesc& d) { d.units[0].pitch = 7; }});
+    m.push_back({"range base", p, [](ZothModelDesc& d) { d.units[0].rangeBase = 30000; }});
+    m.push_back({"no table A", p, [](ZothModelDesc& d) { d.units[0].tableA.clear(); }});
+    m.push_back({"table A of zero", p, [](ZothModelDesc& d) { d.units[0].tableA = {{0, 0, 0, 0}}; }});
+    m.push_back({"table A negative entry", p,
+                 [](ZothModelDesc& d) { d.units[0].tableA = {{-5, 1, 3, 9}, {6, 0, -2, -1}}; }});
+    m.push_back({"table C zero adjust", p, [](ZothModelDesc& d) { d.units[0].tableC = {{0, 0, 0}, {3, -4, 7}}; }});
+    m.push_back({"cycle passes 0", p, [](ZothModelDesc& d) { d.modes[0].cyclePasses = 0; }});
+    m.push_back({"periodic without cycle", p, [](ZothModelDesc& d) {
+                   d.modes[0].cyclePasses = 0;
+                   d.units[0].flags |= 0x0100;
+                 }});
+    m.push_back({"negative feed", p, [](ZothModelDesc& d) {
+                   auto& l = d.units[0].layers.back();
+                   l.feeds.insert(l.feeds.begin(), static_cast<std::int16_t>(-3));
+                   l.feeds.back() = static_cast<std::int16_t>(l.feeds.back() + 4);
+                   l.ranges.insert(l.ranges.begin(), l.ranges.front());
+                 }});
+    m.push_back({"end before start", p, [](ZothModelDesc& d) { d.units[0].layers[0].start = 5000; }});
+    m.push_back({"huge start", p, [](ZothModelDesc& d) { d.units[0].layers[0].start = 2000000000; }});
+    m.push_back({"very negative start", p, [](ZothModelDesc& d) { d.units[0].layers[0].start = -2000000000; }});
+    m.push_back({"second row", p, [](ZothModelDesc& d) { d.units[0].layers[0].code = 21; }});
+    m.push_back({"footer candidates", p, [](ZothModelDesc& d) {
+                   auto n = d.units[0].layers[0];
+                   n.code = 5;
+                   n.end = 0;
+                   d.units[0].layers.push_back(n);
+                 }});
+    m.push_back({"transition without table B", p, [](ZothModelDesc& d) {
+                   d.units[0].layers.push_back(AddLayer(10, -40, -20, {4}, {{0, 1}}));
+                   d.units[0].layers.push_back(AddLayer(2, -10, 0, {4}, {{0, 1}}));
+                 }});
+    m.push_back({"transition", p, [](ZothModelDesc& d) {
+                   d.units[0].tableB = {{5, 1, 0, 1}, {7, 0, 2, 0}};
+                   d.units[0].layers.push_back(AddLayer(10, -40, -20, {4, 2}, {{0, 1}, {0, 1}}));
+                   d.units[0].layers.push_back(AddLayer(12, -40, -20, {4, 2}, {{0, 1}, {0, 1}}));
+                   d.units[0].layers.push_back(AddLayer(2, -10, 0, {4}, {{0, 1}}));
+                   auto n = d.units[0].layers[0];
+                   n.code = 5;
+                   n.end = 0;
+                   d.units[0].layers.push_back(n);
+                 }});
+    m.push_back({"feed bias", p, [](ZothModelDesc& d) {
+                   d.units[0].flags |= 0x0061;
+                   d.units[0].feedBias = 30000;
+                   d.units[0].transitionSpan = 3;
+                 }});
+    m.push_back({"lower end", p, [](ZothModelDesc& d) { d.modes[0].lowerEnd = 1; }});
+    m.push_back({"null passes", p, [](ZothModelDesc& d) { d.units[0].nullPasses = {{10, 0}, {2, 3}}; }});
+  }
+  return m;
+}
+
+class MleMutation : public ::testing::TestWithParam<Mutation> {};
+
+// Codes a refusal may carry: the reader's and the planner's.
+bool IsCode(int rc) { return rc == 0 || (rc >= 101 && rc <= 199) || (rc >= 201 && rc <= 290); }
+
+TEST_P(MleMutation, RefusedWithACodeOrPlanned) {
+  const Mutation& mu = GetParam();
+  ZothModelDesc d = qrtools::MakeZothPreset(mu.preset, 1, 4);
+  d.check = false;
+  mu.change(d);
+  Job job(d);
+  ASSERT_TRUE(IsCode(job.rc)) << job.rc;
+  if (job.rc != 0) return;
+  const auto colors = job.Colors();
+  for (std::int32_t length : {1, 7, 100, 1000, 21543311}) {
+    std::int32_t top = 0;
+    ASSERT_EQ(MLE_StartPage(job.engine, length, static_cast<int>(colors.size()), colors.data(), 0, &top), 0);
+    std::int32_t v = 0;
+    const int rc = MLE_CreateSchedulingTable(job.engine, 0, &v);
+    EXPECT_TRUE(IsCode(rc)) << rc;
+    if (rc == 0) {
+      // Walk the first and the last passes (a roll page has many).
+      const std::int32_t total = MLE_GetTotalPassCount(job.engine);
+      for (std::int32_t from : {0, std::max(0, total - 64)}) {
+        job.engine->passIndex = from;
+        if (MLE_MakeHeadTable(job.engine) != 0) break;
+        std::uint8_t end = 0;
+        for (int k = 0; k < 64 && end == 0; ++k) {
+          for (int c = 0; c < static_cast<int>(colors.size()); ++c) {
+            for (int h = 0; h < MLE_GetHeadNum(job.engine); ++h) {
+              MLE_NOZZLE_INFO* info = nullptr;
+              MLE_GetNozzleInfo(job.engine, h, c, &info);
+              for (int n = info->firstNozzle; n < info->endNozzle; ++n) {
+                EXPECT_LE(info->marks[n - info->firstNozzle], 7);
+              }
+            }
+          }
+          if (MLE_Next(job.engine, &v, &end) != 0) break;
+        }
+      }
+      const MLE_MIR* mir = nullptr;
+      MLE_GetMIR(job.engine, &mir);
+      std::int32_t a = 0, b = 0;
+      MLE_GetAutoBottomRange(job.engine, &a, &b);
+      MLE_BRSPositioningGap(job.engine, &a);
+      MLE_BRSCorrectLowerPosition(job.engine, &a);
+      MLE_GetHTMaskSwitchingPosition(job.engine, &a, &b);
+    }
+    MLE_EndPage(job.engine);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, MleMutation, ::testing::ValuesIn(Mutations()),
+                         [](const auto& info) {
+                           std::string s = std::string(qrtools::ZothPresetName(info.param.preset)) + "_" +
+                                           info.param.name + "_" + std::to_string(info.index);
+                           for (char& ch : s) {
+                             if (ch == ' ') ch = '_';
+                           }
+                           return s;
+                         });
+
+}  // namespace
