@@ -347,7 +347,7 @@ int SearchNozzle(MLE_SCHEDULE* s, MLE_LAYER* const* layers, int layerCount, std:
         std::int64_t pos = MlePos(K, base) + offset;
         for (std::int32_t n = 0; n < s->candidatePasses && found < 0; ++n) {
             if (n > 0) pos += K.feeds[MleIndex(K, static_cast<std::int64_t>(base) + n - 1)];
-            if (pos > K.endRaster + offset) break;
+            if (pos > K.endRaster) break;
             for (int i = 0; i < layerCount; ++i) {
                 const int at = n * layerCount + i;
                 const FOOTER_PASS& r = s->candidateTable[at];

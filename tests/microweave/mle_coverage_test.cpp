@@ -90,23 +90,42 @@ struct Case {
   const char* name;
   ModelDesc (*model)();
   std::vector<std::int32_t> lengths;
-  int colors = 1;
+  int copies = 1;
 };
+
+// Colour sets: one colour; two colours whose nozzle 0 sit 3 rasters apart
+// (slot offsets 0 and -3: a top margin of -3).
+const std::vector<std::vector<int>> kOffsets = {{0}, {0, 3}};
+// Blank top: rasters above it are never printed.
+const std::vector<int> kBlankTops = {0, 5};
 
 class Coverage : public ::testing::TestWithParam<Case> {};
 
 TEST_P(Coverage, EveryRasterOncePerColourAndCopy) {
   const Case& c = GetParam();
-  Model model(c.model());
-  Engine engine(model);
-  ASSERT_EQ(engine.rc, 0);
-  std::vector<std::uint8_t> colors;
-  for (int i = 0; i < c.colors; ++i) colors.push_back(static_cast<std::uint8_t>(1));
-  for (std::int32_t length : c.lengths) {
-    const CoverageResult r = Walk(engine.e, length, colors);
-    const auto faults = Check(r, c.colors, 1, 0, length);
-    EXPECT_TRUE(faults.empty()) << c.name << " length " << length << "\n" << Join(faults);
-    MLE_EndPage(engine.e);
+  for (const auto& offsets : kOffsets) {
+    ModelDesc desc = c.model();
+    desc.colorCodes.clear();
+    desc.colorOffsets = offsets;
+    std::vector<std::uint8_t> colors;
+    for (std::size_t i = 0; i < offsets.size(); ++i) {
+      desc.colorCodes.push_back(static_cast<int>(i + 1));
+      colors.push_back(static_cast<std::uint8_t>(i + 1));
+    }
+    Model model(desc);
+    Engine engine(model);
+    ASSERT_EQ(engine.rc, 0);
+    for (std::int32_t length : c.lengths) {
+      for (int blank : kBlankTops) {
+        if (blank >= length) continue;
+        const CoverageResult r = Walk(engine.e, length, colors, blank);
+        const auto faults = Check(r, static_cast<int>(colors.size()), c.copies, blank, length);
+        EXPECT_TRUE(faults.empty()) << c.name << " length " << length << " colours " << offsets.size()
+                                    << " blank top " << blank << "\n"
+                                    << Join(faults);
+        MLE_EndPage(engine.e);
+      }
+    }
   }
 }
 
