@@ -86,6 +86,55 @@ ModelDesc Footer() {
   return m;
 }
 
+// Footer unit with feed-adjusted alignment: each footer feed grows by the
+// normal feed less the bias (10 - 8): footer passes every 5 rasters.
+ModelDesc FooterFeedAdjusted() {
+  ModelDesc m = Footer();
+  m.units[0].flags = MLE_UF_FEED_ADJUSTED;
+  m.units[0].feedBias = 8;
+  return m;
+}
+
+// Switch phase (alignment through table C): the normal passes stop where
+// the switch layer's cycle takes over. Table C of one entry of 10 aligns the
+// switch start to the normal cycle for every page length:
+// x = L + 10 - 20, d = x mod 10, switch start L - d - 20 + 10 - 10, normal
+// end one raster above it.
+ModelDesc Switch() {
+  ModelDesc m;
+  m.headNozzles = {10};
+  UnitDesc u;
+  u.tableC = {{10, 0, 0}};
+  u.layers = {Lay(1, 0, -21, {10}, {{0, 10}}), Lay(6, -20, -1, {10}, {{0, 10}})};
+  m.units = {u};
+  return m;
+}
+
+// Feed transition then footer: table B of one entry of 10 puts the
+// transition start on the normal cycle; transition passes (feed 7) and
+// footer passes (feed 3) claim the rasters of the continued normal cycle.
+ModelDesc Transition() {
+  ModelDesc m;
+  m.headNozzles = {10};
+  UnitDesc u;
+  u.tableB = {{10, 0, 0, 0}};
+  u.layers = {Lay(1, 0, -31, {10}, {{0, 10}}), Lay(10, -30, -12, {7}, {{0, 10}}),
+              Lay(5, 0, 0, {10}, {{0, 10}}), Lay(2, -10, -1, {3}, {{0, 10}})};
+  m.units = {u};
+  return m;
+}
+
+// Periodic mode: the top passes repeat the marks of a normal pass, placed
+// on the normal cycle continued backwards (pitch 2, 7 nozzles, feed 7). The
+// range base 7 puts the top passes at -7, 0 and 7 and the normal start at 14.
+ModelDesc Periodic() {
+  ModelDesc m = Interleave();
+  m.units[0].flags = MLE_UF_PERIODIC;
+  m.units[0].rangeBase = 7;
+  m.units[0].layers = {Lay(0, 0, 14, {7}, {{0, 7}}), Lay(1, 21, 0, {7}, {{0, 7}})};
+  return m;
+}
+
 struct Case {
   const char* name;
   ModelDesc (*model)();
@@ -135,7 +184,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"interleave with top", &Interleave, {8, 9, 13, 14, 15, 100, 333}},
                       Case{"pass overlap", &PassOverlap, {9, 10, 16, 17, 18, 100, 257}},
                       Case{"two heads", &TwoHeads, {1, 9, 10, 11, 100, 205}},
-                      Case{"footer", &Footer, {20, 25, 95, 100, 101, 203}}),
+                      Case{"footer", &Footer, {20, 25, 95, 100, 101, 203}},
+                      Case{"footer feed adjusted", &FooterFeedAdjusted, {20, 25, 95, 100, 101, 203}},
+                      Case{"switch", &Switch, {31, 32, 40, 99, 100, 101, 255}},
+                      Case{"transition", &Transition, {41, 45, 50, 99, 100, 101, 255}},
+                      Case{"periodic", &Periodic, {35, 36, 50, 100, 333}}),
     [](const auto& info) {
       std::string s = info.param.name;
       for (char& ch : s) {
