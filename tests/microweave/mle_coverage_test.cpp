@@ -110,6 +110,19 @@ ModelDesc Switch() {
   return m;
 }
 
+// Switch to passes of the other second code: the first switch pass starts 5
+// rasters into the last normal pass (table C's adjust -5); the shared
+// rasters are printed by both passes under the switch masks (mark 5).
+ModelDesc SwitchSides() {
+  ModelDesc m;
+  m.headNozzles = {10};
+  UnitDesc u;
+  u.tableC = {{10, -5, 0}};
+  u.layers = {Lay(1, 0, -20, {10}, {{0, 10}}, {1}, {1}), Lay(6, -15, -1, {10}, {{0, 10}}, {1}, {2})};
+  m.units = {u};
+  return m;
+}
+
 // Feed transition then footer: table B of one entry of 10 puts the
 // transition start on the normal cycle; transition passes (feed 7) and
 // footer passes (feed 3) claim the rasters of the continued normal cycle.
@@ -139,6 +152,12 @@ struct Case {
   const char* name;
   ModelDesc (*model)();
   std::vector<std::int32_t> lengths;
+  // What the weave must show somewhere on the longest page (so that the
+  // check is not passed vacuously): POL pairs, switch pairs, head-shared
+  // nozzles.
+  bool polPairs = false;
+  bool switchPairs = false;
+  bool headShared = false;
   int copies = 1;
 };
 
@@ -168,6 +187,17 @@ TEST_P(Coverage, EveryRasterOncePerColourAndCopy) {
       for (int blank : kBlankTops) {
         if (blank >= length) continue;
         const CoverageResult r = Walk(engine.e, length, colors, blank);
+        if (length == c.lengths.back()) {
+          bool pol = false, sw = false, half = false;
+          for (const auto& [key, t] : r.tallies) {
+            pol = pol || t.earlier == 2;
+            sw = sw || t.other == 4;
+          }
+          half = r.shared > 0;
+          EXPECT_EQ(pol, c.polPairs) << c.name;
+          EXPECT_EQ(sw, c.switchPairs) << c.name;
+          EXPECT_EQ(half, c.headShared) << c.name;
+        }
         const auto faults = Check(r, static_cast<int>(colors.size()), c.copies, blank, length);
         EXPECT_TRUE(faults.empty()) << c.name << " length " << length << " colours " << offsets.size()
                                     << " blank top " << blank << "\n"
@@ -182,11 +212,12 @@ INSTANTIATE_TEST_SUITE_P(
     Units, Coverage,
     ::testing::Values(Case{"single pass", &SinglePass, {1, 15, 16, 17, 100, 1000}},
                       Case{"interleave with top", &Interleave, {8, 9, 13, 14, 15, 100, 333}},
-                      Case{"pass overlap", &PassOverlap, {9, 10, 16, 17, 18, 100, 257}},
-                      Case{"two heads", &TwoHeads, {1, 9, 10, 11, 100, 205}},
+                      Case{"pass overlap", &PassOverlap, {9, 10, 16, 17, 18, 100, 257}, true},
+                      Case{"two heads", &TwoHeads, {1, 9, 10, 11, 100, 205}, false, false, true},
                       Case{"footer", &Footer, {20, 25, 95, 100, 101, 203}},
                       Case{"footer feed adjusted", &FooterFeedAdjusted, {20, 25, 95, 100, 101, 203}},
                       Case{"switch", &Switch, {31, 32, 40, 99, 100, 101, 255}},
+                      Case{"switch sides", &SwitchSides, {31, 32, 40, 99, 100, 101, 255}, false, true},
                       Case{"transition", &Transition, {41, 45, 50, 99, 100, 101, 255}},
                       Case{"periodic", &Periodic, {35, 36, 50, 100, 333}}),
     [](const auto& info) {

@@ -312,6 +312,7 @@ struct CoverageResult {
   int rc = 0;            // first engine code met
   int passes = 0;
   int outside = 0;       // marks outside [0, page length)
+  int shared = 0;        // marks of nozzles two heads share
   std::vector<std::string> faults;
   std::map<std::tuple<int, int, int>, Tally> tallies;  // (colour, copy, raster)
 };
@@ -349,6 +350,7 @@ inline CoverageResult Walk(MLE_INSTANCE* e, std::int32_t length, const std::vect
           const bool shared = (h + 1 < heads && k >= info->nextOverlapFirst && k < info->nextOverlapEnd) ||
                               (h > 0 && k >= info->prevOverlapFirst && k < info->prevOverlapEnd);
           const int w = shared ? 1 : 2;
+          if (shared) ++out.shared;
           Tally& t = out.tallies[{c, info->infoCode1, raster}];
           if (mark == MLE_MARK_PLAIN) {
             t.plain += w;
@@ -371,7 +373,8 @@ inline CoverageResult Walk(MLE_INSTANCE* e, std::int32_t length, const std::vect
 }
 
 // Every raster of [from, to) is printed exactly once per colour and copy:
-// one plain nozzle, or one earlier/later POL pair.
+// one plain nozzle, one earlier/later POL pair, or one pair of passes of
+// different second codes under the switch marks.
 inline std::vector<std::string> Check(const CoverageResult& r, int colors, int copies, int from, int to) {
   std::vector<std::string> faults = r.faults;
   if (r.rc != 0) faults.push_back("engine code " + std::to_string(r.rc));
@@ -383,7 +386,9 @@ inline std::vector<std::string> Check(const CoverageResult& r, int colors, int c
         const Tally t = it == r.tallies.end() ? Tally{} : it->second;
         const bool plain = t.plain == 2 && t.earlier == 0 && t.later == 0 && t.other == 0;
         const bool pair = t.plain == 0 && t.earlier == 2 && t.later == 2 && t.other == 0;
-        if (!plain && !pair) {
+        // Two passes of different second codes under the switch masks.
+        const bool switched = t.plain == 0 && t.earlier == 0 && t.later == 0 && t.other == 4;
+        if (!plain && !pair && !switched) {
           std::ostringstream s;
           s << "colour " << c << " copy " << copy << " raster " << raster << ": plain " << t.plain
             << " earlier " << t.earlier << " later " << t.later << " other " << t.other;
