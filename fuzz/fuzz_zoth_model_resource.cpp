@@ -28,7 +28,8 @@ constexpr Version kVersions[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 0}};
 
 std::vector<std::uint8_t> FromPreset(const std::uint8_t* data, std::size_t size) {
   if (size < 2) return {};
-  constexpr std::size_t presets = sizeof(qrtools::kAllZothPresets) / sizeof(qrtools::kAllZothPresets[0]);
+  constexpr std::size_t presets =
+      sizeof(qrtools::kAllZothPresets) / sizeof(qrtools::kAllZothPresets[0]);
   const qrtools::ZothPreset preset = qrtools::kAllZothPresets[data[0] % presets];
   const Version v = kVersions[data[1] % 5];
   qrtools::ZothModelDesc model = qrtools::MakeZothPreset(preset, v.major, v.minor);
@@ -47,6 +48,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (size < 1) return 0;
   qrtools::ResetZothAlloc();
   qrtools::ZothHost host;
+  host.resources.maxExpanded = 1u << 20;
   std::vector<std::uint8_t> rest(data + 1, data + size);
   std::uint32_t mode = 0x21;
   std::uint32_t source = 1;
@@ -91,7 +93,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   } else if (reader != nullptr) {
     std::abort();  // a failure stored a reader
   }
-  if (qrtools::ZothAllocState().live != 0) std::abort();      // leaked blocks
-  if (host.resources.outstanding != 0) std::abort();          // resource not handed back
+  if (qrtools::ZothAllocState().live != 0) std::abort();  // leaked blocks
+  if (host.resources.outstanding != 0) std::abort();      // resource not handed back
   return 0;
 }

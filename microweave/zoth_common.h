@@ -27,25 +27,25 @@ using ZOTH_GetMWParamFunc = int (*)(void);
 // extension) answers the expanded resource and its length, and the block
 // goes back through freeResource with the same context.
 struct ZOTH_CALLBACKS {
-    QRF_AllocFunc alloc;                 // 0
-    QRF_FreeFunc free;                   // 1
-    QRF_CopyFunc copy;                   // 2
-    QRF_SetFunc set;                     // 3
-    QRF_SearchFunc memSearch;            // 4 leading zero bytes
-    QRF_SearchFunc memRSearch;           // 5 trailing zero bytes
-    QRF_ReallocFunc realloc;             // 6 never called
-    QRF_MoveFunc move;                   // 7 never called
-    QRF_GetResourceFunc getResource;     // 8
-    QRF_FreeResourceFunc freeResource;   // 9
-    void* resourceContext;               // 10 (core path)
-    void* secondContext;                 // 11 (transform path)
-    QRF_SendFunc send;                   // 12
-    void* sendContext;                   // 13
-    ZOTH_SendMWInfoFunc mwInfo;          // 14 always null
-    ZOTH_GetMWParamFunc mwParam;         // 15 always null
-    QRF_DebugLogFunc debugLog;           // 16 copied, never called
-    // Extension: get resource with its length (see ZOTH_GetResourceSizedFunc).
-    ZOTH_GetResourceSizedFunc getResourceSized;
+  QRF_AllocFunc alloc;                // 0
+  QRF_FreeFunc free;                  // 1
+  QRF_CopyFunc copy;                  // 2
+  QRF_SetFunc set;                    // 3
+  QRF_SearchFunc memSearch;           // 4 leading zero bytes
+  QRF_SearchFunc memRSearch;          // 5 trailing zero bytes
+  QRF_ReallocFunc realloc;            // 6 never called
+  QRF_MoveFunc move;                  // 7 never called
+  QRF_GetResourceFunc getResource;    // 8
+  QRF_FreeResourceFunc freeResource;  // 9
+  void* resourceContext;              // 10 (core path)
+  void* secondContext;                // 11 (transform path)
+  QRF_SendFunc send;                  // 12
+  void* sendContext;                  // 13
+  ZOTH_SendMWInfoFunc mwInfo;         // 14 always null
+  ZOTH_GetMWParamFunc mwParam;        // 15 always null
+  QRF_DebugLogFunc debugLog;          // 16 copied, never called
+  // Extension: get resource with its length (see ZOTH_GetResourceSizedFunc).
+  ZOTH_GetResourceSizedFunc getResourceSized;
 };
 
 // Allocation helpers over the record: typed, zero-filled arrays of `count`
@@ -53,15 +53,26 @@ struct ZOTH_CALLBACKS {
 // allocate slot's int size, or when memory is exhausted).
 template <class T>
 T* ZothAllocArray(const ZOTH_CALLBACKS* cb, std::size_t count) {
-    if (count == 0) return nullptr;
-    const unsigned long long bytes = static_cast<unsigned long long>(count) * sizeof(T);
-    if (bytes > 0x7FFFFFFFull) return nullptr;
-    return static_cast<T*>(cb->alloc(static_cast<int>(bytes)));
+  if (count == 0) return nullptr;
+  const unsigned long long bytes = static_cast<unsigned long long>(count) * sizeof(T);
+  if (bytes > 0x7FFFFFFFull) return nullptr;
+  return static_cast<T*>(cb->alloc(static_cast<int>(bytes)));
 }
 
 // Releases a block (null ignored) and clears the pointer.
 template <class T>
 void ZothRelease(const ZOTH_CALLBACKS* cb, T*& block) {
-    if (block != nullptr) cb->free(const_cast<void*>(static_cast<const void*>(block)));
-    block = nullptr;
+  if (block != nullptr) cb->free(const_cast<void*>(static_cast<const void*>(block)));
+  block = nullptr;
+}
+
+// Creates a module record (zero-filled) that keeps the callback record;
+// answers `code` when it cannot be allocated.
+template <class T>
+int ZothCreateModule(T** out, const ZOTH_CALLBACKS* cb, int code) {
+  T* record = ZothAllocArray<T>(cb, 1);
+  if (record == nullptr) return code;
+  record->callbacks = cb;
+  *out = record;
+  return 0;
 }

@@ -10,55 +10,55 @@
 #include "microweave/zoth_cursor.h"
 
 enum : int {
-    CMS_ERR_MEMORY = 946,   // selector data allocation (also a present table of count 0)
-    PMC_ERR_MEMORY = 951,   // pass-mask complement data allocation
-    PMC_ERR_NO_MODEL = 952, // unit data before the model data created the record
+  CMS_ERR_MEMORY = 946,    // selector data allocation (also a present table of count 0)
+  PMC_ERR_MEMORY = 951,    // pass-mask complement data allocation
+  PMC_ERR_NO_MODEL = 952,  // unit data before the model data created the record
 };
 
 // Kind bits of the loaders.
 enum : int {
-    LNC_KIND_PMC = 2,       // pass-mask complement
-    LNC_KIND_CMS = 8,       // complement-type selection
+  LNC_KIND_PMC = 2,  // pass-mask complement
+  LNC_KIND_CMS = 8,  // complement-type selection
 };
 
 // Complement-type selector data: count thresholds and count types.
 struct CMS_UNIT_DATA {
-    std::uint8_t count;
-    std::uint8_t* thresholds;
-    std::uint8_t* types;
+  std::uint8_t count;
+  std::uint8_t* thresholds;
+  std::uint8_t* types;
 };
 
 // One mask set of the pass-mask complement (one per number of passes that
 // print a layered-halftone layer, the first for one pass). Set 1 serves
 // complement kind 1, set 2 kind 2.
 struct PMC_MASK_SET {
-    std::int16_t dimA1;
-    std::int16_t dimB1;
-    std::int8_t count1;
-    std::int16_t** tables1;   // count1 tables of dimA1 x dimB1 values (null when empty)
-    std::int16_t dimA2;
-    std::int16_t dimB2;
-    std::int8_t count2;
-    std::int16_t** tables2;   // count2 tables of dimA2 x dimB2 values
+  std::int16_t dimA1;
+  std::int16_t dimB1;
+  std::int8_t count1;
+  std::int16_t** tables1;  // count1 tables of dimA1 x dimB1 values (null when empty)
+  std::int16_t dimA2;
+  std::int16_t dimB2;
+  std::int8_t count2;
+  std::int16_t** tables2;  // count2 tables of dimA2 x dimB2 values
 };
 
 struct PMC_RESOURCE {
-    std::int8_t maskSetCount;
-    PMC_MASK_SET* maskSets;
-    std::int8_t polColumns;
-    std::int16_t polWidth;
-    std::int16_t polRows;     // polWidth x polRepeat
-    std::int8_t polRepeat;
-    std::uint8_t* polTable;   // polColumns x polRows bytes, row after row
-    std::uint8_t carryFlag;
-    std::int16_t kindCount;
-    std::int8_t* kindTable;   // kindCount values
+  std::int8_t maskSetCount;
+  PMC_MASK_SET* maskSets;
+  std::int8_t polColumns;
+  std::int16_t polWidth;
+  std::int16_t polRows;  // polWidth x polRepeat
+  std::int8_t polRepeat;
+  std::uint8_t* polTable;  // polColumns x polRows bytes, row after row
+  std::uint8_t carryFlag;
+  std::int16_t kindCount;
+  std::int8_t* kindTable;  // kindCount values
 };
 
 // The reader's complement area.
 struct LNC_RESOURCE_AREA {
-    CMS_UNIT_DATA* cmsData;
-    PMC_RESOURCE* pmcData;
+  CMS_UNIT_DATA* cmsData;
+  PMC_RESOURCE* pmcData;
 };
 
 // Loaders: `form14` is 1 for resources of the 1.4 form and later. Each

@@ -10,25 +10,25 @@
 #include "microweave/zoth_cursor.h"
 
 enum : int {
-    LHT_ERR_RECORD_MEMORY = 102,   // the record itself (reported by the reader)
-    LHT_ERR_THRESHOLD_PTR_MEMORY = 902,
-    LHT_ERR_THRESHOLD_MEMORY = 903,
-    LHT_ERR_INDEX_PTR_MEMORY = 904,
-    LHT_ERR_INDEX_MEMORY = 905,
-    LHT_ERR_LAYER_MEMORY = 906,    // building the per-nozzle arrays
+  LHT_ERR_RECORD_MEMORY = 102,  // the record itself (reported by the reader)
+  LHT_ERR_THRESHOLD_PTR_MEMORY = 902,
+  LHT_ERR_THRESHOLD_MEMORY = 903,
+  LHT_ERR_INDEX_PTR_MEMORY = 904,
+  LHT_ERR_INDEX_MEMORY = 905,
+  LHT_ERR_LAYER_MEMORY = 906,  // building the per-nozzle arrays
 };
 
 struct LHT_Data {
-    std::uint8_t enable;
-    std::int16_t arrayCount;       // C, virtual nozzle arrays
-    std::int16_t layerCount;       // L
-    std::int16_t** thresholds;     // C lists of L nozzle thresholds
-    std::int16_t** halftoneIndexes;// C lists of L indexes
-    std::int16_t builtNozzles;     // V the arrays below were built for
-    std::int16_t** layers;         // C arrays of V layer numbers
-    std::int16_t** nozzleIndexes;  // C arrays of V halftone indexes
-    std::uint8_t stacked;          // stacked halftone on each nozzle line
-    const ZOTH_CALLBACKS* callbacks;
+  std::uint8_t enable;
+  std::int16_t arrayCount;         // C, virtual nozzle arrays
+  std::int16_t layerCount;         // L
+  std::int16_t** thresholds;       // C lists of L nozzle thresholds
+  std::int16_t** halftoneIndexes;  // C lists of L indexes
+  std::int16_t builtNozzles;       // V the arrays below were built for
+  std::int16_t** layers;           // C arrays of V layer numbers
+  std::int16_t** nozzleIndexes;    // C arrays of V halftone indexes
+  std::uint8_t stacked;            // stacked halftone on each nozzle line
+  const ZOTH_CALLBACKS* callbacks;
 };
 
 int LHT_Allocate(LHT_Data** out, const ZOTH_CALLBACKS* callbacks);

@@ -10,36 +10,36 @@
 #include "microweave/zoth_cursor.h"
 
 enum : int {
-    NLM_ERR_RECORD_MEMORY = 102,   // the record itself (reported by the reader)
-    NLM_ERR_KIND_MEMORY = 981,
-    NLM_ERR_CHIP_MEMORY = 982,
-    NLM_ERR_SHIFT_MEMORY = 983,
-    NLM_ERR_CODE_MEMORY = 984,
-    NLM_ERR_FEW_CODES = 985,       // fewer colour codes than nozzle lines
-    NLM_ERR_SPLIT_NO_COLOR = 986,  // split order with colour count 0
-    NLM_ERR_SPLIT_FEW = 987,       // split order with fewer sub-lines than lines
-    NLM_ERR_NO_CHIPS = 988,        // head range asked without chips of the line's kind
-    NLM_ERR_BAD_CHIPS = 989,       // kind not 1 or 2, negative count, chip outside the heads
+  NLM_ERR_RECORD_MEMORY = 102,  // the record itself (reported by the reader)
+  NLM_ERR_KIND_MEMORY = 981,
+  NLM_ERR_CHIP_MEMORY = 982,
+  NLM_ERR_SHIFT_MEMORY = 983,
+  NLM_ERR_CODE_MEMORY = 984,
+  NLM_ERR_FEW_CODES = 985,       // fewer colour codes than nozzle lines
+  NLM_ERR_SPLIT_NO_COLOR = 986,  // split order with colour count 0
+  NLM_ERR_SPLIT_FEW = 987,       // split order with fewer sub-lines than lines
+  NLM_ERR_NO_CHIPS = 988,        // head range asked without chips of the line's kind
+  NLM_ERR_BAD_CHIPS = 989,       // kind not 1 or 2, negative count, chip outside the heads
 };
 
 struct NLM_Data {
-    std::uint8_t valid;            // head kinds present in the resource
-    std::int16_t headCount;
-    std::int16_t lineCount;        // N
-    std::int16_t* headKinds;       // N kinds, 1 or 2
-    std::uint8_t kindsPresent;
-    std::uint8_t* lineCodes;       // N ESC/P colour codes
-    std::uint8_t chipsSet;
-    std::int16_t chipCount1;       // chips (heads) in use of kind 1
-    std::int16_t* chips1;
-    std::int16_t chipCount2;
-    std::int16_t* chips2;
-    std::int16_t shift1;           // vertical shift of kind-1 lines, in heads
-    std::int16_t shift2;
-    std::int16_t* lineShift;       // N vertical shifts
-    std::uint8_t hasKind2;
-    std::int16_t baseLine;         // the line whose shift is the base
-    const ZOTH_CALLBACKS* callbacks;
+  std::uint8_t valid;  // head kinds present in the resource
+  std::int16_t headCount;
+  std::int16_t lineCount;   // N
+  std::int16_t* headKinds;  // N kinds, 1 or 2
+  std::uint8_t kindsPresent;
+  std::uint8_t* lineCodes;  // N ESC/P colour codes
+  std::uint8_t chipsSet;
+  std::int16_t chipCount1;  // chips (heads) in use of kind 1
+  std::int16_t* chips1;
+  std::int16_t chipCount2;
+  std::int16_t* chips2;
+  std::int16_t shift1;  // vertical shift of kind-1 lines, in heads
+  std::int16_t shift2;
+  std::int16_t* lineShift;  // N vertical shifts
+  std::uint8_t hasKind2;
+  std::int16_t baseLine;  // the line whose shift is the base
+  const ZOTH_CALLBACKS* callbacks;
 };
 
 int NLM_Allocate(NLM_Data** out, const ZOTH_CALLBACKS* callbacks);
@@ -49,8 +49,7 @@ int NLM_PrepareBeforeLoadingResource(int headCount, int lineCount, int kindsPres
 void NLM_SetArrayOfHeadKindOfNozzleLineExistence(int present, NLM_Data* data);
 int NLM_LoadHeadKindOfNozzleLine(ZOTH_CURSOR* cursor, NLM_Data* data);
 const std::int16_t* NLM_GetHeadKindOfNozzleLinePointer(std::int16_t* lineCount,
-                                                       std::uint8_t* present,
-                                                       const NLM_Data* data);
+                                                       std::uint8_t* present, const NLM_Data* data);
 int NLM_SetEscpColorCodeInOrderOfNozzleLine(const std::uint8_t* codes, int total, NLM_Data* data);
 int NLM_SetEscpColorCodeInOrderOfNozzleLineForSplit(int colors, int factor,
                                                     const std::uint8_t* split, NLM_Data* data);

@@ -8,16 +8,16 @@
 #include "microweave/zoth_cursor.h"
 
 enum : int {
-    SSS_ERR_RECORD_MEMORY = 102,   // the record itself (reported by the reader)
-    SSS_ERR_SHIFT_MEMORY = 922,
+  SSS_ERR_RECORD_MEMORY = 102,  // the record itself (reported by the reader)
+  SSS_ERR_SHIFT_MEMORY = 922,
 };
 
 struct SSS_Data {
-    std::uint8_t enable;
-    std::int16_t resolution;
-    std::int16_t count;            // as read
-    std::int16_t* shifts;          // count shifts (null when count <= 0)
-    const ZOTH_CALLBACKS* callbacks;
+  std::uint8_t enable;
+  std::int16_t resolution;
+  std::int16_t count;    // as read
+  std::int16_t* shifts;  // count shifts (null when count <= 0)
+  const ZOTH_CALLBACKS* callbacks;
 };
 
 int SSS_Allocate(SSS_Data** out, const ZOTH_CALLBACKS* callbacks);

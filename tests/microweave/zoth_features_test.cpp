@@ -61,17 +61,23 @@ class ColourOrderTest : public FeatureTest {
     ASSERT_EQ(NLM_PrepareBeforeLoadingResource(4, lines, 0, nlm_), 0);
     ASSERT_EQ(RLS_PrepareBeforeLoadingModelResource(lines, 0, rls_), 0);
     ASSERT_EQ(YDS_PrepareBeforeLoadingResource(lines, 0, 0, yds_), 0);
-    check({[this](const std::uint8_t* c, int t) { return NLM_SetEscpColorCodeInOrderOfNozzleLine(c, t, nlm_); },
+    check({[this](const std::uint8_t* c, int t) {
+             return NLM_SetEscpColorCodeInOrderOfNozzleLine(c, t, nlm_);
+           },
            [this](int c, int m, const std::uint8_t* s) {
              return NLM_SetEscpColorCodeInOrderOfNozzleLineForSplit(c, m, s, nlm_);
            },
            nlm_->lineCodes, 985, 986, 987});
-    check({[this](const std::uint8_t* c, int t) { return RLS_SetEscpColorCodeInOrderOfNozzleLine(c, t, rls_); },
+    check({[this](const std::uint8_t* c, int t) {
+             return RLS_SetEscpColorCodeInOrderOfNozzleLine(c, t, rls_);
+           },
            [this](int c, int m, const std::uint8_t* s) {
              return RLS_SetEscpColorCodeInOrderOfNozzleLineForSplit(c, m, s, rls_);
            },
            rls_->lineCodes, 996, 997, 998});
-    check({[this](const std::uint8_t* c, int t) { return YDS_SetEscpColorCodeInOrderOfNozzleLine(c, t, yds_); },
+    check({[this](const std::uint8_t* c, int t) {
+             return YDS_SetEscpColorCodeInOrderOfNozzleLine(c, t, yds_);
+           },
            [this](int c, int m, const std::uint8_t* s) {
              return YDS_SetEscpColorCodeInOrderOfNozzleLineForSplit(c, m, s, yds_);
            },
@@ -338,11 +344,21 @@ class LhtTest : public FeatureTest {
     ASSERT_EQ(LHT_Allocate(&lht_, cb()), 0);
     LHT_SetOnOff(1, lht_);
     LHT_SetVirtualNozzleArrayNum(1, lht_);
-    const Bytes data = {3, 0,
-                        static_cast<std::uint8_t>(t0), static_cast<std::uint8_t>(t0 >> 8),
-                        static_cast<std::uint8_t>(t1), static_cast<std::uint8_t>(t1 >> 8),
-                        static_cast<std::uint8_t>(t2), static_cast<std::uint8_t>(t2 >> 8),
-                        7, 0, 8, 0, 9, 0, 1};
+    const Bytes data = {3,
+                        0,
+                        static_cast<std::uint8_t>(t0),
+                        static_cast<std::uint8_t>(t0 >> 8),
+                        static_cast<std::uint8_t>(t1),
+                        static_cast<std::uint8_t>(t1 >> 8),
+                        static_cast<std::uint8_t>(t2),
+                        static_cast<std::uint8_t>(t2 >> 8),
+                        7,
+                        0,
+                        8,
+                        0,
+                        9,
+                        0,
+                        1};
     ZOTH_CURSOR at(data.data(), data.size());
     ASSERT_EQ(LHT_LoadFromResource(&at, 1, minor, lht_), 0);
     EXPECT_EQ(at.pos, minor > 2 ? 15u : 14u);  // the flag byte from the 1.3 form on
@@ -464,9 +480,8 @@ TEST_F(ComplementTest, MaskSetWithoutFirstTablesHasNoSecondHeader) {
   // 1.4 form: flags 0 (no POL table), two mask sets: the first with
   // count1 = 0 (no second header), the second with one 1 x 1 table in each
   // half.
-  const Bytes data = {0, 0, 0, 0, 2,
-                      3, 0, 3, 0, 0,
-                      1, 0, 1, 0, 1, 0x34, 0x12, 1, 0, 1, 0, 1, 0x78, 0x56, 0xEE};
+  const Bytes data = {0, 0, 0,    0,    2, 3, 0, 3, 0, 0,    1,    0,   1,
+                      0, 1, 0x34, 0x12, 1, 0, 1, 0, 1, 0x78, 0x56, 0xEE};
   ZOTH_CURSOR at(data.data(), data.size());
   ASSERT_EQ(LNC_LoadModelResource(LNC_KIND_PMC, &area_, &at, 1, cb()), 0);
   EXPECT_EQ(at.pos, data.size() - 1);

@@ -24,16 +24,16 @@ using zoth_test::ResourceFixture;
 struct PresetExpect {
   ZothPreset preset;
   int heads;
-  int lines;            // N = heads x colours
-  int colors;           // C
-  int virtualNozzles;   // heads' nozzles less overlaps (times the split factor)
-  int units;            // distinct units of the mode
-  int pitch;            // unit 0
-  int layers;           // unit 0
+  int lines;               // N = heads x colours
+  int colors;              // C
+  int virtualNozzles;      // heads' nozzles less overlaps (times the split factor)
+  int units;               // distinct units of the mode
+  int pitch;               // unit 0
+  int layers;              // unit 0
   std::vector<int> feeds;  // unit 0, last layer
-  int overlap;          // O
-  int polKinds;         // R
-  int polSets;          // P as the reader leaves it
+  int overlap;             // O
+  int polKinds;            // R
+  int polSets;             // P as the reader leaves it
   std::uint32_t ringSheet;
   std::uint32_t ringRoll;
 };
@@ -175,8 +175,7 @@ std::string PresetCaseName(
 
 INSTANTIATE_TEST_SUITE_P(Presets, PresetLoadTest,
                          ::testing::Combine(::testing::ValuesIn(kExpect),
-                                            ::testing::ValuesIn(kVersions),
-                                            ::testing::Bool()),
+                                            ::testing::ValuesIn(kVersions), ::testing::Bool()),
                          PresetCaseName);
 
 // ---------------------------------------------------------------------------

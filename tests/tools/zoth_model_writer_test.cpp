@@ -22,19 +22,31 @@ TEST(ZothModelWriter, SinglePassHeaderAndModelSection) {
   // Size after the 9-byte header = total - 9, bytes 5..8 holding bits
   // 16-23, 0-7, 24-31, 8-15.
   const std::uint32_t size = static_cast<std::uint32_t>(b.size() - 9);
-  const ZothBytes header = {0x01, 0x00, 0x04, 0x00, 0x00,
-                            static_cast<std::uint8_t>(size >> 16), static_cast<std::uint8_t>(size),
-                            static_cast<std::uint8_t>(size >> 24), static_cast<std::uint8_t>(size >> 8),
-                            0xAB, 0xB0, 0xA0, 0, 0, 0, 0};
+  const ZothBytes header = {0x01,
+                            0x00,
+                            0x04,
+                            0x00,
+                            0x00,
+                            static_cast<std::uint8_t>(size >> 16),
+                            static_cast<std::uint8_t>(size),
+                            static_cast<std::uint8_t>(size >> 24),
+                            static_cast<std::uint8_t>(size >> 8),
+                            0xAB,
+                            0xB0,
+                            0xA0,
+                            0,
+                            0,
+                            0,
+                            0};
   EXPECT_EQ(ZothBytes(b.begin(), b.begin() + 16), header);
   // Model section: resolution 360, bottom 540, H 1, N 4, figures 120 and 24,
   // model flags 0 (1.4 form), table flags 0, three unkept LE32 7 8 9, the
   // head's 32 nozzles, weights 100..103; then the plane colour table.
   const ZothBytes model = {0x68, 0x01, 0x1C, 0x02, 0x00, 0x00, 0x01, 0x00, 0x04, 0x00,
-                           0x78, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00,
-                           7, 0, 0, 0, 8, 0, 0, 0, 9, 0, 0, 0,
-                           0x20, 0x00, 100, 0, 101, 0, 102, 0, 103, 0,
-                           4, 0, 1, 2, 3, 4, 0, 1, 2, 4};
+                           0x78, 0x00, 0x18, 0x00, 0x00, 0x00, 0x00, 0x00, 7,    0,
+                           0,    0,    8,    0,    0,    0,    9,    0,    0,    0,
+                           0x20, 0x00, 100,  0,    101,  0,    102,  0,    103,  0,
+                           4,    0,    1,    2,    3,    4,    0,    1,    2,    4};
   EXPECT_EQ(ZothBytes(b.begin() + 16, b.begin() + 16 + static_cast<std::ptrdiff_t>(model.size())),
             model);
   EXPECT_EQ(layout.planeColors, 16u + 40u);
@@ -68,7 +80,8 @@ TEST(ZothModelWriter, CompressedFormExpandsToThePlainOne) {
     ZothBytes packed = qrtools::WriteZothModelCompressed(m);
     EXPECT_EQ(packed[4], 1);
     unsigned int size = 0;
-    ASSERT_EQ(ZOTH_GetResourceDataSize(packed.data(), static_cast<unsigned>(packed.size()), &size), 0);
+    ASSERT_EQ(ZOTH_GetResourceDataSize(packed.data(), static_cast<unsigned>(packed.size()), &size),
+              0);
     ASSERT_EQ(size, plain.size());
     ZothBytes out(size);
     qrtools::ZothHost host;
@@ -96,11 +109,17 @@ TEST(ZothModelWriter, RefusesInconsistentModels) {
   const std::vector<std::pair<ZothPreset, void (*)(ZothModelDesc&)>> breaks = {
       {ZothPreset::kSinglePass, [](ZothModelDesc& m) { m.units[0].pitch = 0; }},
       {ZothPreset::kSinglePass, [](ZothModelDesc& m) { m.units[0].layers[0].groups = {2}; }},
-      {ZothPreset::kSinglePass, [](ZothModelDesc& m) { m.units[0].layers[0].ranges[0] = {0, 31}; }},
+      {ZothPreset::kSinglePass,
+       [](ZothModelDesc& m) {
+         m.units[0].layers[0].ranges[0] = {0, 31};
+       }},
       {ZothPreset::kSinglePass, [](ZothModelDesc& m) { m.units[0].layers[0].feeds = {0}; }},
       {ZothPreset::kInterleave2, [](ZothModelDesc& m) { m.modes[0].sources[0].ringRasters = 6; }},
       {ZothPreset::kFooter, [](ZothModelDesc& m) { m.units[0].layers[1].code = 10; }},
-      {ZothPreset::kOverlap2, [](ZothModelDesc& m) { m.modes[0].maskAssignment = {0, 5}; }},
+      {ZothPreset::kOverlap2,
+       [](ZothModelDesc& m) {
+         m.modes[0].maskAssignment = {0, 5};
+       }},
       {ZothPreset::kBitFlagMask, [](ZothModelDesc& m) { m.bitFlagTables.clear(); }},
       {ZothPreset::kTwoHeads, [](ZothModelDesc& m) { m.modes[0].useHeads = {1}; }},
       {ZothPreset::kSwitch, [](ZothModelDesc& m) { m.units.pop_back(); }},

@@ -18,8 +18,10 @@ constexpr std::uint32_t kModeId = 0x21;
 constexpr std::uint8_t kEscColors[4] = {0x00, 0x01, 0x02, 0x04};
 
 ZothLayerDesc Layer(std::int16_t code, std::int32_t start, std::int32_t end,
-                    std::vector<std::int16_t> feeds, std::vector<std::array<std::int16_t, 2>> ranges,
-                    std::vector<std::int16_t> groups = {1}, std::vector<std::int16_t> maskIds = {}) {
+                    std::vector<std::int16_t> feeds,
+                    std::vector<std::array<std::int16_t, 2>> ranges,
+                    std::vector<std::int16_t> groups = {1},
+                    std::vector<std::int16_t> maskIds = {}) {
   ZothLayerDesc l;
   l.code = code;
   l.start = start;
@@ -111,33 +113,36 @@ ZothModelDesc Interleave2(int major, int minor) {
   // A pass spans (4 - 1) x 2 + 1 = 7 rasters: the sheet ring holds exactly 7.
   ZothModelDesc m = Base(major, minor, {4}, {}, 4, 7);
   m.modes[0].cyclePasses = 2;
-  m.units.push_back(Unit(1, 2,
-                         {Layer(0, 1, 1, {1}, {{0, 1}}),
-                          Layer(1, 0, 0, {3, 5}, {{0, 4}, {0, 4}})},
-                         8));
+  m.units.push_back(
+      Unit(1, 2, {Layer(0, 1, 1, {1}, {{0, 1}}), Layer(1, 0, 0, {3, 5}, {{0, 4}, {0, 4}})}, 8));
+  return m;
+}
+
+// 16 nozzles; every raster printed by two passes at the same position
+// (feeds 0 and 16), the first with group code 1, the second with 2, with the
+// given mask ids.
+ZothModelDesc TwoPassOverlap(int major, int minor, std::vector<std::int16_t> maskIds) {
+  ZothModelDesc m = Base(major, minor, {16}, {}, 4, 16);
+  m.modes[0].cyclePasses = 2;
+  m.modes[0].overlap = 2;
+  m.units.push_back(
+      Unit(1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, std::move(maskIds))}, 16));
   return m;
 }
 
 ZothModelDesc Overlap2(int major, int minor) {
-  // Every raster printed by two passes at the same position (feeds 0 and
-  // 16), the first with group code 1, the second with 2, each through its
-  // own rotating-word mask.
-  ZothModelDesc m = Base(major, minor, {16}, {}, 4, 16);
-  ZothModeDesc& mode = m.modes[0];
-  mode.cyclePasses = 2;
-  mode.overlap = 2;
+  // Each pass of the pair through its own rotating-word mask.
+  ZothModelDesc m = TwoPassOverlap(major, minor, {0, 1});
   ZothPolKindDesc a;
   a.flags = 0x0004;
   a.count = 16;
   ZothPolKindDesc b;
   b.flags = 0x0008;
   b.count = 16;
-  mode.polKinds = {a, b};
-  mode.maskAssignment = {0, 1};
+  m.modes[0].polKinds = {a, b};
+  m.modes[0].maskAssignment = {0, 1};
   m.startWordA = {0x55555555, 0x55555555};
   m.startWordB = {static_cast<std::int32_t>(0xAAAAAAAAu), static_cast<std::int32_t>(0xAAAAAAAAu)};
-  m.units.push_back(
-      Unit(1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, {0, 1})}, 16));
   return m;
 }
 
@@ -157,10 +162,8 @@ ZothModelDesc TwoHeads(int major, int minor) {
   m.maskWords = {0x0F0F0F0F, 0x0F0F0F0F, static_cast<std::int32_t>(0xF0F0F0F0u),
                  static_cast<std::int32_t>(0xF0F0F0F0u)};
   m.variantOffsets = {0};
-  m.units.push_back(Unit(1, 1,
-                         {Layer(1, 0, 0, {60}, {{0, 60}}),
-                          Layer(16, 0, 0, {60}, {{28, 32}}, {1}, {0})},
-                         60));
+  m.units.push_back(Unit(
+      1, 1, {Layer(1, 0, 0, {60}, {{0, 60}}), Layer(16, 0, 0, {60}, {{28, 32}}, {1}, {0})}, 60));
   return m;
 }
 
@@ -169,10 +172,8 @@ ZothModelDesc Footer(int major, int minor) {
   // a footer of feed 8 with the last 8 nozzles; the footer's first pass is a
   // null pass.
   ZothModelDesc m = Base(major, minor, {32}, {}, 4, 32);
-  ZothUnitDesc u = Unit(1, 1,
-                        {Layer(1, 0, -32, {32}, {{0, 32}}),
-                         Layer(2, -32, 0, {8}, {{24, 32}})},
-                        32);
+  ZothUnitDesc u =
+      Unit(1, 1, {Layer(1, 0, -32, {32}, {{0, 32}}), Layer(2, -32, 0, {8}, {{24, 32}})}, 32);
   u.flags = 0x0001;
   u.nullPasses = {{2, 0}};
   m.units.push_back(u);
@@ -188,10 +189,9 @@ ZothModelDesc Switch(int major, int minor) {
   mode.slotMask = 0x9;
   mode.bottomFixed = 96;
   for (ZothSourceDesc& s : mode.sources) s.slots[3] = {2, 0};
-  ZothUnitDesc u = Unit(1, 2,
-                        {Layer(1, 0, -64, {16, 48}, {{0, 32}, {0, 32}}),
-                         Layer(6, -64, 0, {8}, {{16, 32}})},
-                        64);
+  ZothUnitDesc u =
+      Unit(1, 2,
+           {Layer(1, 0, -64, {16, 48}, {{0, 32}, {0, 32}}), Layer(6, -64, 0, {8}, {{16, 32}})}, 64);
   u.tableC = {{64, 0, 0}};
   m.units.push_back(u);
   m.units.push_back(Unit(2, 1, {Layer(1, 0, 0, {32}, {{0, 32}})}, 32));
@@ -199,26 +199,20 @@ ZothModelDesc Switch(int major, int minor) {
 }
 
 ZothModelDesc BitFlagMask(int major, int minor) {
-  // Two passes per position (feeds 0 and 16) share each raster through a
-  // bit-flag mask: the first half of the table's rows for one pass, the
-  // second half for the other.
-  ZothModelDesc m = Base(major, minor, {16}, {}, 4, 16);
-  ZothModeDesc& mode = m.modes[0];
-  mode.cyclePasses = 2;
-  mode.overlap = 2;
+  // The pair shares each raster through a bit-flag mask: the first half of
+  // the table's rows for one pass, the second half for the other.
+  ZothModelDesc m = TwoPassOverlap(major, minor, {0, 0});
   ZothPolKindDesc k;
   k.flags = 0x0200;
   k.count = 2;
   k.table = {4, 0};
-  mode.polKinds = {k};
-  mode.maskAssignment = {0};
+  m.modes[0].polKinds = {k};
+  m.modes[0].maskAssignment = {0};
   ZothBitFlagDesc t;
   t.rowBytes = 4;
   t.rows = {0xAA, 0xAA, 0xAA, 0xAA, 0x55, 0x55, 0x55, 0x55,
             0x55, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA, 0xAA};
   m.bitFlagTables = {t};
-  m.units.push_back(
-      Unit(1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, {0, 0})}, 16));
   return m;
 }
 
@@ -227,14 +221,14 @@ ZothModelDesc BitFlagMask(int major, int minor) {
 ZothBytes ComplementModel(bool form14) {
   ZothBytes b;
   if (form14) b.insert(b.end(), {1, 0, 0, 0});
-  b.push_back(1);                                  // mask sets
-  b.insert(b.end(), {2, 0, 2, 0, 1});              // dimA1, dimB1, count1
-  b.insert(b.end(), {1, 0, 2, 0, 3, 0, 4, 0});     // 4 values
-  b.insert(b.end(), {1, 0, 2, 0, 1});              // dimA2, dimB2, count2
-  b.insert(b.end(), {5, 0, 6, 0});                 // 2 values
-  b.push_back(2);                                  // POL columns
-  b.insert(b.end(), {2, 0});                       // POL width
-  if (form14) b.push_back(1);                      // POL repeat
+  b.push_back(1);                               // mask sets
+  b.insert(b.end(), {2, 0, 2, 0, 1});           // dimA1, dimB1, count1
+  b.insert(b.end(), {1, 0, 2, 0, 3, 0, 4, 0});  // 4 values
+  b.insert(b.end(), {1, 0, 2, 0, 1});           // dimA2, dimB2, count2
+  b.insert(b.end(), {5, 0, 6, 0});              // 2 values
+  b.push_back(2);                               // POL columns
+  b.insert(b.end(), {2, 0});                    // POL width
+  if (form14) b.push_back(1);                   // POL repeat
   b.insert(b.end(), {0x11, 0x22, 0x33, 0x44});
   return b;
 }
@@ -261,8 +255,8 @@ ZothModelDesc Features(int major, int minor) {
   mode.layered = ZothLayeredDesc{3, {{0, 10, 20}, {0, 12, 24}}, {{5, 6, 7}, {8, 9, 10}}, 1};
   mode.shifts = ZothShiftDesc{720, 2, {3, -3}};
   mode.dischargeAreas = std::vector<std::vector<std::int16_t>>{{0, 1, 2}, {3, 4}};
-  mode.complementPmc = ZothBytes(major > 1 || minor > 3 ? ZothBytes{1, 2, 0, 7, 8}
-                                                        : ZothBytes{1, 0, 2, 0, 7, 8});
+  mode.complementPmc =
+      ZothBytes(major > 1 || minor > 3 ? ZothBytes{1, 2, 0, 7, 8} : ZothBytes{1, 0, 2, 0, 7, 8});
   mode.complementCms = ZothBytes{1, 0, 0, 0, 2, 10, 20, 1, 2};
   mode.lowerEnd = 3;
   mode.maskPerColor = true;
@@ -285,28 +279,44 @@ ZothModelDesc Features(int major, int minor) {
 
 const char* ZothPresetName(ZothPreset preset) {
   switch (preset) {
-    case ZothPreset::kSinglePass: return "single_pass";
-    case ZothPreset::kInterleave2: return "interleave2";
-    case ZothPreset::kOverlap2: return "overlap2";
-    case ZothPreset::kTwoHeads: return "two_heads";
-    case ZothPreset::kFooter: return "footer";
-    case ZothPreset::kSwitch: return "switch";
-    case ZothPreset::kBitFlagMask: return "bit_flag_mask";
-    case ZothPreset::kFeatures: return "features";
+    case ZothPreset::kSinglePass:
+      return "single_pass";
+    case ZothPreset::kInterleave2:
+      return "interleave2";
+    case ZothPreset::kOverlap2:
+      return "overlap2";
+    case ZothPreset::kTwoHeads:
+      return "two_heads";
+    case ZothPreset::kFooter:
+      return "footer";
+    case ZothPreset::kSwitch:
+      return "switch";
+    case ZothPreset::kBitFlagMask:
+      return "bit_flag_mask";
+    case ZothPreset::kFeatures:
+      return "features";
   }
   return "?";
 }
 
 ZothModelDesc MakeZothPreset(ZothPreset preset, int major, int minor) {
   switch (preset) {
-    case ZothPreset::kSinglePass: return SinglePass(major, minor);
-    case ZothPreset::kInterleave2: return Interleave2(major, minor);
-    case ZothPreset::kOverlap2: return Overlap2(major, minor);
-    case ZothPreset::kTwoHeads: return TwoHeads(major, minor);
-    case ZothPreset::kFooter: return Footer(major, minor);
-    case ZothPreset::kSwitch: return Switch(major, minor);
-    case ZothPreset::kBitFlagMask: return BitFlagMask(major, minor);
-    case ZothPreset::kFeatures: return Features(major, minor);
+    case ZothPreset::kSinglePass:
+      return SinglePass(major, minor);
+    case ZothPreset::kInterleave2:
+      return Interleave2(major, minor);
+    case ZothPreset::kOverlap2:
+      return Overlap2(major, minor);
+    case ZothPreset::kTwoHeads:
+      return TwoHeads(major, minor);
+    case ZothPreset::kFooter:
+      return Footer(major, minor);
+    case ZothPreset::kSwitch:
+      return Switch(major, minor);
+    case ZothPreset::kBitFlagMask:
+      return BitFlagMask(major, minor);
+    case ZothPreset::kFeatures:
+      return Features(major, minor);
   }
   throw std::invalid_argument("unknown preset");
 }

@@ -94,7 +94,8 @@ long long VirtualNozzles(const ZothModelDesc& model, int factor) {
 
 std::size_t MaskAssignmentCount(const ZothModeDesc& m) {
   if (!m.maskPerColor) return m.polKinds.size();
-  const std::size_t width = m.und ? m.und->headCodes.size() : static_cast<std::size_t>(m.colorCount);
+  const std::size_t width =
+      m.und ? m.und->headCodes.size() : static_cast<std::size_t>(m.colorCount);
   return static_cast<std::size_t>(m.polSets) * width;
 }
 
@@ -108,6 +109,7 @@ const ZothUnitDesc* FindUnit(const ZothModelDesc& model, std::int32_t a, std::in
 
 std::string CheckUnit(const ZothUnitDesc& u, long long nozzles, int overlap, int polSets) {
   if (u.pitch < 1) return "unit pitch below 1";
+  if (u.layers.empty() || nozzles < 1) return "unit without layers or nozzles";
   long long largest = 0;
   bool transition = false;
   bool footer = false;
@@ -131,7 +133,7 @@ std::string CheckUnit(const ZothUnitDesc& u, long long nozzles, int overlap, int
     if (l.code % 20 == 10) transition = true;
     if (l.code % 20 == 2) footer = true;
   }
-  if (!u.layers.empty() && largest != nozzles) return "no range reaches the last nozzle";
+  if (largest != nozzles) return "no range reaches the last nozzle";
   if (transition && !footer) return "transition without footer";
   return {};
 }
@@ -512,18 +514,16 @@ ZothBytes WriteZothModel(const ZothModelDesc& model, ZothLayout* layout) {
     std::size_t count;
     bool skippedBy15;
   };
-  const Table tables[9] = {{0, model.maskWords.size(), false},
-                           {1, model.startWordA.size(), false},
-                           {2, model.startWordB.size(), false},
-                           {3, model.offsetA.size(), true},
-                           {4, model.offsetB.size(), true},
-                           {8, model.matrices.size(), false},
-                           {9, model.bitFlagTables.size(), false},
-                           {5, model.variantOffsets.size(), false},
-                           {6, model.offsetC.size(), true}};
+  const Table tables[9] = {
+      {0, model.maskWords.size(), false},     {1, model.startWordA.size(), false},
+      {2, model.startWordB.size(), false},    {3, model.offsetA.size(), true},
+      {4, model.offsetB.size(), true},        {8, model.matrices.size(), false},
+      {9, model.bitFlagTables.size(), false}, {5, model.variantOffsets.size(), false},
+      {6, model.offsetC.size(), true}};
   std::uint16_t tableFlags = bit15 ? 0x8000 : 0;
   for (const Table& t : tables) {
-    if (t.count > 0 && !(bit15 && t.skippedBy15)) tableFlags |= static_cast<std::uint16_t>(1u << t.bit);
+    if (t.count > 0 && !(bit15 && t.skippedBy15))
+      tableFlags |= static_cast<std::uint16_t>(1u << t.bit);
   }
   if (model.complementModel) tableFlags |= 0x400;
   o.Le16(tableFlags);
@@ -540,9 +540,12 @@ ZothBytes WriteZothModel(const ZothModelDesc& model, ZothLayout* layout) {
     if ((tableFlags >> t.bit) & 1u) o.Le16(static_cast<int>(t.count));
   }
   auto present = [&](int bit) { return ((tableFlags >> bit) & 1u) != 0; };
-  if (present(0)) for (std::int32_t v : model.maskWords) o.Le32(v);
-  if (present(1)) for (std::int32_t v : model.startWordA) o.Le32(v);
-  if (present(2)) for (std::int32_t v : model.startWordB) o.Le32(v);
+  if (present(0))
+    for (std::int32_t v : model.maskWords) o.Le32(v);
+  if (present(1))
+    for (std::int32_t v : model.startWordA) o.Le32(v);
+  if (present(2))
+    for (std::int32_t v : model.startWordB) o.Le32(v);
   if (present(3)) o.Bytes(model.offsetA);
   if (present(4)) o.Bytes(model.offsetB);
   if (present(8)) {

@@ -29,19 +29,19 @@ namespace qrtools {
 using ZothBytes = std::vector<std::uint8_t>;
 
 struct ZothLayerDesc {
-  std::int16_t code = 1;             // row x 20 + kind
+  std::int16_t code = 1;  // row x 20 + kind
   std::int32_t start = 0;
   std::int32_t end = 0;
-  std::vector<std::int16_t> feeds;   // one per pass
+  std::vector<std::int16_t> feeds;                  // one per pass
   std::vector<std::array<std::int16_t, 2>> ranges;  // {first, end} per pass
   std::vector<std::int16_t> groups;
   std::vector<std::int16_t> sides;
-  std::vector<std::int16_t> maskIds; // empty: mask-id flag 0
+  std::vector<std::int16_t> maskIds;  // empty: mask-id flag 0
 };
 
 struct ZothUnitDesc {
   std::int32_t idA = 0;
-  std::int32_t idB = 0;              // 0 before version 1.2
+  std::int32_t idB = 0;  // 0 before version 1.2
   std::int16_t pitch = 1;
   std::int16_t rangeBase = 0;
   std::vector<ZothLayerDesc> layers;
@@ -49,8 +49,8 @@ struct ZothUnitDesc {
   std::uint16_t flags = 0;
   std::uint16_t brsFlags = 0;
   std::vector<std::pair<std::int16_t, std::int32_t>> nullPasses;  // {kind, pass index}
-  std::int16_t feedBias = 0;         // written with unit flag 0x40
-  std::int16_t transitionSpan = 0;   // written with unit flags 0x40, 0x20 and 0x01
+  std::int16_t feedBias = 0;                                      // written with unit flag 0x40
+  std::int16_t transitionSpan = 0;                  // written with unit flags 0x40, 0x20 and 0x01
   std::vector<std::array<std::int16_t, 4>> tableA;  // length, flag, offset, phase
   std::vector<std::array<std::int16_t, 4>> tableB;
   std::vector<std::array<std::int16_t, 3>> tableC;  // length, adjust, phase
@@ -59,10 +59,10 @@ struct ZothUnitDesc {
 struct ZothPolKindDesc {
   std::uint16_t flags = 0;
   std::int16_t count = 0;
-  std::vector<std::int16_t> values;  // written when count > 0 and no 0x420C bit
-  std::array<std::int16_t, 3> matrix{};   // with 0x40: row bytes, matrix, row step
-  std::array<std::int16_t, 3> spread{};   // with 0x4000
-  std::array<std::int16_t, 2> table{};    // with 0x200: row bytes, table
+  std::vector<std::int16_t> values;      // written when count > 0 and no 0x420C bit
+  std::array<std::int16_t, 3> matrix{};  // with 0x40: row bytes, matrix, row step
+  std::array<std::int16_t, 3> spread{};  // with 0x4000
+  std::array<std::int16_t, 2> table{};   // with 0x200: row bytes, table
 };
 
 // Per paper source values of a mode (one per bit of the source mask, in
@@ -78,13 +78,13 @@ struct ZothSourceDesc {
   std::int32_t brsMethod = 0;
   std::int32_t htMaskSwitchOffset = 0;
   std::array<std::array<std::int32_t, 2>, 4> slots{};  // unit id {a, b} per slot
-  std::uint32_t ringRasters = 0;     // ESC block
+  std::uint32_t ringRasters = 0;                       // ESC block
 };
 
 struct ZothHPosDesc {
   std::int16_t dotCount = 0;
   std::vector<std::int16_t> positions;
-  std::vector<std::int16_t> offsets; // positions x overlap count
+  std::vector<std::int16_t> offsets;  // positions x overlap count
 };
 
 struct ZothSwitchingDesc {
@@ -96,7 +96,7 @@ struct ZothSwitchingDesc {
 struct ZothSplitDesc {
   std::uint8_t flag = 0;
   std::int16_t factor = 2;
-  std::vector<std::uint8_t> codes;   // heads x colours x factor
+  std::vector<std::uint8_t> codes;  // heads x colours x factor
 };
 
 struct ZothArcDesc {
@@ -120,7 +120,7 @@ struct ZothLayeredDesc {
 
 struct ZothShiftDesc {
   std::int16_t resolution = 0;
-  std::int16_t count = 0;            // as written (shifts follow when above 0)
+  std::int16_t count = 0;  // as written (shifts follow when above 0)
   std::vector<std::int16_t> shifts;
 };
 
@@ -139,16 +139,16 @@ struct ZothModeDesc {
   std::int32_t modeFlags = 0;
   std::vector<ZothPolKindDesc> polKinds;
   std::vector<std::uint8_t> modeTable;
-  std::int16_t colorCount = 0;      // C
-  std::uint16_t sourceMask = 0x2;   // paper sources present (bit k = source k)
-  std::uint8_t slotMask = 0x1;      // unit slots present (bits 0 to 3)
-  std::int16_t polSets = 0;         // POL mask set count
-  std::int32_t bottomFixed = 0;     // written with slot bit 3
+  std::int16_t colorCount = 0;              // C
+  std::uint16_t sourceMask = 0x2;           // paper sources present (bit k = source k)
+  std::uint8_t slotMask = 0x1;              // unit slots present (bits 0 to 3)
+  std::int16_t polSets = 0;                 // POL mask set count
+  std::int32_t bottomFixed = 0;             // written with slot bit 3
   std::array<std::int32_t, 2> slotExtra{};  // written with slot bit 1 or 2
   std::vector<ZothSourceDesc> sources;
-  std::uint32_t extraFlags = 0;     // function flags besides the derived ones
-  std::vector<std::uint8_t> colorCodes;     // H x C (C with split)
-  std::vector<std::int16_t> colorOffsets;   // C
+  std::uint32_t extraFlags = 0;            // function flags besides the derived ones
+  std::vector<std::uint8_t> colorCodes;    // H x C (C with split)
+  std::vector<std::int16_t> colorOffsets;  // C
   std::optional<std::array<std::uint8_t, 8>> flag800;
   std::optional<ZothHPosDesc> hpos;
   std::optional<ZothSwitchingDesc> switching;
@@ -158,12 +158,12 @@ struct ZothModeDesc {
   std::optional<ZothLayeredDesc> layered;
   std::optional<ZothShiftDesc> shifts;
   std::optional<std::vector<std::vector<std::int16_t>>> dischargeAreas;
-  std::optional<ZothBytes> complementPmc;   // unit complement block, pass-mask kind
-  std::optional<ZothBytes> complementCms;   // unit complement block, selector kind
+  std::optional<ZothBytes> complementPmc;  // unit complement block, pass-mask kind
+  std::optional<ZothBytes> complementCms;  // unit complement block, selector kind
   std::optional<std::uint8_t> lowerEnd;
-  bool maskPerColor = false;        // function flag 0x80
+  bool maskPerColor = false;  // function flag 0x80
   std::vector<std::int16_t> maskAssignment;
-  std::vector<std::uint8_t> useHeads;       // H flags
+  std::vector<std::uint8_t> useHeads;  // H flags
   // ESC block.
   std::uint8_t dotSize = 0x10;
   std::int32_t printMethod = 0;
@@ -173,7 +173,7 @@ struct ZothModeDesc {
   std::int16_t horizontalDivisor = 2;
   std::int16_t verticalDivisor = 2;
   std::int16_t repeatDivisor = 1;
-  std::uint16_t escFlags = 0;       // bit 0 is derived from remap
+  std::uint16_t escFlags = 0;  // bit 0 is derived from remap
   std::optional<ZothRemapDesc> remap;
   std::int16_t payloadLengthOverride = -1;  // damaged data: a length to write instead
 };
@@ -196,14 +196,14 @@ struct ZothModelDesc {
   std::int16_t modelResolution = 360;
   std::int32_t bottomLength = 0;
   std::vector<std::int16_t> headNozzles;
-  std::vector<std::int16_t> headOverlap;    // H - 1
-  std::vector<std::int16_t> lineWeights;    // N
+  std::vector<std::int16_t> headOverlap;  // H - 1
+  std::vector<std::int16_t> lineWeights;  // N
   std::int16_t value1 = 0;
   std::int16_t value2 = 0;
-  std::optional<std::int16_t> ydsResolution;       // 1.3 form
+  std::optional<std::int16_t> ydsResolution;             // 1.3 form
   std::optional<std::vector<std::int16_t>> headColumns;  // N, 1.3 form
   std::optional<std::vector<std::int16_t>> headKinds;    // N, 1.3 form
-  bool tableBit15 = false;          // leaves tables 3, 4 and 6 out
+  bool tableBit15 = false;                               // leaves tables 3, 4 and 6 out
   std::array<std::int32_t, 3> unkept{};
   std::vector<std::int32_t> maskWords;
   std::vector<std::int32_t> startWordA;
@@ -214,7 +214,7 @@ struct ZothModelDesc {
   std::vector<ZothBitFlagDesc> bitFlagTables;
   std::vector<std::uint8_t> variantOffsets;
   std::vector<std::uint8_t> offsetC;
-  std::optional<ZothBytes> complementModel;  // model complement block
+  std::optional<ZothBytes> complementModel;              // model complement block
   std::vector<std::array<std::uint8_t, 2>> planeColors;  // {code, ESC/P code}
   std::vector<ZothModeDesc> modes;
   std::vector<ZothUnitDesc> units;
@@ -252,19 +252,19 @@ bool ZothModelFitsVersion(const ZothModelDesc& model, int major, int minor);
 
 // Presets: realistic weaves on a small head.
 enum class ZothPreset {
-  kSinglePass,        // one pass per raster row band, no interleave
-  kInterleave2,       // two-pass interleave at pitch 2 with a top phase
-  kOverlap2,          // every raster printed by two passes (R = O = 2)
-  kTwoHeads,          // two heads overlapping by four nozzles
-  kFooter,            // a footer phase with a null pass
-  kSwitch,            // a switch phase (alignment table C)
-  kBitFlagMask,       // POL bit-flag mask kind over a two-pass overlap
-  kFeatures,          // 1.3 form: every feature module and table (1.3 and 1.4)
+  kSinglePass,   // one pass per raster row band, no interleave
+  kInterleave2,  // two-pass interleave at pitch 2 with a top phase
+  kOverlap2,     // every raster printed by two passes (R = O = 2)
+  kTwoHeads,     // two heads overlapping by four nozzles
+  kFooter,       // a footer phase with a null pass
+  kSwitch,       // a switch phase (alignment table C)
+  kBitFlagMask,  // POL bit-flag mask kind over a two-pass overlap
+  kFeatures,     // 1.3 form: every feature module and table (1.3 and 1.4)
 };
-inline constexpr ZothPreset kAllZothPresets[] = {
-    ZothPreset::kSinglePass, ZothPreset::kInterleave2, ZothPreset::kOverlap2,
-    ZothPreset::kTwoHeads,   ZothPreset::kFooter,      ZothPreset::kSwitch,
-    ZothPreset::kBitFlagMask, ZothPreset::kFeatures};
+inline constexpr ZothPreset kAllZothPresets[] = {ZothPreset::kSinglePass,  ZothPreset::kInterleave2,
+                                                 ZothPreset::kOverlap2,    ZothPreset::kTwoHeads,
+                                                 ZothPreset::kFooter,      ZothPreset::kSwitch,
+                                                 ZothPreset::kBitFlagMask, ZothPreset::kFeatures};
 const char* ZothPresetName(ZothPreset preset);
 // The preset written as version major.minor (the caller checks that it
 // fits with ZothModelFitsVersion).

@@ -90,6 +90,7 @@ void* ZothHostGetResourceSized(void* context, int id, std::size_t* length) {
   if (provider->expandCompressed &&
       ZOTH_GetResourceDataSize(data.data(), static_cast<unsigned int>(data.size()), &expanded) ==
           0) {
+    if (expanded > provider->maxExpanded) return nullptr;
     std::vector<std::uint8_t> out(expanded);
     QRF_COMMON common{};
     common.lpAlloc = [](int size) -> void* {

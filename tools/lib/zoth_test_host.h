@@ -22,10 +22,10 @@
 namespace qrtools {
 
 struct ZothAllocCounters {
-  int live = 0;     // blocks allocated and not yet freed
-  int calls = 0;    // allocate calls so far (failed ones included)
-  int failAt = 0;   // the call that answers null (1-based); 0 never
-  int failed = 0;   // calls that answered null because of failAt
+  int live = 0;    // blocks allocated and not yet freed
+  int calls = 0;   // allocate calls so far (failed ones included)
+  int failAt = 0;  // the call that answers null (1-based); 0 never
+  int failed = 0;  // calls that answered null because of failAt
 };
 
 // This thread's counters; ResetZothAlloc clears them and sets the failing call.
@@ -59,11 +59,14 @@ int ZothHostSend(void* context, char* bytes, unsigned int length, int flush);
 // The resource slots' context.
 struct ZothResourceProvider {
   std::map<int, std::vector<std::uint8_t>> resources;  // stored bytes by id
-  bool expandCompressed = true;   // expand method-1 resources before handing out
-  std::vector<int> gets;          // ids asked for
-  std::vector<void*> handedOut;   // blocks handed out
-  std::vector<void*> frees;       // blocks handed back
-  int outstanding = 0;            // handed out and not yet handed back
+  bool expandCompressed = true;  // expand method-1 resources before handing out
+  // Largest expanded size handed out (the print-job core bounds it the same
+  // way); a larger one is missing.
+  unsigned int maxExpanded = 64u * 1024u * 1024u;
+  std::vector<int> gets;         // ids asked for
+  std::vector<void*> handedOut;  // blocks handed out
+  std::vector<void*> frees;      // blocks handed back
+  int outstanding = 0;           // handed out and not yet handed back
 };
 void* ZothHostGetResource(void* context, int id);
 void* ZothHostGetResourceSized(void* context, int id, std::size_t* length);
