@@ -18,6 +18,13 @@ namespace {
 
 bool Empty(const FOOTER_PASS& r) { return r.first >= r.end; }
 
+// The first pass of the candidate layers that the candidates stand for: the
+// candidates continue the switch cycle when there is a switch layer (their
+// count is the passes beyond the switch phase), else the normal cycle.
+std::int32_t CandidateBase(const MLE_SCHEDULE& s) {
+    return s.sw != nullptr ? s.switchPasses : s.normalPasses;
+}
+
 // Lays the first codes of `count` records out from the normal layers of rows
 // 0 and 1 in blocks (flag 0x8000: the two rows in two halves; 0x4000: in
 // alternating blocks), then repeats them with the cycle's period.
@@ -109,7 +116,7 @@ void BuildTransitionTable(MLE_INSTANCE* e) {
         rec.polIndex = -1;
         for (int nz = range.first; nz < range.end; ++nz) {
             std::int32_t m = 0;
-            const int idx = SearchNozzle(&s, k5, g, s.normalPasses, pos + pitch * nz,
+            const int idx = SearchNozzle(&s, k5, g, CandidateBase(s), pos + pitch * nz,
                                          pos + static_cast<std::int64_t>(pitch) * range.end,
                                          rec.code1, 0, &m);
             if (idx < 0) continue;
@@ -200,7 +207,7 @@ void MakeFooterTable(MLE_INSTANCE* e, int margin) {
     const int pitch = s.unit.nozzlePitch;
     const int P = e->resource->cyclePasses;
     MakeDummyHeadTable(s.candidateTable, s.candidatePasses, s.candidateLayers,
-                       s.candidateLayerCount, s.normalPasses);
+                       s.candidateLayerCount, CandidateBase(s));
     const bool recordBased =
         s.lowerEnd != nullptr && s.transition == nullptr && s.sw == nullptr;
     FOOTER_PASS* recs = s.footerTable;
@@ -225,7 +232,7 @@ void MakeFooterTable(MLE_INSTANCE* e, int margin) {
                 const MW_NozzleRange range = MleRange(T, i);
                 for (int nz = range.first; nz < range.end; ++nz) {
                     std::int32_t m = 0;
-                    if (SearchNozzle(&s, k5, g, s.normalPasses, pos + pitch * nz,
+                    if (SearchNozzle(&s, k5, g, CandidateBase(s), pos + pitch * nz,
                                      pos + static_cast<std::int64_t>(pitch) * tr.plainEnd, tr.code1,
                                      margin, &m) >= 0) {
                         break;
@@ -244,7 +251,7 @@ void MakeFooterTable(MLE_INSTANCE* e, int margin) {
         rec.first = rec.end = 0;
         for (int nz = range.first; nz < range.end; ++nz) {
             std::int32_t m = 0;
-            const int idx = SearchNozzle(&s, k5, g, s.normalPasses, pos + pitch * nz,
+            const int idx = SearchNozzle(&s, k5, g, CandidateBase(s), pos + pitch * nz,
                                          pos + static_cast<std::int64_t>(pitch) * range.end, key,
                                          margin, &m);
             if (idx < 0) continue;
@@ -464,7 +471,7 @@ int MleBuildPassTables(MLE_INSTANCE* engine, int margin) {
         cb, static_cast<std::size_t>(s.candidatePasses) * s.candidateLayerCount);
     if (s.candidateTable == nullptr) return MLE_ERR_PLAN_MEMORY;
     MakeDummyHeadTable(s.candidateTable, s.candidatePasses, s.candidateLayers,
-                       s.candidateLayerCount, s.normalPasses);
+                       s.candidateLayerCount, CandidateBase(s));
     if (s.transition != nullptr && s.transitionPasses > 0) {
         s.transitionTable = ZothAllocArray<FTRANS_PASS>(cb, s.transitionPasses);
         if (s.transitionTable == nullptr) return MLE_ERR_PLAN_MEMORY;

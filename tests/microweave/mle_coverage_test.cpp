@@ -123,6 +123,32 @@ ModelDesc SwitchSides() {
   return m;
 }
 
+// Switch then footer: the candidates continue the switch cycle, whose last
+// planned pass depends on the page length; footer passes every 3 rasters
+// from 20 above the page end claim what the continued switch cycle would
+// have printed.
+ModelDesc SwitchFooter() {
+  ModelDesc m;
+  m.headNozzles = {10};
+  UnitDesc u;
+  u.tableC = {{10, 0, 0}};
+  u.layers = {Lay(1, 0, -41, {10}, {{0, 10}}), Lay(6, -40, -21, {10}, {{0, 10}}),
+              Lay(5, -40, 0, {10}, {{0, 10}}), Lay(2, -20, -1, {3}, {{0, 10}})};
+  m.units = {u};
+  return m;
+}
+
+// Switch to the other second code, then a footer that continues the switch
+// cycle (its candidates carry the switch's second code).
+ModelDesc SwitchSidesFooter() {
+  ModelDesc m = SwitchSides();
+  UnitDesc& u = m.units[0];
+  u.layers[1].end = -11;
+  u.layers.push_back(Lay(5, -15, 0, {10}, {{0, 10}}, {1}, {2}));
+  u.layers.push_back(Lay(2, -10, -1, {3}, {{0, 10}}, {1}, {2}));
+  return m;
+}
+
 // Feed transition then footer: table B of one entry of 10 puts the
 // transition start on the normal cycle; transition passes (feed 7) and
 // footer passes (feed 3) claim the rasters of the continued normal cycle.
@@ -218,6 +244,8 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"footer feed adjusted", &FooterFeedAdjusted, {20, 25, 95, 100, 101, 203}},
                       Case{"switch", &Switch, {31, 32, 40, 99, 100, 101, 255}},
                       Case{"switch sides", &SwitchSides, {31, 32, 40, 99, 100, 101, 255}, false, true},
+                      Case{"switch footer", &SwitchFooter, {51, 55, 60, 99, 100, 101, 255}},
+                      Case{"switch sides footer", &SwitchSidesFooter, {31, 32, 40, 99, 100, 101, 255}, false, true},
                       Case{"transition", &Transition, {41, 45, 50, 99, 100, 101, 255}},
                       Case{"periodic", &Periodic, {35, 36, 50, 100, 333}}),
     [](const auto& info) {
