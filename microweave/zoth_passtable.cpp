@@ -264,9 +264,6 @@ void MakeFooterTable(MLE_INSTANCE* e, int margin) {
     }
 }
 
-// With a switch layer the footer records are extended down to where the
-// last normal and switch passes stop, so that the rasters between those
-// passes and the footer are printed by exactly one nozzle per copy.
 void ExtendFooterAfterSwitch(MLE_INSTANCE* e);
 
 // Step 7: the final footer pass count.
@@ -399,58 +396,59 @@ void UpdateNozzle(MLE_SCHEDULE* s, int pitch, const MLE_LAYER* footer, std::int6
 
 namespace {
 
+// With a switch layer the footer records are extended up to where the last
+// passes before the footer stop, so that every raster between those passes
+// and the footer is printed once per copy:
+//  - each normal pass from the first one whose last nozzle reaches the
+//    footer start up to the normal layer's end, unless a switch pass of the
+//    same copy and the other second code stands on its raster phase (that
+//    pass prints with it), extends the first footer record of its copy and
+//    of the other second code up to the pass's first raster;
+//  - with fewer switch passes than a print cycle, each switch pass extends
+//    the first footer record of its copy and of the other second code up to
+//    its first raster, or up to the end of a normal pass of its copy on its
+//    raster phase when that lies lower (the rasters above are the normal
+//    pass's).
 void ExtendFooterAfterSwitch(MLE_INSTANCE* e) {
     MLE_SCHEDULE& s = e->schedule;
     const MLE_LAYER& N = *s.normal;
     const MLE_LAYER& W = *s.sw;
     const MLE_LAYER& F = *s.footer;
     const int pitch = s.unit.nozzlePitch;
-    // A switch pass at a pitch-aligned position with the same copy and the
-    // other second code prints what the normal pass would have printed.
-    auto switchPartner = [&](std::int64_t pos, int code1, int code2, std::int64_t* endRaster) {
+    auto hasSwitchPartner = [&](std::int64_t pos, int code1, int code2) {
         for (int k = 0; k < s.switchPasses; ++k) {
-            const std::int64_t wp = MlePos(W, k);
-            if (MleMod(wp - pos, pitch) != 0) continue;
-            if (MleGroup(W, k) != code1 || MleSide(W, k) == code2) continue;
-            if (endRaster != nullptr) *endRaster = wp + static_cast<std::int64_t>(pitch) * MleRange(W, k).end;
-            return true;
+            if (MleMod(MlePos(W, k) - pos, pitch) != 0) continue;
+            if (MleGroup(W, k) == code1 && MleSide(W, k) != code2) return true;
         }
         return false;
     };
-    auto lastNozzle = [&](std::int64_t k) {
-        return s.pol4 != nullptr ? s.pol4->nozzleRanges[MleMod(MleIndex(N, k), s.pol4->passCount)].end
-                                 : MleRange(N, k).end;
-    };
-    auto firstNozzle = [&](std::int64_t k) {
-        return s.pol != nullptr ? s.pol->nozzleRanges[MleMod(MleIndex(N, k), s.pol->passCount)].first
-                                : MleRange(N, k).first;
+    auto rangeOf = [&](const MLE_LAYER* over, const MLE_LAYER& l, std::int64_t k) {
+        return over != nullptr ? over->nozzleRanges[MleMod(MleIndex(l, k), over->passCount)]
+                               : MleRange(l, k);
     };
     std::int64_t from = s.normalPasses;
-    while (from > 0 && MlePos(N, from - 1) + static_cast<std::int64_t>(pitch) * lastNozzle(from - 1) >=
+    while (from > 0 && MlePos(N, from - 1) + static_cast<std::int64_t>(pitch) *
+                                                 rangeOf(s.pol4, N, from - 1).end >=
                            F.startRaster) {
         --from;
     }
     const std::int64_t normalEnd = MleCountUpTo(N, N.startRaster, N.endRaster);
     for (std::int64_t k = from; k < normalEnd; ++k) {
         const std::int64_t pos = MlePos(N, k);
-        if (switchPartner(pos, MleGroup(N, k), MleSide(N, k), nullptr)) continue;
-        UpdateNozzle(&s, pitch, &F, pos + static_cast<std::int64_t>(pitch) * firstNozzle(k),
+        if (hasSwitchPartner(pos, MleGroup(N, k), MleSide(N, k))) continue;
+        UpdateNozzle(&s, pitch, &F, pos + static_cast<std::int64_t>(pitch) * rangeOf(s.pol, N, k).first,
                      MleGroup(N, k), MleSide(N, k));
     }
-    if (s.switchPasses < e->resource->cyclePasses && W.startRaster <= W.endRaster) {
-        for (int k = 0; k < s.switchPasses; ++k) {
-            const std::int64_t pos = MlePos(W, k);
-            const MW_NozzleRange range =
-                s.swPol7 != nullptr ? s.swPol7->nozzleRanges[MleMod(MleIndex(W, k), s.swPol7->passCount)]
-                                    : MleRange(W, k);
-            std::int64_t raster = pos + static_cast<std::int64_t>(pitch) * range.first;
-            for (std::int64_t j = from; j < normalEnd; ++j) {
-                const std::int64_t np = MlePos(N, j);
-                if (MleMod(np - pos, pitch) != 0 || MleGroup(N, j) != MleGroup(W, k)) continue;
-                raster = std::max(raster, np + static_cast<std::int64_t>(pitch) * MleRange(N, j).end);
-            }
-            UpdateNozzle(&s, pitch, &F, raster, MleGroup(W, k), MleSide(W, k) == 0 ? 1 : 0);
+    if (s.switchPasses >= e->resource->cyclePasses || W.startRaster > W.endRaster) return;
+    for (int k = 0; k < s.switchPasses; ++k) {
+        const std::int64_t pos = MlePos(W, k);
+        std::int64_t raster = pos + static_cast<std::int64_t>(pitch) * rangeOf(s.swPol7, W, k).first;
+        for (std::int64_t j = from; j < normalEnd; ++j) {
+            const std::int64_t np = MlePos(N, j);
+            if (MleMod(np - pos, pitch) != 0 || MleGroup(N, j) != MleGroup(W, k)) continue;
+            raster = std::max(raster, np + static_cast<std::int64_t>(pitch) * MleRange(N, j).end);
         }
+        UpdateNozzle(&s, pitch, &F, raster, MleGroup(W, k), MleSide(W, k));
     }
 }
 
