@@ -206,6 +206,7 @@ TEST_F(MaskTest, GradationSpreadAndVariants) {
   ASSERT_EQ(Alloc(), 0);
   const PMM_POLMaskSet& s = Set(0);
   ASSERT_EQ(s.patternSize, 2 * 4 * 64);
+  EXPECT_EQ(s.variantSize, 4 * 64);  // a pass class selects one of the two
   // B[0] = 26: variant 0 rotates word 0 (bit 63) by 52 -> bit 11; variant 1 by
   // (26 + 3) x 2 = 58 -> bit 5. Row 1 (position 9, B[9]) starts from word 1.
   std::uint8_t b[64];
