@@ -667,20 +667,31 @@ EscpImage RenderPreview(const EscpPage& page, int scale) {
   EscpImage img;
   img.width = (w + scale - 1) / scale;
   img.height = (h + scale - 1) / scale;
-  // Per pixel and channel, the fraction of light left (1 = white); each dot
-  // multiplies in its ink's transmission weighted by the dot's size.
-  std::vector<double> light(static_cast<std::size_t>(img.width) * img.height * 3, 1.0);
-  for (const auto& p : page.planes) {
-    const auto ink = InkColour(p.code);
-    const double full = p.bits == 1 ? 1.0 : 3.0;
-    for (int y = 0; y < p.height; ++y)
+  // Each dot is composited at 1:1 (the fraction of white light left per
+  // channel, every ink multiplying in its transmission weighted by the
+  // dot's size); a downscaled pixel is the mean of its scale x scale dots
+  // (white outside the page).
+  std::vector<double> light(static_cast<std::size_t>(img.width) * img.height * 3, 0.0);
+  std::vector<double> row(static_cast<std::size_t>(w) * 3);
+  const double share = 1.0 / (static_cast<double>(scale) * scale);
+  for (int y = 0; y < img.height * scale; ++y) {
+    std::fill(row.begin(), row.end(), 1.0);
+    for (const auto& p : page.planes) {
+      if (y >= p.height) continue;
+      const auto ink = InkColour(p.code);
+      const double full = p.bits == 1 ? 1.0 : 3.0;
       for (int x = 0; x < p.width; ++x) {
         const int v = p.at(x, y);
         if (v == 0) continue;
-        const double cover = std::min(1.0, v / full) / (static_cast<double>(scale) * scale);
-        double* px = &light[(static_cast<std::size_t>(y / scale) * img.width + static_cast<std::size_t>(x / scale)) * 3];
-        for (int k = 0; k < 3; ++k) px[k] *= 1.0 - cover * (1.0 - ink[static_cast<std::size_t>(k)] / 255.0);
+        const double cover = std::min(1.0, v / full);
+        for (int k = 0; k < 3; ++k)
+          row[static_cast<std::size_t>(x) * 3 + k] *= 1.0 - cover * (1.0 - ink[static_cast<std::size_t>(k)] / 255.0);
       }
+    }
+    double* out = &light[static_cast<std::size_t>(y / scale) * img.width * 3];
+    for (int x = 0; x < img.width * scale; ++x)
+      for (int k = 0; k < 3; ++k)
+        out[static_cast<std::size_t>(x / scale) * 3 + k] += share * (x < w ? row[static_cast<std::size_t>(x) * 3 + k] : 1.0);
   }
   img.rgb.resize(light.size());
   for (std::size_t i = 0; i < light.size(); ++i)
