@@ -8,6 +8,7 @@
 #include "tests/src/static_api.h"
 #include "tests/src/fake_engines.h"
 #include "tools/lib/demohost_job.h"
+#include "tools/lib/escp2_decoder.h"
 #include "tools/lib/pnm.h"
 #include "tools/lib/resfile_builder.h"
 
@@ -592,6 +593,63 @@ TEST_F(WholeJobTest, PacketModeJobThroughTheCoreInterface)
         SCOPED_TRACE("block " + std::to_string(i));
         expectStream(blocks[i], expected[i]);
     }
+}
+
+// The golden streams above, without the engine stand-ins' own bytes (which
+// are no printer commands), are known to the stream decoder byte for byte:
+// plain, and in packet mode between the driver's unframed job framing.
+Bytes flatten(const Commands& commands, bool withEngine)
+{
+    Bytes all;
+    for (const Command& c : commands)
+        if (withEngine || c.what.rfind("engine ", 0) != 0)
+            all.insert(all.end(), c.bytes.begin(), c.bytes.end());
+    return all;
+}
+
+TEST(GoldenStreamDecode, JobStreamsHaveNoUnknownByte)
+{
+    const Commands plain[] = {
+        join({jobStartFraming(), documentStart(), pageWithBlankTop(), pageOfOneLine(), documentEnd(),
+              jobEndFraming()}),
+        join({jobStartFraming(), documentStart(), abortedPageOfOneLine(), documentEnd(), jobEndFraming()}),
+        join({jobStartFraming(), documentStartGray(), pageBodyWithBlankTopGray(), {kFormFeed}, documentEnd(),
+              jobEndFraming()}),
+    };
+    for (const Commands& c : plain) {
+        const Bytes s = flatten(c, false);
+        const auto d = qrtools::DecodeEscp(s.data(), s.size(), {});
+        EXPECT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        EXPECT_EQ(d.commands.at("ESC ( R"), 4);
+        EXPECT_EQ(d.commands.at("remote exit"), 4);
+    }
+    // Packet mode: the spooler's packets of the packet-mode job above (the
+    // page body reduced to its ESC ( v: 8000h + 10) between the driver's
+    // job framing, which goes to the host unframed.
+    const Commands packets = join({
+        jobStartFraming(),
+        marker(9, "start of document begins"),
+        packet(59, documentStart()),
+        marker(10, "start of document ends"),
+        packet(10, {kSkipTwoRasters}),
+        marker(3, "end of page begins"),
+        packet(1, {kFormFeed}),
+        marker(4, "end of page ends"),
+        marker(1, "end of document begins"),
+        packet(23, documentEnd()),
+        marker(2, "end of document ends"),
+        jobEndFraming(),
+    });
+    const Bytes s = flatten(packets, false);
+    qrtools::EscpDecodeOptions o;
+    o.packets = true;
+    const auto d = qrtools::DecodeEscp(s.data(), s.size(), {}, o);
+    EXPECT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+    EXPECT_EQ(d.markers, (std::vector<int>{9, 10, 3, 4, 1, 2}));
+    EXPECT_EQ(d.commands.at("1284.4 exit"), 1);
+    EXPECT_EQ(d.commands.at("ESC ( v"), 1);
+    EXPECT_EQ(d.commands.at("FF"), 1);
+    EXPECT_EQ(d.pages.size(), 1u);
 }
 
 }  // namespace
