@@ -3,6 +3,7 @@
 //   escp2dec [options] STREAM
 //     --packets            the stream is the spooler's packet stream
 //     --model FILE         microweave model resource (type 4000, raw bytes)
+//     --res FILE           the same, read from a resource file (name 256)
 //     --mode ID --source S --type T
 //                          print mode id, paper source (0..4) and
 //                          microweave type (0..3) to read from the model
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "core/resmgr.h"
 #include "tools/lib/escp2_decoder.h"
 
 namespace {
@@ -41,7 +43,8 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
 
 int Usage() {
   std::fprintf(stderr,
-               "usage: escp2dec [--packets] [--model FILE --mode ID --source S --type T] [--start N]\n"
+               "usage: escp2dec [--packets] [--model FILE | --res FILE] [--mode ID --source S --type T]\n"
+               "                [--start N]\n"
                "                [--dpi X Y] [--png PREFIX] [--scale K] [--summary] STREAM\n");
   return 2;
 }
@@ -52,6 +55,7 @@ int main(int argc, char** argv) {
   qrtools::EscpDecodeOptions options;
   qrtools::EscpGeometry geometry;
   const char* model = nullptr;
+  const char* resFile = nullptr;
   const char* stream = nullptr;
   std::string png;
   unsigned long mode = 0, source = 0;
@@ -63,6 +67,7 @@ int main(int argc, char** argv) {
     if (a == "--packets") options.packets = true;
     else if (a == "--summary") summary = true;
     else if (a == "--model" && more) model = argv[++i];
+    else if (a == "--res" && more) resFile = argv[++i];
     else if (a == "--mode" && more) mode = std::strtoul(argv[++i], nullptr, 0);
     else if (a == "--source" && more) source = std::strtoul(argv[++i], nullptr, 0);
     else if (a == "--type" && more) type = std::atoi(argv[++i]);
@@ -76,11 +81,26 @@ int main(int argc, char** argv) {
     else return Usage();
   }
   if (stream == nullptr || scale < 1) return Usage();
-  if (model != nullptr) {
+  if (model != nullptr || resFile != nullptr) {
     std::vector<std::uint8_t> bytes;
-    if (!ReadFile(model, bytes)) {
+    if (model != nullptr && !ReadFile(model, bytes)) {
       std::fprintf(stderr, "escp2dec: cannot read %s\n", model);
       return 2;
+    }
+    if (model == nullptr) {
+      if (qrn_resLoadFile(resFile) != 0) {
+        std::fprintf(stderr, "escp2dec: cannot read %s\n", resFile);
+        return 2;
+      }
+      {
+        const QrnResourceBlock block = qrn_GetResourceBlock(256, 4000);
+        if (block) bytes.assign(block.data(), block.data() + block.size());
+      }
+      qrn_resUnLoadFile();
+      if (bytes.empty()) {
+        std::fprintf(stderr, "escp2dec: %s holds no model resource (type 4000, name 256)\n", resFile);
+        return 2;
+      }
     }
     if (const int rc = qrtools::LoadEscpGeometry(bytes, static_cast<std::uint32_t>(mode),
                                                  static_cast<std::uint32_t>(source), type, &geometry)) {

@@ -268,6 +268,43 @@ TEST(EscpDecoder, DamagedRasterDataIsReported) {
   }
 }
 
+TEST(EscpDecoder, DotsAboveOrLeftOfThePageAreCountedOutside) {
+  const Bytes s = cat({
+      {0x1B, 0x28, 0x76, 0x04, 0x00, 0xFF, 0xFF, 0xFF, 0xFF},  // feed -1: head above raster 0
+      // colour 0, raw, 1 bit, n 1, m 2: 80 on raster -1 (outside), 80 on raster 0
+      {0x1B, 0x69, 0x00, 0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x80, 0x80}, kCR,
+  });
+  const EscpDecodeResult r = Decode(s);
+  EXPECT_TRUE(r.ok());
+  ASSERT_EQ(r.pages.size(), 1u);
+  EXPECT_EQ(r.pages[0].dots, 2);
+  EXPECT_EQ(r.pages[0].outside, 1);
+  EXPECT_EQ(Dots(r.pages[0].planes.at(0)), (std::vector<Dot>{{0, 0, 1, 1}}));
+}
+
+TEST(EscpDecoder, UnmappedColourCodesGetPlanesOfTheirOwn) {
+  // Codes 8 and 9 are unknown to the geometry (planes 0..2): they take
+  // planes 3 and 4 in the order they appear, the same on every page.
+  const Bytes s = cat({
+      {0x1B, 0x69, 0x09, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x80}, kCR,  // code 9, dot 0
+      {0x1B, 0x69, 0x08, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x40}, kCR,  // code 8, dot 1
+      kFF,
+      {0x1B, 0x69, 0x08, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x20}, kCR,  // code 8, dot 2
+      kFF,
+  });
+  const EscpDecodeResult r = Decode(s);
+  EXPECT_TRUE(r.ok());
+  ASSERT_EQ(r.pages.size(), 2u);
+  ASSERT_EQ(r.pages[0].planes.size(), 5u);
+  EXPECT_EQ(r.pages[0].planes[3].code, 9);
+  EXPECT_EQ(Dots(r.pages[0].planes[3]), (std::vector<Dot>{{0, 0, 1, 1}}));
+  EXPECT_EQ(r.pages[0].planes[4].code, 8);
+  EXPECT_EQ(Dots(r.pages[0].planes[4]), (std::vector<Dot>{{1, 0, 1, 1}}));
+  ASSERT_EQ(r.pages[1].planes.size(), 5u);
+  EXPECT_EQ(Dots(r.pages[1].planes[4]), (std::vector<Dot>{{2, 0, 1, 1}}));
+  EXPECT_TRUE(Dots(r.pages[1].planes[3]).empty());
+}
+
 TEST(EscpDecoder, UnpackLine) {
   // The writer's examples: 00 41 FC 42 and 02 41 42 42 FE 42 both give
   // 41 42 42 42 42 42; 81 b 81 b D5 b gives 300 bytes b.

@@ -17,67 +17,26 @@ namespace qrtools {
 // ---------------------------------------------------------------------------
 
 int EscpPlane::at(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-  return value[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  if (x < 0 || y < 0 || y >= static_cast<int>(rows.size())) return 0;
+  const auto& row = rows[static_cast<std::size_t>(y)];
+  return x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] & 3 : 0;
 }
 
 int EscpPlane::timesAt(int x, int y) const {
-  if (x < 0 || y < 0 || x >= width || y >= height) return 0;
-  return count[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+  if (x < 0 || y < 0 || y >= static_cast<int>(rows.size())) return 0;
+  const auto& row = rows[static_cast<std::size_t>(y)];
+  return x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] >> 2 : 0;
 }
-
-namespace {
-
-// Grows a plane so that (x, y) fits, keeping its dots where they are.
-void Grow(EscpPlane& p, int x, int y) {
-  if (x < p.width && y < p.height) return;
-  const int w = std::max(p.width, x < p.width ? p.width : std::max(x + 1, p.width * 2));
-  const int h = std::max(p.height, y < p.height ? p.height : std::max(y + 1, p.height * 2));
-  std::vector<std::uint8_t> v(static_cast<std::size_t>(w) * static_cast<std::size_t>(h), 0);
-  std::vector<std::uint8_t> c(v.size(), 0);
-  for (int row = 0; row < p.height; ++row) {
-    std::copy_n(p.value.begin() + static_cast<std::ptrdiff_t>(row) * p.width, p.width,
-                v.begin() + static_cast<std::ptrdiff_t>(row) * w);
-    std::copy_n(p.count.begin() + static_cast<std::ptrdiff_t>(row) * p.width, p.width,
-                c.begin() + static_cast<std::ptrdiff_t>(row) * w);
-  }
-  p.value.swap(v);
-  p.count.swap(c);
-  p.width = w;
-  p.height = h;
-}
-
-// Trims a plane to the smallest size that holds its dots.
-void Trim(EscpPlane& p) {
-  int w = 0, h = 0;
-  for (int y = 0; y < p.height; ++y)
-    for (int x = 0; x < p.width; ++x)
-      if (p.count[static_cast<std::size_t>(y) * p.width + x] != 0) {
-        w = std::max(w, x + 1);
-        h = std::max(h, y + 1);
-      }
-  EscpPlane t;
-  t.code = p.code;
-  t.bits = p.bits;
-  t.width = w;
-  t.height = h;
-  t.value.assign(static_cast<std::size_t>(w) * h, 0);
-  t.count.assign(t.value.size(), 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      t.value[static_cast<std::size_t>(y) * w + x] = p.value[static_cast<std::size_t>(y) * p.width + x];
-      t.count[static_cast<std::size_t>(y) * w + x] = p.count[static_cast<std::size_t>(y) * p.width + x];
-    }
-  p = std::move(t);
-}
-
-}  // namespace
 
 void EscpPlane::put(int x, int y, int v) {
-  Grow(*this, x, y);
-  const std::size_t i = static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x);
-  value[i] = static_cast<std::uint8_t>(value[i] | v);
-  if (count[i] < 255) ++count[i];
+  if (y >= static_cast<int>(rows.size())) rows.resize(static_cast<std::size_t>(y) + 1);
+  auto& row = rows[static_cast<std::size_t>(y)];
+  if (x >= static_cast<int>(row.size())) row.resize(static_cast<std::size_t>(x) + 1, 0);
+  std::uint8_t& d = row[static_cast<std::size_t>(x)];
+  const int times = std::min(63, (d >> 2) + 1);
+  d = static_cast<std::uint8_t>((times << 2) | (d & 3) | (v & 3));
+  width = std::max(width, x + 1);
+  height = std::max(height, y + 1);
 }
 
 // ---------------------------------------------------------------------------
@@ -279,6 +238,9 @@ class Decoder {
   Decoder(const std::uint8_t* d, std::size_t n, const EscpGeometry& g, const EscpDecodeOptions& o,
           EscpDecodeResult& r)
       : src_(d, n, o.packets, r), g_(g), o_(o), r_(r) {
+    // Codes the geometry does not know get planes after every plane it names.
+    firstExtra_ = static_cast<int>(g_.planeCodes.size());
+    for (const auto& c : g_.colours) firstExtra_ = std::max(firstExtra_, c.plane + 1);
     newPage();
   }
 
@@ -563,7 +525,7 @@ class Decoder {
       // A code the geometry does not know: a plane of its own.
       auto it = extra_.find(code);
       if (it == extra_.end())
-        it = extra_.emplace(code, static_cast<int>(std::max(g_.planeCodes.size(), page_.planes.size()) + extra_.size())).first;
+        it = extra_.emplace(code, firstExtra_ + static_cast<int>(extra_.size())).first;
       planeIndex = it->second;
     }
     if (head < 0) head = 0;
@@ -582,7 +544,7 @@ class Decoder {
         if (v == 0) continue;
         const long long x = x_ + static_cast<long long>(d) * step;
         ++page_.dots;
-        if (x < 0 || y < 0 || x > 0x3FFFFFFF || y > 0x3FFFFFFF) {
+        if (x < 0 || y < 0 || x >= o_.maxColumns || y >= o_.maxRasters) {
           ++page_.outside;
           continue;
         }
@@ -599,7 +561,6 @@ class Decoder {
     x_ = 0;
   }
   void closePage() {
-    for (auto& p : page_.planes) Trim(p);
     r_.pages.push_back(std::move(page_));
     newPage();
   }
@@ -609,7 +570,8 @@ class Decoder {
   const EscpDecodeOptions& o_;
   EscpDecodeResult& r_;
   EscpPage page_;
-  std::map<int, int> extra_;
+  std::map<int, int> extra_;  // unknown colour code -> its plane
+  int firstExtra_ = 0;
   std::size_t start_ = 0;
   bool remote_ = false;
   long long pos_ = 0;  // head position, rasters
@@ -677,11 +639,12 @@ EscpImage RenderPreview(const EscpPage& page, int scale) {
   for (int y = 0; y < img.height * scale; ++y) {
     std::fill(row.begin(), row.end(), 1.0);
     for (const auto& p : page.planes) {
-      if (y >= p.height) continue;
+      if (y >= static_cast<int>(p.rows.size())) continue;
       const auto ink = InkColour(p.code);
       const double full = p.bits == 1 ? 1.0 : 3.0;
-      for (int x = 0; x < p.width; ++x) {
-        const int v = p.at(x, y);
+      const auto& dots = p.rows[static_cast<std::size_t>(y)];
+      for (int x = 0; x < static_cast<int>(dots.size()); ++x) {
+        const int v = dots[static_cast<std::size_t>(x)] & 3;
         if (v == 0) continue;
         const double cover = std::min(1.0, v / full);
         for (int k = 0; k < 3; ++k)

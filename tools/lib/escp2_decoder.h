@@ -63,26 +63,29 @@ int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t pr
 struct EscpDecodeOptions {
   bool packets = false;  // the stream is the spooler's packet stream
   std::size_t maxReports = 1000;  // unknown bytes kept (all are counted)
+  int maxColumns = 1 << 20;       // dots beyond these count as outside the page
+  int maxRasters = 1 << 20;
 };
 
-// One decoded plane of a page.
+// One decoded plane of a page. Each raster holds one byte per dot up to its
+// last printed column: the OR of the values printed (bits 0-1) and how many
+// times a non-zero value landed there (bits 2-7, saturating at 63).
 struct EscpPlane {
   int code = 0;   // model colour code (or the stream's code when unmapped)
   int bits = 0;   // largest bits per dot seen
   int width = 0;  // columns 0 .. width - 1 hold every dot
-  int height = 0;
-  std::vector<std::uint8_t> value;  // width x height: OR of the values printed
-  std::vector<std::uint8_t> count;  // width x height: times a non-zero value landed (saturates at 255)
-  int at(int x, int y) const;
-  int timesAt(int x, int y) const;
-  void put(int x, int y, int v);
+  int height = 0;  // rasters 0 .. height - 1 hold every dot
+  std::vector<std::vector<std::uint8_t>> rows;
+  int at(int x, int y) const;       // the dot's value (0 outside)
+  int timesAt(int x, int y) const;  // times printed (0 outside)
+  void put(int x, int y, int v);    // one more print of value v (x, y >= 0)
 };
 
 struct EscpPage {
   std::vector<EscpPlane> planes;
   long long dots = 0;         // non-zero dots placed
   long long repeated = 0;     // placements on a dot already printed
-  long long outside = 0;      // dots at a negative raster or column (not stored)
+  long long outside = 0;      // dots at a negative raster or column, or beyond the limits (not stored)
   int rasterCommands = 0;
 };
 
