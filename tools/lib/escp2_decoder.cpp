@@ -274,17 +274,25 @@ class Decoder {
   void error(const char* what) {
     if (r_.errors.size() < o_.maxReports) r_.errors.push_back({start_, 0, what});
   }
+  // Reads n bytes of a command; the buffer grows with what is there, so a
+  // damaged length costs no more memory than the input holds.
   bool read(std::size_t n, std::vector<std::uint8_t>& out) {
-    out.resize(n);
+    out.clear();
+    out.reserve(std::min<std::size_t>(n, 1 << 16));
     for (std::size_t i = 0; i < n; ++i) {
       const int b = src_.get();
       if (b < 0) {
-        out.resize(i);
         error("the stream ends inside a command");
         return false;
       }
-      out[i] = static_cast<std::uint8_t>(b);
+      out.push_back(static_cast<std::uint8_t>(b));
     }
+    return true;
+  }
+  // Skips n bytes (false when the input ends first).
+  bool skip(std::size_t n) {
+    for (std::size_t i = 0; i < n; ++i)
+      if (src_.get() < 0) return false;
     return true;
   }
 
@@ -432,7 +440,10 @@ class Decoder {
     return std::max<long long>(1, std::llround(static_cast<double>(g_.rowDpi) * resV_ / resBase_));
   }
 
-  // ESC i c k b nL nH mL mH [x s0 s1 s2 s3] and its data.
+  // ESC i c k b nL nH mL mH [x s0 s1 s2 s3] and its data: m lines of n
+  // bytes, raw or each line run-length coded on its own. The 14-byte forms
+  // announce the data size s; the data is read line by line and placed as
+  // it comes.
   void raster() {
     std::vector<std::uint8_t> h;
     if (!read(7, h)) return;
@@ -441,58 +452,68 @@ class Decoder {
     if (k > 5 || (k > 1 && k < 4)) return error("ESC i with an unknown compression byte");
     int head = -1;
     std::size_t size = 0;
-    if (k >= 4) {
+    const bool sized = k >= 4;
+    if (sized) {
       std::vector<std::uint8_t> t;
       if (!read(5, t)) return;
       head = t[0] - 1;
       size = static_cast<std::size_t>(static_cast<std::uint32_t>(Le(t, 1, 4)));
     }
-    count(k >= 4 ? "ESC i (14 bytes)" : "ESC i (9 bytes)");
-    const int bits = b == 1 ? 1 : 2;  // 2, or 3 for a remapped colour: two bits per dot
+    count(sized ? "ESC i (14 bytes)" : "ESC i (9 bytes)");
     const bool rle = k == 1 || k == 5;
-    std::vector<std::uint8_t> lines(n * m);
-    if (!rle) {
-      // Raw: m lines of n bytes (the 14-byte form announces the same size).
-      if (k == 4 && size != n * m) return error("ESC i raw data size is not n x m");
-      std::vector<std::uint8_t> data;
-      if (!read(n * m, data)) return;
-      lines = std::move(data);
-    } else if (k == 5) {
-      std::vector<std::uint8_t> data;
-      if (!read(size, data)) return;
-      std::size_t at = 0;
-      for (std::size_t i = 0; i < m; ++i) {
-        const long long used = UnpackLine(data.data(), at, data.size(), n, lines.data() + i * n);
-        if (used < 0) return error("ESC i run-length data does not decode to m lines of n bytes");
-        at += static_cast<std::size_t>(used);
-      }
-      if (at != size) return error("ESC i run-length data longer than its lines");
-    } else {
-      // 9-byte run-length form: each line encoded on its own, read block by
-      // block until it holds n bytes.
-      for (std::size_t i = 0; i < m; ++i) {
+    if (k == 4 && size != n * m) {
+      error("ESC i raw data size is not n x m");
+      skip(size);
+      return;
+    }
+    // 2 bits per dot, also for 3 (a remapped colour).
+    Cell cell = beginCell(code, head, b == 1 ? 1 : 2);
+    std::vector<std::uint8_t> line(n);
+    std::size_t used = 0;  // data bytes read
+    for (std::size_t i = 0; i < m; ++i) {
+      if (!rle) {
+        for (std::size_t j = 0; j < n; ++j) {
+          const int v = src_.get();
+          if (v < 0) return error("the stream ends inside raster data");
+          line[j] = static_cast<std::uint8_t>(v);
+        }
+        used += n;
+      } else {
         std::size_t got = 0;
         while (got < n) {
+          if (sized && used >= size) return error("ESC i run-length data shorter than its lines");
           const int c = src_.get();
           if (c < 0) return error("the stream ends inside run-length data");
-          if (c < 128) {
-            std::vector<std::uint8_t> lit;
-            if (got + c + 1 > n) return error("ESC i run-length block runs past its line");
-            if (!read(static_cast<std::size_t>(c) + 1, lit)) return;
-            std::copy(lit.begin(), lit.end(), lines.begin() + static_cast<std::ptrdiff_t>(i * n + got));
-            got += lit.size();
-          } else {
-            const std::size_t run = 257 - static_cast<std::size_t>(c);
-            if (got + run > n) return error("ESC i run-length block runs past its line");
+          ++used;
+          const std::size_t run = c < 128 ? static_cast<std::size_t>(c) + 1 : 257 - static_cast<std::size_t>(c);
+          if (got + run > n) {
+            error("ESC i run-length block runs past its line");
+            if (sized && used < size) skip(size - used);
+            return;
+          }
+          const std::size_t bytes = c < 128 ? run : 1;
+          if (sized && used + bytes > size) {
+            error("ESC i run-length data shorter than its lines");
+            skip(size - used);
+            return;
+          }
+          for (std::size_t j = 0; j < bytes; ++j) {
             const int v = src_.get();
             if (v < 0) return error("the stream ends inside run-length data");
-            std::fill_n(lines.begin() + static_cast<std::ptrdiff_t>(i * n + got), run, static_cast<std::uint8_t>(v));
-            got += run;
+            if (c < 128) line[got + j] = static_cast<std::uint8_t>(v);
+            else std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(got), run, static_cast<std::uint8_t>(v));
           }
+          used += bytes;
+          got += run;
         }
       }
+      placeLine(cell, i, line);
     }
-    place(code, head, bits, n, m, lines);
+    if (sized && rle && used != size) {
+      error("ESC i run-length data longer than its lines");
+      skip(size - used);
+    }
+    x_ += static_cast<long long>(cell.dots) * cell.step;
   }
 
   const EscpColourPlace* colour(int code, int head) const {
@@ -512,7 +533,18 @@ class Decoder {
     return p;
   }
 
-  void place(int code, int head, int bits, std::size_t n, std::size_t m, const std::vector<std::uint8_t>& lines) {
+  // Where the lines of one ESC i land.
+  struct Cell {
+    int plane;
+    int bits;
+    long long firstRaster;  // raster of line 0
+    long long pitch;        // rasters between lines
+    long long x;            // column of dot 0
+    long long step;         // columns between dots
+    std::size_t dots;       // dots per line (set by the first line)
+  };
+
+  Cell beginCell(int code, int head, int bits) {
     ++page_.rasterCommands;
     const EscpColourPlace* c = colour(code, head);
     int planeIndex;
@@ -532,27 +564,29 @@ class Decoder {
     const long long start = static_cast<std::size_t>(head) < g_.headStart.size() ? g_.headStart[static_cast<std::size_t>(head)] : 0;
     EscpPlane& p = plane(planeIndex, code);
     p.bits = std::max(p.bits, bits);
-    const std::size_t dots = n * 8 / static_cast<std::size_t>(bits);
-    const long long step = dotStep();
+    const long long pt = pitch();
+    return {planeIndex, bits, pos_ + rasterOffset + start * pt, pt, x_, dotStep(), 0};
+  }
+
+  void placeLine(Cell& cell, std::size_t i, const std::vector<std::uint8_t>& line) {
+    EscpPlane& p = page_.planes[static_cast<std::size_t>(cell.plane)];
+    const int bits = cell.bits;
+    cell.dots = line.size() * 8 / static_cast<std::size_t>(bits);
     const int mask = (1 << bits) - 1;
-    for (std::size_t i = 0; i < m; ++i) {
-      const long long y = pos_ + rasterOffset + (start + static_cast<long long>(i)) * pitch();
-      const std::uint8_t* line = lines.data() + i * n;
-      for (std::size_t d = 0; d < dots; ++d) {
-        const std::size_t bit = d * static_cast<std::size_t>(bits);
-        const int v = (line[bit / 8] >> (8 - bits - static_cast<int>(bit % 8))) & mask;
-        if (v == 0) continue;
-        const long long x = x_ + static_cast<long long>(d) * step;
-        ++page_.dots;
-        if (x < 0 || y < 0 || x >= o_.maxColumns || y >= o_.maxRasters) {
-          ++page_.outside;
-          continue;
-        }
-        if (p.timesAt(static_cast<int>(x), static_cast<int>(y)) > 0) ++page_.repeated;
-        p.put(static_cast<int>(x), static_cast<int>(y), v);
+    const long long y = cell.firstRaster + static_cast<long long>(i) * cell.pitch;
+    for (std::size_t d = 0; d < cell.dots; ++d) {
+      const std::size_t bit = d * static_cast<std::size_t>(bits);
+      const int v = (line[bit / 8] >> (8 - bits - static_cast<int>(bit % 8))) & mask;
+      if (v == 0) continue;
+      const long long x = cell.x + static_cast<long long>(d) * cell.step;
+      ++page_.dots;
+      if (x < 0 || y < 0 || x >= o_.maxColumns || y >= o_.maxRasters) {
+        ++page_.outside;
+        continue;
       }
+      if (p.timesAt(static_cast<int>(x), static_cast<int>(y)) > 0) ++page_.repeated;
+      p.put(static_cast<int>(x), static_cast<int>(y), v);
     }
-    x_ += static_cast<long long>(dots) * step;
   }
 
   void newPage() {
