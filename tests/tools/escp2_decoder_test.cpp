@@ -337,23 +337,31 @@ TEST(EscpDecoder, UnpackLine) {
 }
 
 TEST(EscpDecoder, GeometryFromTheModelResource) {
-  // The two-head preset: its colour codes per head, its head starts (the
-  // second head after the first head's nozzles less the overlap) and its
-  // unit's pitch, read through the model resource reader.
-  const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(qrtools::ZothPreset::kTwoHeads);
-  const Bytes res = qrtools::WriteZothModel(model);
+  // Two-head preset: heads of 32 nozzles overlapping by 4, so head 1 starts
+  // at virtual nozzle 28; colours 00 and 01 on both heads, colour offsets
+  // 0 and 1 nozzle at pitch 1.
+  const qrtools::ZothModelDesc two = qrtools::MakeZothPreset(qrtools::ZothPreset::kTwoHeads);
   EscpGeometry g;
-  ASSERT_EQ(qrtools::LoadEscpGeometry(res, model.modes.at(0).id, 1, 0, &g), 0);
-  ASSERT_FALSE(g.colours.empty());
-  ASSERT_EQ(g.headStart.size(), 2u);
-  EXPECT_EQ(g.headStart[0], 0);
-  EXPECT_GT(g.headStart[1], 0);
-  EXPECT_GE(g.nozzlePitch, 1);
-  // Compressed resources read the same.
+  ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(two), 0x21, 1, 0, &g), 0);
+  EXPECT_EQ(g.headStart, (std::vector<int>{0, 28}));
+  EXPECT_EQ(g.nozzlePitch, 1);
+  EXPECT_EQ(g.planeCodes, (std::vector<int>{0x00, 0x01}));
+  EXPECT_EQ(g.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, 1},
+                                                                {0x00, 0, 1, 0}, {0x01, 1, 1, 1}}));
+  // Interleave preset, compressed: one head of 4 nozzles at pitch 2; colours
+  // 00 01 02 04 with offsets 0 1 0 1 nozzles = 0 2 0 2 rasters.
+  const qrtools::ZothModelDesc il = qrtools::MakeZothPreset(qrtools::ZothPreset::kInterleave2);
   EscpGeometry c;
-  ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModelCompressed(model), model.modes.at(0).id, 1, 0, &c), 0);
-  EXPECT_EQ(c.headStart, g.headStart);
-  EXPECT_EQ(c.planeCodes, g.planeCodes);
+  ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModelCompressed(il), 0x21, 3, 0, &c), 0);
+  EXPECT_EQ(c.headStart, (std::vector<int>{0}));
+  EXPECT_EQ(c.nozzlePitch, 2);
+  EXPECT_EQ(c.planeCodes, (std::vector<int>{0x00, 0x01, 0x02, 0x04}));
+  EXPECT_EQ(c.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, 2},
+                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, 2}}));
+  // The reader's codes come back: a mode the resource does not hold, a
+  // source the mode does not serve.
+  EXPECT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(il), 0x22, 1, 0, &c), RSC_ERR_NO_MODE);
+  EXPECT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(il), 0x21, 2, 0, &c), RSC_ERR_NO_PAPER_SOURCE);
 }
 
 // Inflates a zlib stream made of stored blocks only (what the PNG writer

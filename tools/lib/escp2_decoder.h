@@ -42,6 +42,7 @@ struct EscpColourPlace {
   int plane = 0;         // plane of the decoded page
   int head = -1;         // head that carries it (-1: the 14-byte form's count byte tells)
   int rasterOffset = 0;  // rasters between the head position and the colour's first nozzle
+  bool operator==(const EscpColourPlace&) const = default;
 };
 
 struct EscpGeometry {
