@@ -296,6 +296,18 @@ TEST(EscpDecoder, DotsAboveOrLeftOfThePageAreCountedOutside) {
   EXPECT_EQ(Dots(r.pages[0].planes.at(0)), (std::vector<Dot>{{0, 0, 1, 1}}));
 }
 
+TEST(EscpDecoder, RemappedColourWithBitsThreeReadsTwoBitDots) {
+  // The writer sends a remapped colour with b = 3; its dots are 2 bits.
+  EscpGeometry g = SmallGeometry();
+  g.colours.push_back({0x41, 1, 0, 0});  // colour 01 sent as 41
+  const Bytes s = {0x1B, 0x69, 0x41, 0x00, 0x03, 0x01, 0x00, 0x01, 0x00, 0x9C, 0x0D};  // 10 01 11 00
+  const EscpDecodeResult r = Decode(s, g);
+  EXPECT_TRUE(r.ok());
+  ASSERT_EQ(r.pages.size(), 1u);
+  EXPECT_EQ(r.pages[0].planes.at(1).bits, 2);
+  EXPECT_EQ(Dots(r.pages[0].planes.at(1)), (std::vector<Dot>{{0, 0, 2, 1}, {1, 0, 1, 1}, {2, 0, 3, 1}}));
+}
+
 TEST(EscpDecoder, UnmappedColourCodesGetPlanesOfTheirOwn) {
   // Codes 8 and 9 are unknown to the geometry (planes 0..2): they take
   // planes 3 and 4 in the order they appear, the same on every page.
@@ -358,6 +370,14 @@ TEST(EscpDecoder, GeometryFromTheModelResource) {
   EXPECT_EQ(c.planeCodes, (std::vector<int>{0x00, 0x01, 0x02, 0x04}));
   EXPECT_EQ(c.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, 2},
                                                                 {0x02, 2, 0, 0}, {0x04, 3, 0, 2}}));
+  // With the colour remap on, colour 01 is sent as its replacement 41 (the
+  // plane stays that of colour 01).
+  qrtools::ZothModelDesc remapped = qrtools::MakeZothPreset(qrtools::ZothPreset::kSinglePass);
+  remapped.modes[0].remap = qrtools::ZothRemapDesc{{0x01}, {0x41}};
+  EscpGeometry r;
+  ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(remapped), 0x21, 1, 0, &r), 0);
+  EXPECT_EQ(r.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x41, 1, 0, 1},
+                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, 1}}));
   // The reader's codes come back: a mode the resource does not hold, a
   // source the mode does not serve.
   EXPECT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(il), 0x22, 1, 0, &c), RSC_ERR_NO_MODE);
