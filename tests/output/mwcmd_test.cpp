@@ -249,6 +249,34 @@ tagMEDIAOPT_8 MediaRecord(DWORD field)
     return m;
 }
 
+// Job information with every text the job-information records carry: the
+// document "AB", no owner (size -2), host "h1" of kind 1, job id 01020304h,
+// vendor "V", OS "L", media "M".
+struct JobInfo {
+    char doc[3] = "AB", host[3] = "h1", vendor[2] = "V", os[2] = "L", mediaInfo[2] = "M";
+    tagJOBDATA_6 jd{};
+    JobInfo()
+    {
+        jd.version = 6;
+        jd.lpszDocName = doc;
+        jd.DocNameSize = 2;
+        jd.lpszOwnerName = nullptr;
+        jd.OwnerNameSize = -2;
+        jd.lpszHostName = host;
+        jd.HostNameSize = 2;
+        jd.HostNameType = 1;
+        jd.dwJobID = 0x01020304;
+        jd.lpszVenderInfo = vendor;
+        jd.VenderInfoSize = 1;
+        jd.lpszOsVerInfo = os;
+        jd.OsVerInfoSize = 1;
+        jd.lpszMediaInfo = mediaInfo;
+        jd.MediaInfoSize = 1;
+    }
+    JobInfo(const JobInfo&) = delete;
+    JobInfo& operator=(const JobInfo&) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // ESC/P2 start of document
 // ---------------------------------------------------------------------------
@@ -367,24 +395,8 @@ TEST(SequencerStartDoc, JobInformationRecords)
     Rig r;
     r.info.wRemoteFlags = 0x0004;
     r.info.dwModeFlags = 0x00042004u;
-    tagJOBDATA_6 jd{};
-    jd.version = 6;
-    char doc[] = "AB", host[] = "h1", vendor[] = "V", os[] = "L", mediaInfo[] = "M";
-    jd.lpszDocName = doc;
-    jd.DocNameSize = 2;
-    jd.lpszOwnerName = nullptr;
-    jd.OwnerNameSize = -2;
-    jd.lpszHostName = host;
-    jd.HostNameSize = 2;
-    jd.HostNameType = 1;
-    jd.dwJobID = 0x01020304;
-    jd.lpszVenderInfo = vendor;
-    jd.VenderInfoSize = 1;
-    jd.lpszOsVerInfo = os;
-    jd.OsVerInfoSize = 1;
-    jd.lpszMediaInfo = mediaInfo;
-    jd.MediaInfoSize = 1;
-    r.jd = &jd;
+    JobInfo info;
+    r.jd = &info.jd;
     CMWCmd& c = r.Make(ESCP2);
     c.SendStartDoc_RemoteCmd();
     const Stream expect =
@@ -1217,21 +1229,8 @@ TEST(SequencerDecode, EveryESCP2SequenceIsKnownToTheStreamDecoder)
         r.info.sMonoMode = 2;
         r.info.SNItem[0] = {1, 3};
         r.info.sSNItemMode[4] = 1;
-        tagJOBDATA_6 jd{};
-        jd.version = 6;
-        char doc[] = "AB", host[] = "h1", vendor[] = "V", os[] = "L", mediaInfo[] = "M";
-        jd.lpszDocName = doc;
-        jd.DocNameSize = 2;
-        jd.lpszHostName = host;
-        jd.HostNameSize = 2;
-        jd.HostNameType = 1;
-        jd.lpszVenderInfo = vendor;
-        jd.VenderInfoSize = 1;
-        jd.lpszOsVerInfo = os;
-        jd.OsVerInfoSize = 1;
-        jd.lpszMediaInfo = mediaInfo;
-        jd.MediaInfoSize = 1;
-        r.jd = &jd;
+        JobInfo info;
+        r.jd = &info.jd;
         CMWCmd& c = r.Make(k);
         c.SetMarginValue(0, 0);
         c.SendStartDocCmd(0);

@@ -510,6 +510,27 @@ Commands marker(int code, const char* what)
              {0x00, 0x00, static_cast<std::uint8_t>(code), 0x00}}};
 }
 
+// The spooler's blocks of the one-page packet-mode job: the page body is
+// one flushed packet of pageBytes bytes.
+std::vector<Commands> packetBlocks(unsigned pageBytes, const Commands& pageBody)
+{
+    return {
+        marker(9, "start of document begins"),
+        // ESC @ twice (4), ESC ( R (13), PM (6), remote exit (4), ESC ( G (6),
+        // ESC ( U (10), ESC U (3), ESC ( c (13): 59 bytes (3Bh).
+        packet(59, documentStart()),
+        marker(10, "start of document ends"),
+        packet(pageBytes, pageBody),
+        marker(3, "end of page begins"),
+        packet(1, {kFormFeed}),
+        marker(4, "end of page ends"),
+        marker(1, "end of document begins"),
+        // ESC @ (2), ESC ( R (13), LD (4), remote exit (4): 23 bytes (17h).
+        packet(23, documentEnd()),
+        marker(2, "end of document ends"),
+    };
+}
+
 BOOL SpoolBlock(HANDLE h, LPBYTE data, DWORD size)
 {
     static_cast<std::vector<Bytes>*>(h)->emplace_back(data, data + size);
@@ -571,23 +592,9 @@ TEST_F(WholeJobTest, PacketModeJobThroughTheCoreInterface)
     ASSERT_EQ(DestroyJob(h), 0);
     qrn_resUnLoadFile();
 
-    const std::vector<Commands> expected = {
-        marker(9, "start of document begins"),
-        // ESC @ twice (4), ESC ( R (13), PM (6), remote exit (4), ESC ( G (6),
-        // ESC ( U (10), ESC U (3), ESC ( c (13): 59 bytes (3Bh).
-        packet(59, documentStart()),
-        marker(10, "start of document ends"),
-        // 'Z' 'S' (6), ESC ( v (10), four draws (4 x 13), 'Z' 'E' (4): 72
-        // bytes (48h), flushed by the engine's final send.
-        packet(72, pageBodyWithBlankTop()),
-        marker(3, "end of page begins"),
-        packet(1, {kFormFeed}),
-        marker(4, "end of page ends"),
-        marker(1, "end of document begins"),
-        // ESC @ (2), ESC ( R (13), LD (4), remote exit (4): 23 bytes (17h).
-        packet(23, documentEnd()),
-        marker(2, "end of document ends"),
-    };
+    // 'Z' 'S' (6), ESC ( v (10), four draws (4 x 13), 'Z' 'E' (4): 72 bytes
+    // (48h), flushed by the engine's final send.
+    const std::vector<Commands> expected = packetBlocks(72, pageBodyWithBlankTop());
     ASSERT_EQ(blocks.size(), expected.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         SCOPED_TRACE("block " + std::to_string(i));
@@ -626,20 +633,10 @@ TEST(GoldenStreamDecode, JobStreamsHaveNoUnknownByte)
     // Packet mode: the spooler's packets of the packet-mode job above (the
     // page body reduced to its ESC ( v: 8000h + 10) between the driver's
     // job framing, which goes to the host unframed.
-    const Commands packets = join({
-        jobStartFraming(),
-        marker(9, "start of document begins"),
-        packet(59, documentStart()),
-        marker(10, "start of document ends"),
-        packet(10, {kSkipTwoRasters}),
-        marker(3, "end of page begins"),
-        packet(1, {kFormFeed}),
-        marker(4, "end of page ends"),
-        marker(1, "end of document begins"),
-        packet(23, documentEnd()),
-        marker(2, "end of document ends"),
-        jobEndFraming(),
-    });
+    Commands packets = jobStartFraming();
+    for (const Commands& block : packetBlocks(10, {kSkipTwoRasters}))
+        packets = join({packets, block});
+    packets = join({packets, jobEndFraming()});
     const Bytes s = flatten(packets, false);
     qrtools::EscpDecodeOptions o;
     o.packets = true;

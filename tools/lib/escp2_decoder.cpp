@@ -7,8 +7,6 @@
 #include <cstdio>
 #include <cstring>
 
-#include "microweave/zoth_resource.h"
-#include "tools/lib/zoth_test_host.h"
 
 namespace qrtools {
 
@@ -37,56 +35,6 @@ void EscpPlane::put(int x, int y, int v) {
   d = static_cast<std::uint8_t>((times << 2) | (d & 3) | (v & 3));
   width = std::max(width, x + 1);
   height = std::max(height, y + 1);
-}
-
-// ---------------------------------------------------------------------------
-// Geometry from the model resource
-// ---------------------------------------------------------------------------
-
-int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t printModeId,
-                     std::uint32_t paperSource, int microweaveType, EscpGeometry* out) {
-  ZothHost host;
-  host.resources.resources[256] = resource;
-  RSC_IDENTIFIER id{printModeId, paperSource};
-  RSC_Reader* reader = nullptr;
-  if (const int rc = RSC_Constructor(&reader, &id, &host.callbacks)) return rc;
-  const RSC_ICMData* icm = reader->icm;
-  const MLE_RESOURCE* mle = reader->mle;
-  const RSC_ESCData* esc = reader->esc;
-  EscpGeometry g;
-  const int heads = std::max<int>(1, mle->headCount);
-  const int C = icm->colorCount;
-  // Planes: the first head's colours, in the model's order.
-  for (int c = 0; c < C; ++c) g.planeCodes.push_back(icm->colorCodes[c]);
-  // Head starts: nozzle counts of the heads before, less their overlaps.
-  int start = 0;
-  for (int h = 0; h < heads; ++h) {
-    g.headStart.push_back(start);
-    if (mle->headNozzles != nullptr && h < mle->headCount) start += mle->headNozzles[h];
-    if (mle->headOverlap != nullptr && h + 1 < mle->headCount) start -= mle->headOverlap[h];
-  }
-  int pitch = 1;
-  if (microweaveType >= 0 && microweaveType < 4 && mle->unitIndex[microweaveType] >= 0 &&
-      mle->unitIndex[microweaveType] < mle->unitCount)
-    pitch = mle->units[mle->unitIndex[microweaveType]].nozzlePitch;
-  g.nozzlePitch = pitch;
-  // Colour codes per head (H x C, or C shared by every head with a split
-  // table); the writer may replace a code through its remap table.
-  const bool perHead = icm->split == nullptr;
-  for (int h = 0; h < heads; ++h) {
-    for (int c = 0; c < C; ++c) {
-      int code = icm->colorCodes[perHead ? h * C + c : c];
-      const int offset = mle->colorNozzleOffset != nullptr ? mle->colorNozzleOffset[c] * pitch : 0;
-      if ((esc->escFlags & RSC_ESC_REMAP) != 0 && esc->remap != nullptr)
-        for (int k = 0; k < esc->remap->count; ++k)
-          if (static_cast<std::int8_t>(esc->remap->codes[k]) == static_cast<std::int8_t>(icm->colorCodes[perHead ? h * C + c : c]))
-            code = esc->remap->replacements[k];
-      g.colours.push_back({code, c, perHead ? h : -1, offset});
-    }
-  }
-  RSC_Destructor(reader);
-  *out = std::move(g);
-  return 0;
 }
 
 // ---------------------------------------------------------------------------
