@@ -4,12 +4,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <fstream>
 #include <initializer_list>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "core/resfile_test_util.h"
 #include "microweave/zoth_resource.h"
+#include "tools/lib/programs.h"
 #include "tools/lib/zoth_model_writer.h"
 
 namespace {
@@ -478,6 +481,41 @@ TEST(EscpDecoder, PreviewPngReadsBack) {
     // IEND closes the file.
     EXPECT_EQ(Bytes(png.end() - 12, png.end()), (Bytes{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82}));
   }
+}
+
+// Python's zlib reads the PNG back (CRCs, the zlib stream and its rows) when
+// python3 is on the path.
+TEST(EscpDecoder, PreviewPngDecodesWithPythonZlib) {
+  const std::string python = qrtools::findOnPath("python3");
+  if (python.empty()) GTEST_SKIP() << "python3 not found";
+  qrtools::EscpImage im;
+  im.width = 301;  // rows of 904 bytes: several stored blocks
+  im.height = 97;
+  im.rgb.resize(static_cast<std::size_t>(im.width) * im.height * 3);
+  for (std::size_t i = 0; i < im.rgb.size(); ++i) im.rgb[i] = static_cast<std::uint8_t>(i * 13 + i / 7);
+  restest::TempDir dir;
+  const auto write = [&](const std::string& name, const Bytes& b) {
+    std::ofstream f(dir.file(name), std::ios::binary);
+    f.write(reinterpret_cast<const char*>(b.data()), static_cast<std::streamsize>(b.size()));
+  };
+  write("p.png", qrtools::EncodePng(im));
+  write("p.rgb", im.rgb);
+  const std::string script =
+      "import sys, zlib, struct\n"
+      "d = open(sys.argv[1], 'rb').read(); raw = open(sys.argv[2], 'rb').read()\n"
+      "if d[:8] != b'\\x89PNG\\r\\n\\x1a\\n': sys.exit(2)\n"
+      "i = 8; idat = b''; w = h = 0\n"
+      "while i < len(d):\n"
+      "    n, = struct.unpack('>I', d[i:i+4]); t = d[i+4:i+8]; body = d[i+8:i+8+n]\n"
+      "    if zlib.crc32(t + body) & 0xffffffff != struct.unpack('>I', d[i+8+n:i+12+n])[0]: sys.exit(3)\n"
+      "    if t == b'IHDR': w, h = struct.unpack('>II', body[:8])\n"
+      "    if t == b'IDAT': idat += body\n"
+      "    i += 12 + n\n"
+      "px = zlib.decompress(idat); s = 1 + 3 * w\n"
+      "rows = b''.join(px[y*s+1:(y+1)*s] for y in range(h))\n"
+      "sys.exit(0 if rows == raw and all(px[y*s] == 0 for y in range(h)) else 4)\n";
+  write("check.py", Bytes(script.begin(), script.end()));
+  EXPECT_EQ(qrtools::runProgram({python, dir.file("check.py"), dir.file("p.png"), dir.file("p.rgb")}), 0);
 }
 
 }  // namespace
