@@ -143,7 +143,7 @@ TEST(EscpDecoder, DotPrintedTwiceIsCounted) {
   EXPECT_EQ(Dots(r.pages[0].planes.at(0)), (std::vector<Dot>{{3, 0, 1, 1}, {4, 0, 1, 2}}));
 }
 
-TEST(EscpDecoder, UnitsConvertFeedsPositionsAndDotSteps) {
+TEST(EscpDecoder, UnitsConvertFeedsPositionsLineFeedsAndDotSteps) {
   EscpGeometry g = SmallGeometry();
   g.columnDpi = 1440;
   g.rowDpi = 720;
@@ -157,12 +157,18 @@ TEST(EscpDecoder, UnitsConvertFeedsPositionsAndDotSteps) {
       {0x1B, 0x28, 0x24, 0x04, 0x00, 0x05, 0x00, 0x00, 0x00},  // column 5
       {0x1B, 0x69, 0x00, 0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0xC0, 0x80},  // dots 0, 1; then dot 0
       kCR,
+      // LF at the default spacing of 1/6 inch: 120 rasters; ESC + 3: LF of
+      // 3/360 inch = 6 rasters; both also return to column 0.
+      {0x0A, 0x1B, 0x2B, 0x03, 0x0A},
+      {0x1B, 0x69, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x80},  // dot 0 at raster 3 + 126
+      kCR,
   });
   const EscpDecodeResult r = Decode(s, g);
   EXPECT_TRUE(r.ok());
   ASSERT_EQ(r.pages.size(), 1u);
   // Line 0 at raster 3: columns 5 and 7; line 1 at raster 3 + 4: column 5.
-  EXPECT_EQ(Dots(r.pages[0].planes.at(0)), (std::vector<Dot>{{5, 3, 1, 1}, {7, 3, 1, 1}, {5, 7, 1, 1}}));
+  EXPECT_EQ(Dots(r.pages[0].planes.at(0)),
+            (std::vector<Dot>{{5, 3, 1, 1}, {7, 3, 1, 1}, {5, 7, 1, 1}, {0, 129, 1, 1}}));
 }
 
 TEST(EscpDecoder, RemoteModeAndJobFraming) {

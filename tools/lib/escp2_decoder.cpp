@@ -204,7 +204,7 @@ class Decoder {
       switch (b) {
         case 0x1B: escape(); break;
         case 0x0D: count("CR"); x_ = 0; break;
-        case 0x0A: count("LF"); break;
+        case 0x0A: lineFeed(); break;
         case 0x0C: count("FF"); closePage(); break;
         case 0x00: d4Exit(); break;
         default: unknown(start_, static_cast<std::uint8_t>(b), "no command starts with this byte");
@@ -305,7 +305,12 @@ class Decoder {
       case 'U': if (read(1, p)) count("ESC U"); return;
       case 'r': if (read(1, p)) count("ESC r"); return;
       case 0x19: if (read(1, p)) count("ESC EM"); return;
-      case '+': if (read(1, p)) count("ESC +"); return;
+      case '+':
+        if (read(1, p)) {
+          count("ESC +");
+          lineSpacing_ = p[0];
+        }
+        return;
       case '$':
         if (read(2, p)) {
           count("ESC $");
@@ -368,6 +373,14 @@ class Decoder {
       default:
         break;
     }
+  }
+
+  // LF: down by the line spacing (ESC +, n/360 inch; 1/6 inch by default)
+  // when the page's row resolution is known, and back to the left margin.
+  void lineFeed() {
+    count("LF");
+    if (g_.rowDpi > 0) pos_ += std::llround(static_cast<double>(g_.rowDpi) * lineSpacing_ / 360.0);
+    x_ = 0;
   }
 
   double rowsPerUnit() const {
@@ -560,6 +573,7 @@ class Decoder {
   long long x_ = 0;    // horizontal position, columns
   int unitBase_ = 0, unitV_ = 1, unitH_ = 1;
   int resBase_ = 0, resV_ = 0, resH_ = 0;
+  int lineSpacing_ = 60;  // 1/360 inch
 };
 
 }  // namespace

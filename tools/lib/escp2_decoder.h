@@ -22,8 +22,10 @@
 // colour code c lands on raster
 //     head position + colour offset(c) + (head start(head) + i) x pitch
 // and dot p of the line on column x + p x dot step, where x is the
-// horizontal position (ESC ( $, 0 after CR, advanced past the printed
-// dots otherwise). Feeds and positions are converted from the ESC ( U units
+// horizontal position (ESC ( $, 0 after CR and LF, advanced past the printed
+// dots otherwise). LF moves the head down by the ESC + line spacing when
+// the geometry names the page's row resolution. FF ends the page; the next
+// page starts again at the start position. Feeds and positions are converted from the ESC ( U units
 // and dot steps from the ESC ( D spacing when the geometry names the page's
 // resolutions; otherwise both are taken as page rasters and columns.
 #pragma once
