@@ -127,6 +127,21 @@ TEST(EscpDecoder, FourteenByteFormsPlaceLinesOnTheirHead) {
   EXPECT_EQ(r.commands.at("ESC i (14 bytes)"), 2);
 }
 
+TEST(EscpDecoder, GeometryDotStepSpreadsTheDotsOfALine) {
+  EscpGeometry g = SmallGeometry();
+  g.dotStep = 2;
+  const Bytes s = {
+      0x1B, 0x28, 0x24, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00,        // ESC ( $: column 1
+      0x1B, 0x69, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0xA1,  // 1010 0001: dots 0, 2, 7
+      0x1B, 0x69, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x80,  // no CR: 8 dots x 2 later
+  };
+  const EscpDecodeResult r = Decode(s, g);
+  EXPECT_TRUE(r.ok());
+  ASSERT_EQ(r.pages.size(), 1u);
+  // Columns 1 + 2 x {0, 2, 7} = 1, 5, 15; the next line starts at 1 + 16.
+  EXPECT_EQ(Dots(r.pages[0].planes.at(0)), (std::vector<Dot>{{1, 0, 1, 1}, {5, 0, 1, 1}, {15, 0, 1, 1}, {17, 0, 1, 1}}));
+}
+
 TEST(EscpDecoder, DotPrintedTwiceIsCounted) {
   const Bytes pass = {0x1B, 0x69, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x18};  // dots 3, 4
   const Bytes s = cat({
@@ -366,6 +381,7 @@ TEST(EscpDecoder, GeometryFromTheModelResource) {
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(two), 0x21, 1, 0, &g), 0);
   EXPECT_EQ(g.headStart, (std::vector<int>{0, 28}));
   EXPECT_EQ(g.nozzlePitch, 1);
+  EXPECT_EQ(g.dotStep, 1);  // 720 / repeat divisor 1 = 720 is no repeat: 1
   EXPECT_EQ(g.planeCodes, (std::vector<int>{0x00, 0x01}));
   EXPECT_EQ(g.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, 1},
                                                                 {0x00, 0, 1, 0}, {0x01, 1, 1, 1}}));
@@ -387,6 +403,10 @@ TEST(EscpDecoder, GeometryFromTheModelResource) {
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(remapped), 0x21, 1, 0, &r), 0);
   EXPECT_EQ(r.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x41, 1, 0, 1},
                                                                 {0x02, 2, 0, 0}, {0x04, 3, 0, 1}}));
+  // Repeat 720 / 360 = 2: a pass line prints every other column.
+  remapped.modes[0].repeatDivisor = 360;
+  ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(remapped), 0x21, 1, 0, &r), 0);
+  EXPECT_EQ(r.dotStep, 2);
   // The reader's codes come back: a mode the resource does not hold, a
   // source the mode does not serve.
   EXPECT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(il), 0x22, 1, 0, &c), RSC_ERR_NO_MODE);

@@ -392,6 +392,7 @@ class Decoder {
     return static_cast<double>(g_.columnDpi) * unitH_ / unitBase_;
   }
   long long dotStep() const {
+    if (g_.dotStep > 0) return g_.dotStep;
     if (g_.columnDpi <= 0 || resBase_ <= 0 || resH_ == 0) return 1;
     return std::max<long long>(1, std::llround(static_cast<double>(g_.columnDpi) * resH_ / resBase_));
   }
@@ -756,8 +757,14 @@ std::string SummarizeEscp(const EscpDecodeResult& r) {
     s += line;
     for (std::size_t k = 0; k < p.planes.size(); ++k) {
       const EscpPlane& pl = p.planes[k];
-      std::snprintf(line, sizeof line, "  plane %zu: colour %02X, %d bits, %d x %d\n", k, pl.code, pl.bits,
-                    pl.width, pl.height);
+      long long dots = 0, again = 0;
+      for (const auto& row : pl.rows)
+        for (std::uint8_t d : row) {
+          dots += (d >> 2) != 0;
+          again += (d >> 2) > 1;
+        }
+      std::snprintf(line, sizeof line, "  plane %zu: colour %02X, %d bits, %d x %d, %lld dots, %lld printed more than once\n",
+                    k, pl.code, pl.bits, pl.width, pl.height, dots, again);
       s += line;
     }
   }

@@ -52,14 +52,18 @@ struct EscpGeometry {
   std::vector<int> planeCodes;           // plane -> model colour code (for names and preview)
   std::vector<int> headStart;            // first virtual nozzle of each head (empty: all 0)
   int nozzlePitch = 0;   // rasters between adjacent nozzles; 0: from ESC ( D (or 1)
+  int dotStep = 0;       // columns between two dots of a line; 0: from ESC ( D (or 1)
   int startPosition = 0; // head position at the start of every page, in rasters
   int columnDpi = 0;     // page resolutions; 0: positions and feeds are already
   int rowDpi = 0;        //   page columns and rasters, dot step 1
 };
 
 // Reads the colour and head tables of the microweave model resource (type
-// 4000; raw or compressed) for a print mode and paper source and the pitch
-// of its microweave unit `type` (0..3). Returns 0 or the reader's result code.
+// 4000; raw or compressed) for a print mode and paper source, the pitch of
+// its microweave unit `type` (0..3) and the dot step: the ring buffer's
+// repeat R = horizontal dot count / repeat divisor (a pass line holds every
+// R-th column), 1 when that is no repeat the ring buffer accepts (1, 2, 4,
+// 8, 16). Returns 0 or the reader's result code.
 int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t printModeId,
                      std::uint32_t paperSource, int microweaveType, EscpGeometry* out);
 

@@ -36,6 +36,9 @@ int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t pr
       mle->unitIndex[microweaveType] < mle->unitCount)
     pitch = mle->units[mle->unitIndex[microweaveType]].nozzlePitch;
   g.nozzlePitch = pitch;
+  const RSC_RBMData* rbm = reader->rbm;
+  const int repeat = rbm->repeatDivisor > 0 ? rbm->dotCount / rbm->repeatDivisor : 0;
+  g.dotStep = (repeat == 1 || repeat == 2 || repeat == 4 || repeat == 8 || repeat == 16) ? repeat : 1;
   // Colour codes per head (H x C, or C shared by every head with a split
   // table); the writer may replace a code through its remap table.
   const bool perHead = icm->split == nullptr;
