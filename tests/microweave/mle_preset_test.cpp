@@ -125,6 +125,28 @@ INSTANTIATE_TEST_SUITE_P(Presets, MlePreset,
                                   std::to_string(info.param.length);
                          });
 
+// The footer preset's records at page length 100 (see the footer row above):
+// footer pass 0 (nozzles 24..31 at rasters 87..94 from the top margin) meets
+// no candidate's first raster and prints nothing, the null pass the unit
+// lists; pass 1 takes nozzles 24..31 of the candidate at 95, with its codes
+// 1 and 1 (group and side code of the normal cycle).
+TEST(MlePresetFooter, FirstFooterPassIsTheNullPass) {
+  Job job(qrtools::MakeZothPreset(ZothPreset::kFooter));
+  ASSERT_EQ(job.rc, 0);
+  const auto colors = job.Colors();
+  std::int32_t top = 0, v = 0;
+  ASSERT_EQ(MLE_StartPage(job.engine, 100, static_cast<int>(colors.size()), colors.data(), 0, &top), 0);
+  ASSERT_EQ(MLE_CreateSchedulingTable(job.engine, 0, &v), 0);
+  const MLE_SCHEDULE& s = job.engine->schedule;
+  ASSERT_EQ(s.footerPasses, 2);
+  ASSERT_NE(s.footerTable, nullptr);
+  EXPECT_EQ(s.footerTable[0].first, s.footerTable[0].end);
+  EXPECT_EQ(s.footerTable[1].first, 24);
+  EXPECT_EQ(s.footerTable[1].end, 32);
+  EXPECT_EQ(s.footerTable[1].code1, 1);
+  EXPECT_EQ(s.footerTable[1].code2, 1);
+}
+
 // ---------------------------------------------------------------------------
 // Coverage of every preset: in every version it can be written in and for
 // both paper sources, pages shorter than a cycle, ending in the middle of a
