@@ -188,6 +188,16 @@ INSTANTIATE_TEST_SUITE_P(Presets, PresetLoadTest,
 
 class ReaderTest : public ResourceFixture {
  protected:
+  // A layer's code, raster range, first feed and first nozzle range.
+  static void ExpectLayer(const MW_LAYER& l, int code, int start, int end, int feed, int first,
+                          int last) {
+    EXPECT_EQ(l.code, code);
+    EXPECT_EQ(l.startRaster, start);
+    EXPECT_EQ(l.endRaster, end);
+    EXPECT_EQ(l.feeds[0], feed);
+    EXPECT_EQ(l.nozzleRanges[0].first, first);
+    EXPECT_EQ(l.nozzleRanges[0].end, last);
+  }
   MLE_RESOURCE* Mle() {
     MLE_RESOURCE* mle = nullptr;
     RSC_GetMLEResourceData(reader_, &mle);
@@ -205,12 +215,7 @@ TEST_F(ReaderTest, InterleaveUnitLayersAsWritten) {
   const MW_UNIT& u = Mle()->units[0];
   // Top layer: code 0, rasters 1..1, feed 1, nozzle 0 only.
   const MW_LAYER& top = u.layers[0];
-  EXPECT_EQ(top.code, 0);
-  EXPECT_EQ(top.startRaster, 1);
-  EXPECT_EQ(top.endRaster, 1);
-  EXPECT_EQ(top.feeds[0], 1);
-  EXPECT_EQ(top.nozzleRanges[0].first, 0);
-  EXPECT_EQ(top.nozzleRanges[0].end, 1);
+  ExpectLayer(top, 0, 1, 1, 1, 0, 1);
   EXPECT_EQ(top.maskIds, nullptr);
   // Normal layer: code 1, page start to end, feeds 3 and 5, all 4 nozzles.
   const MW_LAYER& normal = u.layers[1];
@@ -279,21 +284,9 @@ TEST_F(ReaderTest, FooterNullPasses) {
   // Normal layer to 32 above the end; the candidates continue its cycle
   // over the whole page; the footer from 32 above the end, feed 8, the last
   // 8 nozzles.
-  EXPECT_EQ(u.layers[0].code, 1);
-  EXPECT_EQ(u.layers[0].endRaster, -32);
-  const MW_LAYER& candidates = u.layers[1];
-  EXPECT_EQ(candidates.code, 5);
-  EXPECT_EQ(candidates.startRaster, 0);
-  EXPECT_EQ(candidates.endRaster, 0);
-  EXPECT_EQ(candidates.feeds[0], 32);
-  EXPECT_EQ(candidates.nozzleRanges[0].end, 32);
-  const MW_LAYER& footer = u.layers[2];
-  EXPECT_EQ(footer.code, 2);
-  EXPECT_EQ(footer.startRaster, -32);
-  EXPECT_EQ(footer.endRaster, 0);
-  EXPECT_EQ(footer.feeds[0], 8);
-  EXPECT_EQ(footer.nozzleRanges[0].first, 24);
-  EXPECT_EQ(footer.nozzleRanges[0].end, 32);
+  ExpectLayer(u.layers[0], 1, 0, -32, 32, 0, 32);
+  ExpectLayer(u.layers[1], 5, 0, 0, 32, 0, 32);
+  ExpectLayer(u.layers[2], 2, -32, 0, 8, 24, 32);
 }
 
 TEST_F(ReaderTest, SwitchSlotsAndBottom) {
@@ -314,16 +307,11 @@ TEST_F(ReaderTest, SwitchSlotsAndBottom) {
   EXPECT_EQ(u.tableC.phase[0], 0);
   // Normal interleave: feeds 33 and 31, to 33 above the end; switch layer
   // from 64 above the end, feeds 15 and 17 over nozzles 16..31.
-  const MW_LAYER& normal = u.layers[0];
-  EXPECT_EQ(normal.code, 1);
-  EXPECT_EQ(normal.endRaster, -33);
-  EXPECT_EQ(normal.feeds[0], 33);
-  EXPECT_EQ(normal.feeds[1], 31);
-  const MW_LAYER& sw = u.layers[1];
-  EXPECT_EQ(sw.code, 6);
-  EXPECT_EQ(sw.startRaster, -64);
-  EXPECT_EQ(sw.nozzleRanges[1].first, 16);
-  EXPECT_EQ(sw.nozzleRanges[1].end, 32);
+  ExpectLayer(u.layers[0], 1, 0, -33, 33, 0, 32);
+  EXPECT_EQ(u.layers[0].feeds[1], 31);
+  ExpectLayer(u.layers[1], 6, -64, 0, 15, 16, 32);
+  EXPECT_EQ(u.layers[1].feeds[1], 17);
+  EXPECT_EQ(u.layers[1].nozzleRanges[1].first, 16);
   EXPECT_EQ(mle->units[1].nozzlePitch, 1);
 }
 
