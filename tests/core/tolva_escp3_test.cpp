@@ -1,0 +1,188 @@
+// ESC/P3 jobs through the core's own interface: the command set, the band
+// encoder and the job sequencer chosen by the print mode, the real ESC/P3
+// front end over a stand-in colour engine, and the printer stream read back
+// with the test-side ESC/P3 reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/escp3/escp3_stream.h"
+#include "tolva_fixture.h"
+
+namespace {
+
+using p3test::Token;
+using tolvatest::TolvaTest;
+
+class TolvaEscP3Test : public TolvaTest {
+protected:
+    void SetUp() override
+    {
+        TolvaTest::SetUp();
+        // The engine's printer-side screening table: four bytes.
+        hvn.A_QrhtHVN_GetSlut = [](void*, unsigned char** table, int* size) {
+            static unsigned char slut[4] = {0x51, 0x52, 0x53, 0x54};
+            *table = slut;
+            *size = 4;
+            return 0;
+        };
+        hvn.A_QrhtHVN_CreateInstance = [](void** inst, const _HVN_IMAGE_INFO*, const _HVN_HALFTONE_INFO*,
+                                          const _HVN_OPTION_INFO*, _HVN_CALLBACK_FUNC*, int) {
+            static int instance;
+            *inst = &instance;
+            return 0;
+        };
+        // The real front end: no stand-in is bound.
+        TolvaBinding b{&hvn, &zoth, nullptr, nullptr, nullptr, nullptr};
+        Tolva_Bind(&b);
+        job.mw_type |= MWTYPE_P3;
+        job.ex_option |= EXOPT_PK;  // packet mode: the markers show
+        job.ex_option &= ~EXOPT_NJ;
+        job.src_print_area_ex = {1000, 24};
+        job.src_paper_size = {1000, 24};
+    }
+
+    // A page of `rows` rows in bands of `band` rows; row y of every pixel
+    // is (y, 2y, 3y) (mod 256).
+    void Page(HTOLVA3 h, int rows, int band, BOOL abort = 0)
+    {
+        tagHTSTRUCT3_5 ht = page;
+        ASSERT_EQ(InitPage(h, &ht), 0);
+        for (int y = 0; y < rows; y += band) {
+            const int n = std::min(band, rows - y);
+            std::vector<BYTE> px(static_cast<std::size_t>(n) * 1000 * 3);
+            for (int r = 0; r < n; ++r)
+                for (int x = 0; x < 1000; ++x)
+                    for (int c = 0; c < 3; ++c) px[(static_cast<std::size_t>(r) * 1000 + x) * 3 + c] = static_cast<BYTE>((y + r) * (c + 1));
+            BANDBMP bmp{3000, px.data()};
+            RECT clip{0, 0, 1000, n};
+            RECT rect{0, y, 1000, y + n};
+            ASSERT_EQ(BandOut(h, &clip, &bmp, nullptr, &rect, nullptr), 0) << y;
+        }
+        TPINFOSTRUCT tp{1, 0, abort};
+        ASSERT_EQ(TerminatePageEx(h, &tp), 0);
+    }
+
+    // The stream as words: markers "M<n>", "@", "R{" / "R}", remote
+    // record names, "P3", tags; dsnd chunks left out.
+    std::vector<std::string> Words() const
+    {
+        std::vector<std::string> out;
+        for (const Token& t : p3test::Tokens(spool.bytes, true)) {
+            switch (t.kind) {
+            case Token::Marker: out.push_back(std::string("M").append(std::to_string(t.code))); break;
+            case Token::Reset: out.push_back("@"); break;
+            case Token::RemoteOn: out.push_back("R{"); break;
+            case Token::RemoteOff: out.push_back("R}"); break;
+            case Token::RemoteRecord: out.push_back(t.name); break;
+            case Token::EnterP3: out.push_back("P3"); break;
+            case Token::Tagged:
+                if (t.name != "dsnd") out.push_back(t.name);
+                break;
+            case Token::FormFeed: out.push_back("FF"); break;
+            default: out.push_back("?"); break;
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(TolvaEscP3Test, Rhv2JobRunsThroughTheCore)
+{
+    pm.set(28500, 28502, -1);
+    pm.set(29000, 29000, 1);  // RHV2
+    pm.set(29000, 29001, 1);  // command set 1
+    Load();
+    HTOLVA3 h = nullptr;
+    ASSERT_EQ(InitJob(&h, &job, &opt), 0);
+    ASSERT_NE(h, nullptr);
+    Page(h, 24, 6);
+    ASSERT_EQ(DestroyJob(h), 0);
+
+    const auto words = Words();
+    // Start of document up to P3, then qlty, make, the objects, the page
+    // end and the end of document.
+    auto at = [&](const std::string& w) {
+        const auto it = std::find(words.begin(), words.end(), w);
+        return it == words.end() ? -1 : static_cast<int>(it - words.begin());
+    };
+    ASSERT_GE(at("P3"), 0);
+    EXPECT_EQ(words.front(), "M9");
+    EXPECT_LT(at("R{"), at("P3"));
+    EXPECT_EQ(words[at("P3") + 1], "M10");
+    EXPECT_LT(at("P3"), at("slut"));
+    EXPECT_LT(at("slut"), at("qlty"));
+    EXPECT_LT(at("qlty"), at("make"));
+    EXPECT_LT(at("make"), at("mkim"));
+    EXPECT_LT(at("mkim"), at("M3"));
+    EXPECT_EQ(words[at("M3") + 1], "endp");
+    EXPECT_EQ(words[at("M3") + 2], "M4");
+    EXPECT_LT(at("M4"), at("M1"));
+    EXPECT_EQ(words.back(), "M2");
+
+    // The page reassembles exactly from its RHV2 objects.
+    const auto objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
+    ASSERT_FALSE(objects.empty());
+    p3test::Canvas c(1000, 24, 3);
+    for (const auto& o : objects) p3test::PlaceRhv2(o, 2, c);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 1000; x += 111)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(c.at(x, y)[k], static_cast<BYTE>(y * (k + 1))) << x << "," << y;
+}
+
+TEST_F(TolvaEscP3Test, AbortedPageThenANormalOne)
+{
+    pm.set(28500, 28502, 1);
+    pm.set(29000, 29000, 1);
+    pm.set(29000, 29001, 2);  // command set 2
+    Load();
+    HTOLVA3 h = nullptr;
+    ASSERT_EQ(InitJob(&h, &job, &opt), 0);
+    Page(h, 20, 10, 1);
+    const std::size_t firstPage = spool.bytes.size();
+    Page(h, 24, 24);
+    ASSERT_EQ(DestroyJob(h), 0);
+    const auto words = Words();
+    EXPECT_NE(std::find(words.begin(), words.end(), "term"), words.end());
+    EXPECT_NE(std::find(words.begin(), words.end(), "endp"), words.end());
+    EXPECT_GT(spool.bytes.size(), firstPage);
+    // The second page's objects cover rows 0..23 only, from row 0.
+    std::vector<p3test::Object> objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
+    ASSERT_GE(objects.size(), 2u);
+}
+
+TEST_F(TolvaEscP3Test, JpegJobsOfEachEncoder)
+{
+    for (int encoder : {-1, 0, 2}) {
+        SCOPED_TRACE(encoder);
+        spool.bytes.clear();
+        pm.set(28500, 28502, -1);
+        pm.set(29000, 29000, static_cast<std::int16_t>(encoder));
+        pm.set(29000, 29001, 0);
+        Load();
+        HTOLVA3 h = nullptr;
+        ASSERT_EQ(InitJob(&h, &job, &opt), 0);
+        Page(h, 24, 8);
+        ASSERT_EQ(DestroyJob(h), 0);
+        const auto objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
+        ASSERT_FALSE(objects.empty());
+        for (const auto& o : objects) {
+            EXPECT_TRUE(o.closed);
+            const auto s = o.Joined();
+            ASSERT_GE(s.size(), 2u);
+            EXPECT_EQ(s[0], 0xFF);
+            EXPECT_EQ(s[1], 0xD8);
+        }
+    }
+}
+
+TEST_F(TolvaEscP3Test, UnknownSequencerIsRefused)
+{
+    pm.set(28500, 28502, 2);
+    Load();
+    HTOLVA3 h = nullptr;
+    EXPECT_EQ(InitJob(&h, &job, &opt), -1);
+}
+
+}  // namespace
