@@ -256,6 +256,7 @@ struct Canvas {
     Bytes px;
     Canvas(int w, int h, int b) : width(w), height(h), bpp(b), px(static_cast<std::size_t>(w) * h * b, 0xFF) {}
     std::uint8_t* at(int x, int y) { return px.data() + (static_cast<std::size_t>(y) * width + x) * bpp; }
+    const std::uint8_t* at(int x, int y) const { return px.data() + (static_cast<std::size_t>(y) * width + x) * bpp; }
     // Places `lines` rows of `w` pixels (row stride w x bpp) at (x, y);
     // rows outside the canvas fail the test.
     void Put(int x, int y, int w, int lines, const std::uint8_t* rows)
