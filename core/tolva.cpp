@@ -21,6 +21,7 @@
 #include "core/tvspool.h"
 #include "core/tvspoolc.h"
 #include "escp3/encodebuffer.h"
+#include "escp3/encoderhv2buffer.h"
 #include "escp3/escp3v1.h"
 #include "escp3/intentx8_p3.h"
 #include "escp3/mwcmd_escp3.h"

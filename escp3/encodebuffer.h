@@ -9,8 +9,8 @@
 //
 // CEncodeBuffer codes each object as one JPEG stream (the project's own
 // writer, CJpegAPI); CEncodeJpegBuffer chooses 8-bit baseline JPEG,
-// CEncodeJpegPlusBuffer 12-bit JPEG. CEncodeRhv2Buffer codes each group of
-// up to 8 rows as one lossless RHV2 object.
+// CEncodeJpegPlusBuffer 12-bit JPEG. CEncodeRhv2Buffer (encoderhv2buffer.h)
+// codes each group of up to 8 rows as one lossless RHV2 object.
 //
 // Positions and sizes count pixels at the denominator's resolution; page
 // rows count from the top of the page, plus a base position that moves by
@@ -93,6 +93,9 @@ public:
     int nHeldRows() const { return sStripRows; }
 
 protected:
+    // A block of `bytes` bytes from the core's allocator (zero-filled); null
+    // when the size does not fit its int argument or memory is short.
+    static std::uint8_t* Alloc(std::int64_t bytes);
     // Sends a dsnd chunk: status, then `length` bytes of data.
     void SendChunk(std::uint16_t status, const std::uint8_t* data, std::uint32_t length);
     // Fills the mkim fields from the target and sends mkim and proc; keeps
@@ -150,36 +153,4 @@ private:
         dc16 = 0;
         dqtScale = 1;
     }
-};
-
-// Lossless RHV2 coding, one RHV2 object per group of up to 8 rows.
-class CEncodeRhv2Buffer : public CEncodeBuffer {
-public:
-    CEncodeRhv2Buffer(CTolvaSpooler* spooler, CESCP3V1* commands, unsigned int pageHeight);
-    ~CEncodeRhv2Buffer() override;
-
-    bool bInitEncodeBuffa(unsigned int denominator, int inputType, int printFormat,
-                          const tagPOINT& printResolution) override;
-    bool bCanInput8bitGray() override { return true; }
-    bool bConvertAndSend(ESCP3_tagBitmapParam* rows, ESCP3_tagTargetPositionForBitmap* target) override;
-    void FreeRhv2();
-
-    // RHV2 pixel type: 0 one channel, 1 four channels, 2 red, green, blue.
-    int Mode() const { return nMode; }
-
-private:
-    // Copies n rows of w pixels into the packed buffer in the coded layout
-    // (RGBX / BGRX -> RGB, or one byte per pixel for print format 0).
-    void Pack(const std::uint8_t* src, int stride, int w, int n);
-
-    int nMode = 0;
-    // Bytes per pixel of the rows handed in, and of the coded rows.
-    int nSourceBytes = 0;
-    int nCodedBytes = 0;
-    std::uint32_t ulOutCapacity = 0;
-    std::uint8_t* pOut = nullptr;
-    std::uint32_t ulWorkCapacity = 0;
-    std::uint8_t* pWork = nullptr;
-    std::uint32_t ulPackCapacity = 0;
-    std::uint8_t* pPack = nullptr;
 };

@@ -1,6 +1,7 @@
 // The band encoders: strip regrouping, image-object framing and the
 // reassembled page, read back with the test-side stream reader.
 #include "escp3/encodebuffer.h"
+#include "escp3/encoderhv2buffer.h"
 
 #include <gtest/gtest.h>
 

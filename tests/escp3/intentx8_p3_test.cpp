@@ -14,6 +14,7 @@
 #include "core/tvbuffer.h"
 #include "core/tvspool.h"
 #include "escp3/encodebuffer.h"
+#include "escp3/encoderhv2buffer.h"
 #include "escp3/escp3v1.h"
 #include "tests/escp3/escp3_stream.h"
 
