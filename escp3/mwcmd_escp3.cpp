@@ -48,13 +48,7 @@ void CMWCmd_ESCP3::SendQualityAndEnter()
 
 void CMWCmd_ESCP3::SendStartDocCmd(int)
 {
-    Marker(MARK_STARTDOC_START);
-    SendWakeUp();
-    if ((PrtInfo.wRemoteFlags2 & 0x0004) != 0) {
-        Out(conv.SendD4OffMode());
-    }
-    Out(conv.ResetPrinter());
-    Out(conv.ResetPrinter());
+    SendStartDocHead();
     if ((PrtInfo.wRemoteFlags & 0x0400) == 0) {
         CMWCmd::SendStartDoc_RemoteCmd();
     }
@@ -97,22 +91,7 @@ void CMWCmd_ESCP3::SendEndPageCmd()
 
 void CMWCmd_ESCP3::SendEndDocCmd()
 {
-    const tagPRTINFOSTRUCT& pi = PrtInfo;
     Marker(MARK_ENDDOC_START);
     Out(conv.EndESCP3Mode());
-    Out(conv.StartRemote());
-    if ((pi.wRemoteFlags2 & 0x0008) != 0) {
-        Out(conv.SetInkRest(Opt(OPT_BR) ? 0 : 2));
-    }
-    if ((pi.dwModeFlags & 0x08000000u) != 0) {
-        SendJXPredictionInfoCmd();
-    }
-    SendDuplexAndLoadDefault(false);
-    SendJobEnd();
-    Out(conv.EndRemote());
-    if ((pi.wRemoteFlags2 & 0x2000) != 0) {
-        Out(conv.SendBlank(3));
-    }
-    Marker(MARK_ENDDOC_END);
-    pSpooler->Flush();
+    SendEndDocRemote(false);
 }
