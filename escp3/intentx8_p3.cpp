@@ -254,7 +254,7 @@ bool CIntentX_ESCP3::EnsureBlank()
 int CIntentX_ESCP3::EmptyBandOut(unsigned int row, unsigned int count)
 {
     // White rows go out only when the page set-up asks for whole pages.
-    if (Init.bEmptyPageMode == 0 || count == 0 || !EnsureBlank()) return 0;
+    if (Init.bEmptyPageMode == 0 || count == 0 || row < nOrigin || !EnsureBlank()) return 0;
     const int w = Init.pBuffer->nWidth;
     const int stride = (w + 1) * nBlankBpp;
     while (count > 0) {
