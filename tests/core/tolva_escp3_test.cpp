@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include "tests/escp3/escp3_stream.h"
+#include "tests/escp3/jpeg_decode_util.h"
 #include "tolva_fixture.h"
 
 namespace {
@@ -118,7 +121,11 @@ TEST_F(TolvaEscP3Test, Rhv2JobRunsThroughTheCore)
     EXPECT_LT(at("mkim"), at("M3"));
     EXPECT_EQ(words[at("M3") + 1], "endp");
     EXPECT_EQ(words[at("M3") + 2], "M4");
-    EXPECT_LT(at("M4"), at("M1"));
+    // End of document: leave ESC/P3 (ESC @), the remote block, marker 2.
+    ASSERT_GT(at("M1"), at("M4"));
+    EXPECT_EQ(words[at("M1") + 1], "@");
+    EXPECT_EQ(words[at("M1") + 2], "R{");
+    EXPECT_EQ(words[words.size() - 2], "R}");
     EXPECT_EQ(words.back(), "M2");
 
     // The page reassembles exactly from its RHV2 objects.
@@ -139,17 +146,76 @@ TEST_F(TolvaEscP3Test, AbortedPageThenANormalOne)
     Load();
     HTOLVA3 h = nullptr;
     ASSERT_EQ(InitJob(&h, &job, &opt), 0);
-    Page(h, 20, 10, 1);
-    const std::size_t firstPage = spool.bytes.size();
+    Page(h, 20, 10, 1);  // rows 16..19 are held when the page is aborted
+    auto words = Words();
+    EXPECT_NE(std::find(words.begin(), words.end(), "term"), words.end());
+    EXPECT_EQ(std::find(words.begin(), words.end(), "endp"), words.end());
+    spool.bytes.clear();  // the spooler flushed at the page end's marker
     Page(h, 24, 24);
     ASSERT_EQ(DestroyJob(h), 0);
-    const auto words = Words();
-    EXPECT_NE(std::find(words.begin(), words.end(), "term"), words.end());
+    words = Words();
     EXPECT_NE(std::find(words.begin(), words.end(), "endp"), words.end());
-    EXPECT_GT(spool.bytes.size(), firstPage);
-    // The second page's objects cover rows 0..23 only, from row 0.
-    std::vector<p3test::Object> objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
-    ASSERT_GE(objects.size(), 2u);
+    // The second page holds its own rows only, from row 0.
+    const auto objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
+    ASSERT_FALSE(objects.empty());
+    p3test::Canvas c(1000, 24, 3);
+    for (const auto& o : objects) {
+        EXPECT_LT(o.j, 24u);
+        p3test::PlaceRhv2(o, 2, c);
+    }
+    for (int y = 0; y < 24; ++y) EXPECT_EQ(c.at(500, y)[1], static_cast<BYTE>(2 * y)) << y;
+}
+
+// The page of Page() decoded from each object's JPEG stream: PSNR of the
+// worst channel over the rows the objects cover.
+double JpegPsnr(const std::vector<p3test::Object>& objects, bool twelveBit, const std::string& prog)
+{
+    double se = 0;
+    std::size_t n = 0;
+    for (const auto& o : objects) {
+        const auto stream = o.Joined();
+        const int lines = static_cast<int>(o.h);
+        const auto d = twelveBit ? jpegtest::DecodeWithFfmpeg(prog, stream, jpegtest::FrameWidth(o.w, lines), lines)
+                                 : jpegtest::DecodeWithDjpeg(prog, stream);
+        if (!d) {
+            ADD_FAILURE() << "an object does not decode";
+            return 0;
+        }
+        for (int y = 0; y < lines; ++y)
+            for (int x = 0; x < static_cast<int>(o.w); x += 7)
+                for (int c = 0; c < 3; ++c) {
+                    const double e = d->at(x, y, c) - static_cast<BYTE>((static_cast<int>(o.j) + y) * (c + 1));
+                    se += e * e;
+                    ++n;
+                }
+    }
+    const double mse = n == 0 ? 1e9 : se / static_cast<double>(n);
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(TolvaEscP3Test, JpegPagesDecodeAbove40dB)
+{
+    for (int encoder : {2, -1}) {
+        SCOPED_TRACE(encoder);
+        const bool twelve = encoder != 2;
+        const std::string prog = qrtools::findOnPath(twelve ? "ffmpeg" : "djpeg");
+        if (prog.empty()) GTEST_SKIP() << "no JPEG decoder";
+        spool.bytes.clear();
+        pm.set(28500, 28502, -1);
+        pm.set(29000, 29000, static_cast<std::int16_t>(encoder));
+        pm.set(29000, 29001, 1);
+        Load();
+        HTOLVA3 h = nullptr;
+        ASSERT_EQ(InitJob(&h, &job, &opt), 0);
+        Page(h, 24, 12);
+        ASSERT_EQ(DestroyJob(h), 0);
+        const auto objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
+        ASSERT_FALSE(objects.empty());
+        std::uint32_t rows = 0;
+        for (const auto& o : objects) rows += o.h;
+        EXPECT_EQ(rows, 24u);
+        EXPECT_GT(JpegPsnr(objects, twelve, prog), 40.0);
+    }
 }
 
 TEST_F(TolvaEscP3Test, JpegJobsOfEachEncoder)
