@@ -297,6 +297,52 @@ TEST(IntentXEscP3, GapsBecomeWhiteRowsWithTheEdgeFlag)
     EXPECT_EQ(r.fe->NextBandRow(), 29u);
 }
 
+TEST(IntentXEscP3, GrayBandsForAJpegEncoderAreWidened)
+{
+    // 8-bit gray for a JPEG encoder in black-and-white printing: bands and
+    // gap rows reach the encoder as 4-byte pixels of the page's width.
+    Rig<> r;
+    CEncodeJpegBuffer jpeg(&r.spool, &r.cmds, H);
+    r.init.pEncodeBuffer = &jpeg;
+    r.init.nSrcFormat = 0;
+    r.init.nCB = 1;
+    r.init.bEmptyPageMode = 1;
+    r.fe = std::make_unique<CIntentX_ESCP3>(&r.init, 0, 0);
+    ASSERT_EQ(r.fe->StartPage(), 0);
+    Bytes px(static_cast<std::size_t>(W) * 8, 0x40);
+    BANDBMP bmp{W, px.data()};
+    RECT clip{0, 0, W, 8};
+    RECT first{0, 0, W, 8};
+    ASSERT_EQ(r.fe->BandOut(&clip, &bmp, nullptr, &first, nullptr), 0);
+    RECT second{0, 13, W, 21};  // 5 white rows between
+    ASSERT_EQ(r.fe->BandOut(&clip, &bmp, nullptr, &second, nullptr), 0);
+    ASSERT_TRUE(jpeg.bFlushENCODEBuff());
+    std::uint32_t rows = 0;
+    for (const auto& o : p3test::Objects(r.Tokens())) {
+        EXPECT_EQ(o.w, static_cast<std::uint32_t>(W));
+        rows += o.h;
+    }
+    EXPECT_EQ(rows, 21u);
+}
+
+TEST(IntentXEscP3, TrailingWhiteRowsAtThePageEnd)
+{
+    // With the edge flag a page that ends at row 40 of 64 gets 24 white
+    // rows from row 40 when the core flushes them.
+    Rig<> r;
+    r.init.bEmptyPageMode = 1;
+    r.Make();
+    ASSERT_EQ(r.Band(0, 40), 0);
+    ASSERT_TRUE(r.enc.bFlushENCODEBuff());
+    EXPECT_EQ(r.fe->EmptyPageEndOut(0), 0);
+    EXPECT_EQ(r.fe->EmptyPageEndFlush(0), 0);
+    const auto c = r.Page();
+    for (int y = 40; y < H; ++y) EXPECT_EQ(c.at(0, y)[1], 255) << y;
+    std::uint32_t last = 0;
+    for (const auto& o : p3test::Objects(r.Tokens())) last = std::max(last, o.j + o.h);
+    EXPECT_EQ(last, static_cast<std::uint32_t>(H));
+}
+
 TEST(IntentXEscP3, VerticalFlipPlacesBandsFromTheBottom)
 {
     Rig<> r;
