@@ -93,7 +93,7 @@ void CEncodeBuffer::SendChunk(std::uint16_t status, const std::uint8_t* data, st
     }
 }
 
-void CEncodeBuffer::SendObjectHead(const ESCP3_tagTargetPositionForBitmap& t, int)
+void CEncodeBuffer::SendObjectHead(const ESCP3_tagTargetPositionForBitmap& t)
 {
     ulLastWritePos = t.ulVerticalPosition + t.ulPrintingAreaHeight;
     pCommands->vSetmkimObjectNumber(0);
@@ -119,7 +119,7 @@ bool CEncodeBuffer::bConvertAndSend(ESCP3_tagBitmapParam* p, ESCP3_tagTargetPosi
     if (width <= 0 || height <= 0) return false;
     if (pWindow == nullptr && (pWindow = Alloc(kWindowSize)) == nullptr) throw std::bad_alloc();
     try {
-        SendObjectHead(*t, height);
+        SendObjectHead(*t);
         CJpegAPI writer;
         SDataPattern mode = settings;
         nWindowFill = 0;

@@ -100,7 +100,7 @@ protected:
     void SendChunk(std::uint16_t status, const std::uint8_t* data, std::uint32_t length);
     // Fills the mkim fields from the target and sends mkim and proc; keeps
     // the last write position.
-    void SendObjectHead(const ESCP3_tagTargetPositionForBitmap& target, int height);
+    void SendObjectHead(const ESCP3_tagTargetPositionForBitmap& target);
     // Sends the strip (its real row count) as one object.
     bool SendStrip();
     // Checks rows against their buffer and the stride: columns and rows in

@@ -101,7 +101,7 @@ bool CEncodeRhv2Buffer::bConvertAndSend(ESCP3_tagBitmapParam* p, ESCP3_tagTarget
     if (w <= 0 && h > 0) return false;
     bool ok = true;
     try {
-        SendObjectHead(*t, h);
+        SendObjectHead(*t);
         const std::uint8_t* src = pvPixelToAddress(p->pbBits, p->left, p->top, static_cast<std::int16_t>(nSourceBytes),
                                                    nStride);
         // The coded rows are packed, w pixels apart, in the encoder's own

@@ -121,7 +121,7 @@ CESCP3V1_1::CESCP3V1_1(tagPOINT src, tagPOINT prt, tagPOINT sheet, tagPOINT area
 
 bool CESCP3V1_1::bSelectHalftone(int mode, int type, std::uint8_t* result)
 {
-    if (type != 1 && type != 3) {
+    if (result == nullptr || (type != 1 && type != 3)) {
         return false;
     }
     if (mode == 4) {
@@ -134,6 +134,7 @@ bool CESCP3V1_1::bSelectHalftone(int mode, int type, std::uint8_t* result)
 
 bool CESCP3V1_1::bSelectBlackAndWhitePrinting(int format, int mono, int colorMono, std::uint8_t* result)
 {
+    if (result == nullptr) return false;
     if (format == 0 || mono == 1) {
         *result = 1;
     } else {
@@ -155,7 +156,7 @@ CESCP3V1_2::CESCP3V1_2(tagPOINT src, tagPOINT prt, tagPOINT sheet, tagPOINT area
 
 bool CESCP3V1_2::bSelectHalftone(int, int type, std::uint8_t* result)
 {
-    if (type != 3) {
+    if (result == nullptr || type != 3) {
         return false;
     }
     *result = 0;
@@ -164,6 +165,7 @@ bool CESCP3V1_2::bSelectHalftone(int, int type, std::uint8_t* result)
 
 bool CESCP3V1_2::bSelectBlackAndWhitePrinting(int format, int mono, int colorMono, std::uint8_t* result)
 {
+    if (result == nullptr) return false;
     if (mono == 1) {
         *result = 1;
     } else if (colorMono == 1) {

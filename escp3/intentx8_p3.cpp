@@ -183,7 +183,10 @@ bool CIntentX_ESCP3::CompositeBlack(Work& w)
         for (std::int64_t y = 0; y < rows; ++y) {
             const std::uint8_t* s = w.bits + y * w.stride;
             std::uint8_t* d = wide.data() + y * stride4;
-            for (int x = 0; x < w.stride; ++x, d += 4) d[0] = d[1] = d[2] = s[x], d[3] = 0;
+            for (int x = 0; x < w.stride; ++x, d += 4) {
+                d[0] = d[1] = d[2] = s[x];
+                d[3] = 0;
+            }
         }
         gray.swap(wide);
         w.bits = gray.data();
