@@ -63,10 +63,7 @@ void CMWCmd_ESCP3::SendEndPageCmd()
         Marker(MARK_ENDPAGE_START);
         pESCP3Cmd->vSettermEject(0);
         SendImage(pESCP3Cmd->pvGet_TerminatePage(), pESCP3Cmd->uiGetLength_TerminatePage());
-        Out(conv.ResetPrinter());
-        Out(conv.StartRemote());
-        Out(conv.SetAutCutMode(0x41));
-        Out(conv.EndRemote());
+        SendResetAndCutAtOnce();
         Out(conv.FormFeed());
         Marker(MARK_ENDPAGE_END);
         pEncodeBuffer->vResetPage();

@@ -896,6 +896,14 @@ void CMWCmd::SendStartDocHead()
     SendCom(static_cast<WORD>(conv.ResetPrinter()));
 }
 
+void CMWCmd::SendResetAndCutAtOnce()
+{
+    SendCom(static_cast<WORD>(conv.ResetPrinter()));
+    SendCom(static_cast<WORD>(conv.StartRemote()));
+    SendCom(static_cast<WORD>(conv.SetAutCutMode(0x41)));
+    SendCom(static_cast<WORD>(conv.EndRemote()));
+}
+
 void CMWCmd::SendEndDocRemote(bool abortTestsAD)
 {
     const tagPRTINFOSTRUCT& pi = PrtInfo;

@@ -150,6 +150,8 @@ protected:
     // Start of document up to the remote job block: marker 9, the wake-up
     // bytes, the IEEE 1284.4 exit when asked, ESC @ twice.
     void SendStartDocHead();
+    // ESC @ and a remote block that cuts the paper at once (AC 41h).
+    void SendResetAndCutAtOnce();
     // End of document after leaving the page language: the remote block
     // (ink rest, JX prediction, duplex and load-default, job end), the
     // three blank bytes when asked, marker 2 and the flush.

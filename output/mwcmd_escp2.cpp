@@ -162,10 +162,7 @@ void CMWCmd_ESCP2::SendEndPageCmd()
                     }
                     Out(conv.SetPageFormatEx(0, 0));
                 } else {
-                    Out(conv.ResetPrinter());
-                    Out(conv.StartRemote());
-                    Out(conv.SetAutCutMode(0x41));
-                    Out(conv.EndRemote());
+                    SendResetAndCutAtOnce();
                 }
             }
             Out(conv.FormFeed());

@@ -67,6 +67,23 @@ protected:
         ASSERT_EQ(TerminatePageEx(h, &tp), 0);
     }
 
+    // A one-page job of `rows` rows in bands of `band` rows with the given
+    // sequencer, encoder and command set; answers its image objects.
+    std::vector<p3test::Object> Job(int sequencer, int encoder, int set, int rows, int band)
+    {
+        spool.bytes.clear();
+        pm.set(28500, 28502, static_cast<std::int16_t>(sequencer));
+        pm.set(29000, 29000, static_cast<std::int16_t>(encoder));
+        pm.set(29000, 29001, static_cast<std::int16_t>(set));
+        Load();
+        HTOLVA3 h = nullptr;
+        EXPECT_EQ(InitJob(&h, &job, &opt), 0);
+        if (h == nullptr) return {};
+        Page(h, rows, band);
+        EXPECT_EQ(DestroyJob(h), 0);
+        return p3test::Objects(p3test::Tokens(spool.bytes, true));
+    }
+
     // The stream as words: markers "M<n>", "@", "R{" / "R}", remote
     // record names, "P3", tags; dsnd chunks left out.
     std::vector<std::string> Words() const
@@ -93,15 +110,8 @@ protected:
 
 TEST_F(TolvaEscP3Test, Rhv2JobRunsThroughTheCore)
 {
-    pm.set(28500, 28502, -1);
-    pm.set(29000, 29000, 1);  // RHV2
-    pm.set(29000, 29001, 1);  // command set 1
-    Load();
-    HTOLVA3 h = nullptr;
-    ASSERT_EQ(InitJob(&h, &job, &opt), 0);
-    ASSERT_NE(h, nullptr);
-    Page(h, 24, 6);
-    ASSERT_EQ(DestroyJob(h), 0);
+    // Sequencer -1, RHV2, command set 1.
+    const auto objects = Job(-1, 1, 1, 24, 6);
 
     const auto words = Words();
     // Start of document up to P3, then qlty, make, the objects, the page
@@ -129,7 +139,6 @@ TEST_F(TolvaEscP3Test, Rhv2JobRunsThroughTheCore)
     EXPECT_EQ(words.back(), "M2");
 
     // The page reassembles exactly from its RHV2 objects.
-    const auto objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
     ASSERT_FALSE(objects.empty());
     p3test::Canvas c(1000, 24, 3);
     for (const auto& o : objects) p3test::PlaceRhv2(o, 2, c);
@@ -200,16 +209,7 @@ TEST_F(TolvaEscP3Test, JpegPagesDecodeAbove40dB)
         const bool twelve = encoder != 2;
         const std::string prog = qrtools::findOnPath(twelve ? "ffmpeg" : "djpeg");
         if (prog.empty()) GTEST_SKIP() << "no JPEG decoder";
-        spool.bytes.clear();
-        pm.set(28500, 28502, -1);
-        pm.set(29000, 29000, static_cast<std::int16_t>(encoder));
-        pm.set(29000, 29001, 1);
-        Load();
-        HTOLVA3 h = nullptr;
-        ASSERT_EQ(InitJob(&h, &job, &opt), 0);
-        Page(h, 24, 12);
-        ASSERT_EQ(DestroyJob(h), 0);
-        const auto objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
+        const auto objects = Job(-1, encoder, 1, 24, 12);
         ASSERT_FALSE(objects.empty());
         std::uint32_t rows = 0;
         for (const auto& o : objects) rows += o.h;
@@ -222,16 +222,7 @@ TEST_F(TolvaEscP3Test, JpegJobsOfEachEncoder)
 {
     for (int encoder : {-1, 0, 2}) {
         SCOPED_TRACE(encoder);
-        spool.bytes.clear();
-        pm.set(28500, 28502, -1);
-        pm.set(29000, 29000, static_cast<std::int16_t>(encoder));
-        pm.set(29000, 29001, 0);
-        Load();
-        HTOLVA3 h = nullptr;
-        ASSERT_EQ(InitJob(&h, &job, &opt), 0);
-        Page(h, 24, 8);
-        ASSERT_EQ(DestroyJob(h), 0);
-        const auto objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
+        const auto objects = Job(-1, encoder, 0, 24, 8);
         ASSERT_FALSE(objects.empty());
         for (const auto& o : objects) {
             EXPECT_TRUE(o.closed);
