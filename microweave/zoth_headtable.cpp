@@ -477,8 +477,19 @@ bool Builder::Build(std::int64_t d) {
     }
     h_.headPosition = static_cast<std::int32_t>(MlePos(*anchor, u));
     const int n = s_.unit.layerCount;
+    // The phase's anchor layers (the ones that place the head and write the
+    // pass's own marks) run first, the others after them in the unit's
+    // order: a builder that refines marks finds them written whatever the
+    // order of the layers in the unit.
+    const int anchorKind = phase == kTop ? 0 : phase == kTopSwitch ? 9 : phase == kNormal ? 1
+                         : phase == kTransition ? 10 : phase == kFooter ? 2 : -1;
     auto each = [&](auto&& f) {
-        for (int i = 0; i < n; ++i) f(s_.layerCopy[i]);
+        for (int i = 0; i < n; ++i) {
+            if (MleKind(s_.layerCopy[i]) == anchorKind) f(s_.layerCopy[i]);
+        }
+        for (int i = 0; i < n; ++i) {
+            if (MleKind(s_.layerCopy[i]) != anchorKind) f(s_.layerCopy[i]);
+        }
     };
     switch (phase) {
         case kTop:

@@ -163,6 +163,19 @@ ModelDesc Transition() {
   return m;
 }
 
+// Feed transition with marked tails: the companion layer gives each
+// transition pass a tail of 3 nozzles printed under the later pass's mask,
+// which the next pass on those rasters prints under the earlier one's. The
+// footer starts 13 rasters above the page end, above the last transition
+// pass's tail (that pass stands at most 12 above the end).
+ModelDesc TransitionTails() {
+  ModelDesc m = Transition();
+  m.units[0].layers.insert(m.units[0].layers.begin() + 2,
+                           Lay(12, -30, -12, {7}, {{0, 3}}, {1}, {0}, {4}));
+  m.units[0].layers.back().start = -13;
+  return m;
+}
+
 // Periodic mode: the top passes repeat the marks of a normal pass, placed
 // on the normal cycle continued backwards (pitch 2, 7 nozzles, feed 7). The
 // range base 7 puts the top passes at -7, 0 and 7 and the normal start at 14.
@@ -247,6 +260,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"switch footer", &SwitchFooter, {51, 55, 60, 99, 100, 101, 255}},
                       Case{"switch sides footer", &SwitchSidesFooter, {31, 32, 40, 99, 100, 101, 255}, false, true},
                       Case{"transition", &Transition, {41, 45, 50, 99, 100, 101, 255}},
+                      Case{"transition tails", &TransitionTails, {41, 45, 50, 99, 100, 101, 255}, true},
                       Case{"periodic", &Periodic, {35, 36, 50, 100, 333}}),
     [](const auto& info) {
       std::string s = info.param.name;
