@@ -10,7 +10,6 @@
 // (and the ranges that continue it on the same copy), so every raster the
 // candidates held is printed by exactly one later pass.
 #include <algorithm>
-#include <vector>
 
 #include "microweave/zoth_schedule.h"
 
@@ -23,6 +22,60 @@ bool Empty(const FOOTER_PASS& r) { return r.first >= r.end; }
 // count is the passes beyond the switch phase), else the normal cycle.
 std::int32_t CandidateBase(const MLE_SCHEDULE& s) {
     return s.sw != nullptr ? s.switchPasses : s.normalPasses;
+}
+
+// Candidate passes [n0, n1) whose position (pass base + n of K, plus the
+// offset) can lie in [lo, hi]: whole cycles wholly outside are skipped, so
+// a search costs what the head's reach holds, not the page's length.
+struct Span {
+    std::int64_t n0;
+    std::int64_t n1;
+};
+Span CandidateSpan(const MLE_SCHEDULE& s, const MLE_LAYER& K, std::int32_t base,
+                   std::int64_t offset, std::int64_t lo, std::int64_t hi) {
+    const int np = K.passCount;
+    const std::int64_t p0 = MlePos(K, base) + offset;
+    std::int64_t sum = 0, minP = 0, maxP = 0;
+    for (int j = 0; j + 1 < np; ++j) {
+        sum += K.feeds[MleIndex(K, static_cast<std::int64_t>(base) + j)];
+        minP = std::min(minP, sum);
+        maxP = std::max(maxP, sum);
+    }
+    const std::int64_t cycle = std::max<std::int32_t>(1, K.cycleLength);
+    const std::int64_t cLo = MleCeilDiv(lo - p0 - maxP, cycle);
+    const std::int64_t cHi = MleFloorDiv(hi - p0 - minP, cycle);
+    Span r{std::max<std::int64_t>(0, cLo * np),
+           std::min<std::int64_t>(s.candidatePasses, (cHi + 1) * np)};
+    if (r.n1 < r.n0) r.n1 = r.n0;
+    return r;
+}
+
+// The first nozzle of [first, end) of a pass at q whose raster starts a
+// usable candidate record (key 0: any copy), or -1: the nozzle a walk over
+// the pass's nozzles with SearchNozzle would stop at.
+int FirstClaimableNozzle(const MLE_SCHEDULE& s, MLE_LAYER* const* layers, int layerCount,
+                         std::int32_t base, std::int64_t q, int first, int end, int key,
+                         std::int64_t offset) {
+    if (layerCount < 1 || s.candidateTable == nullptr || first >= end) return -1;
+    const MLE_LAYER& K = *layers[0];
+    const std::int64_t pitch = s.unit.nozzlePitch;
+    const Span span = CandidateSpan(s, K, base, offset, q + pitch * (first - s.nozzleCount),
+                                    q + pitch * (end - 1));
+    int best = -1;
+    std::int64_t pos = MlePos(K, base + span.n0) + offset;
+    for (std::int64_t n = span.n0; n < span.n1; ++n) {
+        if (n > span.n0) pos += K.feeds[MleIndex(K, base + n - 1)];
+        if (pos > K.endRaster) break;
+        for (int i = 0; i < layerCount; ++i) {
+            const FOOTER_PASS& r = s.candidateTable[n * layerCount + i];
+            if (Empty(r) || (key != 0 && r.code1 != key)) continue;
+            const std::int64_t d = pos + pitch * r.first - q;
+            if (MleMod(d, pitch) != 0) continue;
+            const std::int64_t nz = d / pitch;
+            if (nz >= first && nz < end && (best < 0 || nz < best)) best = static_cast<int>(nz);
+        }
+    }
+    return best;
 }
 
 // Lays the first codes of `count` records out from the normal layers of rows
@@ -114,12 +167,14 @@ void BuildTransitionTable(MLE_INSTANCE* e) {
         const MW_NozzleRange range = MleRange(T, i);
         rec.position = static_cast<std::int32_t>(pos);
         rec.polIndex = -1;
-        for (int nz = range.first; nz < range.end; ++nz) {
-            std::int32_t m = 0;
-            const int idx = SearchNozzle(&s, k5, g, CandidateBase(s), pos + pitch * nz,
-                                         pos + static_cast<std::int64_t>(pitch) * range.end,
-                                         rec.code1, 0, &m);
-            if (idx < 0) continue;
+        const int nz = FirstClaimableNozzle(s, k5, g, CandidateBase(s), pos, range.first,
+                                            range.end, rec.code1, 0);
+        std::int32_t m = 0;
+        const int idx = nz < 0 ? -1
+                               : SearchNozzle(&s, k5, g, CandidateBase(s), pos + pitch * nz,
+                                              pos + static_cast<std::int64_t>(pitch) * range.end,
+                                              rec.code1, 0, &m);
+        if (idx >= 0) {
             const FOOTER_PASS& cand = s.candidateTable[idx];
             rec.code1 = cand.code1;
             rec.code2 = cand.code2;
@@ -161,7 +216,6 @@ void BuildTransitionTable(MLE_INSTANCE* e) {
                                    ? cmp.maskIds[MleMod(MleIndex(T, i), cmp.passCount)]
                                    : -1;
             }
-            break;
         }
     }
     // A later record of the same copy on the same raster phase starts no
@@ -230,13 +284,13 @@ void MakeFooterTable(MLE_INSTANCE* e, int margin) {
                 const std::int64_t pos = MlePosFrom(T, T.startRaster + margin, i);
                 const FTRANS_PASS& tr = s.transitionTable[i];
                 const MW_NozzleRange range = MleRange(T, i);
-                for (int nz = range.first; nz < range.end; ++nz) {
+                const int nz = FirstClaimableNozzle(s, k5, g, CandidateBase(s), pos, range.first,
+                                                    range.end, tr.code1, margin);
+                if (nz >= 0) {
                     std::int32_t m = 0;
-                    if (SearchNozzle(&s, k5, g, CandidateBase(s), pos + pitch * nz,
-                                     pos + static_cast<std::int64_t>(pitch) * tr.plainEnd, tr.code1,
-                                     margin, &m) >= 0) {
-                        break;
-                    }
+                    SearchNozzle(&s, k5, g, CandidateBase(s), pos + pitch * nz,
+                                 pos + static_cast<std::int64_t>(pitch) * tr.plainEnd, tr.code1,
+                                 margin, &m);
                 }
             }
         }
@@ -249,22 +303,22 @@ void MakeFooterTable(MLE_INSTANCE* e, int margin) {
         FOOTER_PASS& rec = recs[i];
         const int key = rec.code1;
         rec.first = rec.end = 0;
-        for (int nz = range.first; nz < range.end; ++nz) {
-            std::int32_t m = 0;
-            const int idx = SearchNozzle(&s, k5, g, CandidateBase(s), pos + pitch * nz,
-                                         pos + static_cast<std::int64_t>(pitch) * range.end, key,
-                                         margin, &m);
-            if (idx < 0) continue;
-            rec.first = static_cast<std::int16_t>(nz);
-            rec.end = range.end;
-            rec.code1 = s.candidateTable[idx].code1;
-            rec.code2 = s.candidateTable[idx].code2;
-            break;
-        }
+        const int nz = FirstClaimableNozzle(s, k5, g, CandidateBase(s), pos, range.first,
+                                            range.end, key, margin);
+        if (nz < 0) continue;
+        std::int32_t m = 0;
+        const int idx = SearchNozzle(&s, k5, g, CandidateBase(s), pos + pitch * nz,
+                                     pos + static_cast<std::int64_t>(pitch) * range.end, key,
+                                     margin, &m);
+        if (idx < 0) continue;
+        rec.first = static_cast<std::int16_t>(nz);
+        rec.end = range.end;
+        rec.code1 = s.candidateTable[idx].code1;
+        rec.code2 = s.candidateTable[idx].code2;
     }
 }
 
-void ExtendFooterAfterSwitch(MLE_INSTANCE* e);
+int ExtendFooterAfterSwitch(MLE_INSTANCE* e);
 
 // Step 7: the final footer pass count.
 void CountFooter(MLE_INSTANCE* e) {
@@ -301,7 +355,8 @@ int FlagLowerEnd(MLE_INSTANCE* e) {
         if (found) ++G;
     }
     if (G == 0) return 0;
-    std::vector<int> counters(static_cast<std::size_t>(G) * pitch, 0);
+    int* counters = ZothAllocArray<int>(e->callbacks, static_cast<std::size_t>(G) * pitch);
+    if (counters == nullptr) return MLE_ERR_PLAN_MEMORY;
     const MLE_LAYER& F = *s.footer;
     std::int64_t sum = 0;
     for (int i = 0; i < s.footerPasses; ++i) {
@@ -314,6 +369,7 @@ int FlagLowerEnd(MLE_INSTANCE* e) {
         }
         if (k >= 1) sum += F.feeds[MleIndex(F, i)];
     }
+    ZothRelease(e->callbacks, counters);
     return 0;
 }
 
@@ -348,12 +404,15 @@ int SearchNozzle(MLE_SCHEDULE* s, MLE_LAYER* const* layers, int layerCount, std:
     for (std::int64_t depth = 0; depth <= records; ++depth) {
         int found = -1;
         std::int64_t foundPos = 0;
-        std::int64_t pos = MlePos(K, base) + offset;
-        for (std::int32_t n = 0; n < s->candidatePasses && found < 0; ++n) {
-            if (n > 0) pos += K.feeds[MleIndex(K, static_cast<std::int64_t>(base) + n - 1)];
+        // A record starting at `raster` stands at most the head's reach above it.
+        const Span span = CandidateSpan(*s, K, base, offset,
+                                        raster - static_cast<std::int64_t>(pitch) * s->nozzleCount, raster);
+        std::int64_t pos = MlePos(K, base + span.n0) + offset;
+        for (std::int64_t n = span.n0; n < span.n1 && found < 0; ++n) {
+            if (n > span.n0) pos += K.feeds[MleIndex(K, static_cast<std::int64_t>(base) + n - 1)];
             if (pos > K.endRaster) break;
             for (int i = 0; i < layerCount; ++i) {
-                const int at = n * layerCount + i;
+                const int at = static_cast<int>(n * layerCount + i);
                 const FOOTER_PASS& r = s->candidateTable[at];
                 if (Empty(r) || (key != 0 && r.code1 != key)) continue;
                 if (pos + static_cast<std::int64_t>(pitch) * r.first != raster) continue;
@@ -361,7 +420,7 @@ int SearchNozzle(MLE_SCHEDULE* s, MLE_LAYER* const* layers, int layerCount, std:
                 foundPos = pos;
                 if (result < 0) {
                     result = at;
-                    *passNumber = n;
+                    *passNumber = static_cast<std::int32_t>(n);
                 }
                 break;
             }
@@ -381,17 +440,76 @@ int SearchNozzle(MLE_SCHEDULE* s, MLE_LAYER* const* layers, int layerCount, std:
     return result;
 }
 
+namespace {
+
+// The footer record UpdateNozzle extends for (copy, raster phase, second
+// code): the first non-empty record of that copy, on that raster phase, of
+// another second code; -1 when none.
+int UpdateTarget(const MLE_SCHEDULE* s, int pitch, const MLE_LAYER* footer, std::int64_t raster,
+                 int code1, int code2) {
+    std::int64_t pos = footer->startRaster;
+    for (int i = 0; i < s->footerPasses; ++i) {
+        if (i > 0) pos += footer->feeds[MleIndex(*footer, i - 1)];
+        const FOOTER_PASS& r = s->footerTable[i];
+        if (r.code1 != code1 || r.code2 == code2 || Empty(r)) continue;
+        if (MleMod(raster - pos, pitch) == 0) return i;
+    }
+    return -1;
+}
+
+void LowerRecord(MLE_SCHEDULE* s, int pitch, const MLE_LAYER* footer, int i, std::int64_t raster) {
+    if (i < 0) return;
+    FOOTER_PASS& r = s->footerTable[i];
+    const std::int64_t to = std::max<std::int64_t>(0, (raster - MlePos(*footer, i)) / pitch);
+    if (to < r.first) r.first = static_cast<std::int16_t>(to);
+}
+
+// Remembered answers of the footer extension's lookups, by key: the answer
+// of a lookup depends only on (copy, raster phase, second code), and the
+// walks ask the same few keys for every pass near the footer.
+class Memo {
+public:
+    explicit Memo(const ZOTH_CALLBACKS* cb) : cb_(cb) {
+        keys_ = ZothAllocArray<std::int64_t>(cb, kCapacity);
+        values_ = ZothAllocArray<std::int32_t>(cb, kCapacity);
+    }
+    ~Memo() {
+        ZothRelease(cb_, keys_);
+        ZothRelease(cb_, values_);
+    }
+    Memo(const Memo&) = delete;
+    Memo& operator=(const Memo&) = delete;
+    bool ok() const { return keys_ != nullptr && values_ != nullptr; }
+    static std::int64_t Key(int a, std::int64_t phase, int b) {
+        return (static_cast<std::int64_t>(a & 0xFFFF) << 48) ^ ((phase & 0xFFFFFFFF) << 16) ^ (b & 0xFFFF);
+    }
+    // The remembered value of `key`, else f() (remembered while there is room).
+    template <class F>
+    std::int32_t Get(std::int64_t key, F&& f) {
+        for (int i = 0; i < count_; ++i) {
+            if (keys_[i] == key) return values_[i];
+        }
+        const std::int32_t v = f();
+        if (count_ < kCapacity) {
+            keys_[count_] = key;
+            values_[count_++] = v;
+        }
+        return v;
+    }
+
+private:
+    static constexpr int kCapacity = 256;
+    const ZOTH_CALLBACKS* cb_;
+    std::int64_t* keys_ = nullptr;
+    std::int32_t* values_ = nullptr;
+    int count_ = 0;
+};
+
+}  // namespace
+
 void UpdateNozzle(MLE_SCHEDULE* s, int pitch, const MLE_LAYER* footer, std::int64_t raster,
                   int code1, int code2) {
-    for (int i = 0; i < s->footerPasses; ++i) {
-        const std::int64_t pos = MlePos(*footer, i);
-        FOOTER_PASS& r = s->footerTable[i];
-        if (r.code1 != code1 || r.code2 == code2 || Empty(r)) continue;
-        if (MleMod(raster - pos, pitch) != 0) continue;
-        const std::int64_t to = std::max<std::int64_t>(0, (raster - pos) / pitch);
-        if (to < r.first) r.first = static_cast<std::int16_t>(to);
-        return;
-    }
+    LowerRecord(s, pitch, footer, UpdateTarget(s, pitch, footer, raster, code1, code2), raster);
 }
 
 namespace {
@@ -409,18 +527,31 @@ namespace {
 //    its first raster, or up to the end of a normal pass of its copy on its
 //    raster phase when that lies lower (the rasters above are the normal
 //    pass's).
-void ExtendFooterAfterSwitch(MLE_INSTANCE* e) {
+int ExtendFooterAfterSwitch(MLE_INSTANCE* e) {
     MLE_SCHEDULE& s = e->schedule;
     const MLE_LAYER& N = *s.normal;
     const MLE_LAYER& W = *s.sw;
     const MLE_LAYER& F = *s.footer;
     const int pitch = s.unit.nozzlePitch;
+    Memo partners(e->callbacks);
+    Memo targets(e->callbacks);
+    if (!partners.ok() || !targets.ok()) return MLE_ERR_PLAN_MEMORY;
     auto hasSwitchPartner = [&](std::int64_t pos, int code1, int code2) {
-        for (int k = 0; k < s.switchPasses; ++k) {
-            if (MleMod(MlePos(W, k) - pos, pitch) != 0) continue;
-            if (MleGroup(W, k) == code1 && MleSide(W, k) != code2) return true;
-        }
-        return false;
+        return partners.Get(Memo::Key(code1, MleMod(pos, pitch), code2), [&]() {
+            std::int64_t wp = W.startRaster;
+            for (int k = 0; k < s.switchPasses; ++k) {
+                if (k > 0) wp += W.feeds[MleIndex(W, k - 1)];
+                if (MleMod(wp - pos, pitch) != 0) continue;
+                if (MleGroup(W, k) == code1 && MleSide(W, k) != code2) return 1;
+            }
+            return 0;
+        }) != 0;
+    };
+    auto update = [&](std::int64_t raster, int code1, int code2) {
+        const int i = targets.Get(Memo::Key(code1, MleMod(raster, pitch), code2), [&]() {
+            return UpdateTarget(&s, pitch, &F, raster, code1, code2);
+        });
+        LowerRecord(&s, pitch, &F, i, raster);
     };
     auto rangeOf = [&](const MLE_LAYER* over, const MLE_LAYER& l, std::int64_t k) {
         return over != nullptr ? over->nozzleRanges[MleMod(MleIndex(l, k), over->passCount)]
@@ -433,23 +564,26 @@ void ExtendFooterAfterSwitch(MLE_INSTANCE* e) {
         --from;
     }
     const std::int64_t normalEnd = MleCountUpTo(N, N.startRaster, N.endRaster);
+    std::int64_t pos = MlePos(N, from);
     for (std::int64_t k = from; k < normalEnd; ++k) {
-        const std::int64_t pos = MlePos(N, k);
+        if (k > from) pos += N.feeds[MleIndex(N, k - 1)];
         if (hasSwitchPartner(pos, MleGroup(N, k), MleSide(N, k))) continue;
-        UpdateNozzle(&s, pitch, &F, pos + static_cast<std::int64_t>(pitch) * rangeOf(s.pol, N, k).first,
-                     MleGroup(N, k), MleSide(N, k));
+        update(pos + static_cast<std::int64_t>(pitch) * rangeOf(s.pol, N, k).first, MleGroup(N, k),
+               MleSide(N, k));
     }
-    if (s.switchPasses >= e->resource->cyclePasses || W.startRaster > W.endRaster) return;
+    if (s.switchPasses >= e->resource->cyclePasses || W.startRaster > W.endRaster) return 0;
     for (int k = 0; k < s.switchPasses; ++k) {
-        const std::int64_t pos = MlePos(W, k);
-        std::int64_t raster = pos + static_cast<std::int64_t>(pitch) * rangeOf(s.swPol7, W, k).first;
+        const std::int64_t wp = MlePos(W, k);
+        std::int64_t raster = wp + static_cast<std::int64_t>(pitch) * rangeOf(s.swPol7, W, k).first;
+        std::int64_t np = MlePos(N, from);
         for (std::int64_t j = from; j < normalEnd; ++j) {
-            const std::int64_t np = MlePos(N, j);
-            if (MleMod(np - pos, pitch) != 0 || MleGroup(N, j) != MleGroup(W, k)) continue;
+            if (j > from) np += N.feeds[MleIndex(N, j - 1)];
+            if (MleMod(np - wp, pitch) != 0 || MleGroup(N, j) != MleGroup(W, k)) continue;
             raster = std::max(raster, np + static_cast<std::int64_t>(pitch) * MleRange(N, j).end);
         }
-        UpdateNozzle(&s, pitch, &F, raster, MleGroup(W, k), MleSide(W, k));
+        update(raster, MleGroup(W, k), MleSide(W, k));
     }
+    return 0;
 }
 
 }  // namespace
@@ -476,7 +610,9 @@ int MleBuildPassTables(MLE_INSTANCE* engine, int margin) {
         BuildTransitionTable(e);
     }
     MakeFooterTable(e, margin);
-    if (s.sw != nullptr) ExtendFooterAfterSwitch(e);
+    if (s.sw != nullptr) {
+        if (const int rc = ExtendFooterAfterSwitch(e)) return rc;
+    }
     ZothRelease(cb, s.candidateTable);
     ZothRelease(cb, s.candidateLayers);
     s.candidateLayerCount = 0;

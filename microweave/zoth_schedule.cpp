@@ -425,13 +425,10 @@ int ScanLayers(MLE_INSTANCE* e, int* kind5, int* privateFeeds) {
         if (MleKind(l) == 5) ++*kind5;
         if (l.code == 10 || l.code == 12 || l.code == 2) *privateFeeds += l.passCount;
     }
-    // The phases advance by their cycles: a layer that anchors a phase must
-    // move forward, or its passes never end.
+    // Every walk over a layer's passes relies on its cycle moving forward
+    // (the reader checks it too): a cycle below 1 never ends.
     for (int i = 0; i < s.unit.layerCount; ++i) {
-        const MLE_LAYER& l = s.layerCopy[i];
-        if (IsOneOf(l.code, {0, 1, 2, 3, 5, 6, 9, 10, 14}) && l.cycleLength < 1) {
-            return MLE_ERR_BAD_UNIT;
-        }
+        if (s.layerCopy[i].cycleLength < 1) return MLE_ERR_BAD_UNIT;
     }
     if (s.normal == nullptr) return MLE_ERR_BAD_UNIT;
     if ((s.unit.unitFlags & MLE_UF_PERIODIC) != 0 && e->resource->cyclePasses < 1) {

@@ -30,6 +30,7 @@ struct Candidates : ::testing::Test {
     k.cycleLength = 10;
     k.endRaster = 100;
     s.unit.nozzlePitch = 1;
+    s.nozzleCount = 10;
     s.candidateTable = table;
     s.candidatePasses = 2;
   }
