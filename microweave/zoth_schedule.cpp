@@ -231,6 +231,34 @@ void FreeSchedule(MLE_INSTANCE* engine) {
 // Range resolution.
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// Rewrites every layer's range: a start >= 0 and an end > 0 lose the range
+// base, an end of 0 becomes the page's last raster, and a negative start or
+// end is added to the anchor that startAnchor / endAnchor name for the
+// layer.
+template <class StartAnchor, class EndAnchor>
+void ResolveRanges(MLE_SCHEDULE* s, std::int64_t L, StartAnchor&& startAnchor, EndAnchor&& endAnchor) {
+    for (int i = 0; i < s->unit.layerCount; ++i) {
+        MLE_LAYER& l = s->layerCopy[i];
+        std::int64_t start = l.startRaster;
+        std::int64_t end = l.endRaster;
+        start = start >= 0 ? start - s->unit.rangeBase : start + startAnchor(l);
+        if (end > 0) {
+            end -= s->unit.rangeBase;
+        } else if (end == 0) {
+            end = L - 1;
+        } else {
+            end += endAnchor(l);
+        }
+        l.startRaster = Clamp32(start);
+        l.endRaster = Clamp32(end);
+    }
+}
+
+}  // namespace
+
+// The plain rule compares whole codes, so only row-0 layers match the kinds.
 void SetMovingRange(MLE_SCHEDULE* s, std::int64_t L, std::int64_t a, std::int64_t b,
                     std::int64_t c, std::int64_t d, std::int64_t e, std::int64_t f) {
     const std::int64_t b2 = b + L - a;
@@ -238,34 +266,17 @@ void SetMovingRange(MLE_SCHEDULE* s, std::int64_t L, std::int64_t a, std::int64_
     const std::int64_t e2 = e + L - d;
     const bool sw = s->sw != nullptr;
     const bool plainEnd = s->sw == nullptr && s->transition == nullptr;
-    for (int i = 0; i < s->unit.layerCount; ++i) {
-        MLE_LAYER& l = s->layerCopy[i];
-        const int code = l.code;
-        std::int64_t start = l.startRaster;
-        std::int64_t end = l.endRaster;
-        if (start >= 0) {
-            start -= s->unit.rangeBase;
-        } else if (code == 2) {
-            start += c2;
-        } else if (IsOneOf(code, {10, 12, 6, 7, 8}) || (code == 5 && sw)) {
-            start += e2 + f;
-        } else {
-            start += L - a;
-        }
-        if (end > 0) {
-            end -= s->unit.rangeBase;
-        } else if (end == 0) {
-            end = L - 1;
-        } else if (code == 2) {
-            end += c2;
-        } else if (plainEnd || !IsOneOf(code, {1, 3, 4})) {
-            end += b2;
-        } else {
-            end += e2;
-        }
-        l.startRaster = Clamp32(start);
-        l.endRaster = Clamp32(end);
-    }
+    ResolveRanges(
+        s, L,
+        [&](const MLE_LAYER& l) {
+            if (l.code == 2) return c2;
+            if (IsOneOf(l.code, {10, 12, 6, 7, 8}) || (l.code == 5 && sw)) return e2 + f;
+            return L - a;
+        },
+        [&](const MLE_LAYER& l) {
+            if (l.code == 2) return c2;
+            return plainEnd || !IsOneOf(l.code, {1, 3, 4}) ? b2 : e2;
+        });
 }
 
 void SetMovingRange_FixedFTrans_FooterPositioning(MLE_SCHEDULE* s, std::int64_t L,
@@ -275,37 +286,18 @@ void SetMovingRange_FixedFTrans_FooterPositioning(MLE_SCHEDULE* s, std::int64_t 
     const std::int64_t c2 = c + b2;
     const std::int64_t e2 = e + L - d;
     const std::int64_t f2 = f + e2;
-    for (int i = 0; i < s->unit.layerCount; ++i) {
-        MLE_LAYER& l = s->layerCopy[i];
-        const int code = l.code;
-        const int kind = MleKind(l);
-        std::int64_t start = l.startRaster;
-        std::int64_t end = l.endRaster;
-        if (start >= 0) {
-            start -= s->unit.rangeBase;
-        } else if (code == 2) {
-            start += c2;
-        } else if (code == 10 || code == 12) {
-            start += f2;
-        } else {
-            start += L - a;
-        }
-        if (end > 0) {
-            end -= s->unit.rangeBase;
-        } else if (end == 0) {
-            end = L - 1;
-        } else if (code == 2) {
-            end += c2;
-        } else if (code == 10 || code == 12) {
-            end += f2;
-        } else if (kind == 1 || kind == 3 || kind == 4) {
-            end += e2;
-        } else {
-            end += b2;
-        }
-        l.startRaster = Clamp32(start);
-        l.endRaster = Clamp32(end);
-    }
+    ResolveRanges(
+        s, L,
+        [&](const MLE_LAYER& l) {
+            if (l.code == 2) return c2;
+            return l.code == 10 || l.code == 12 ? f2 : L - a;
+        },
+        [&](const MLE_LAYER& l) {
+            if (l.code == 2) return c2;
+            if (l.code == 10 || l.code == 12) return f2;
+            const int kind = MleKind(l);
+            return kind == 1 || kind == 3 || kind == 4 ? e2 : b2;
+        });
 }
 
 // ---------------------------------------------------------------------------

@@ -301,16 +301,10 @@ TEST_P(MlePlan, PhasesAndRanges) {
   ModelDesc m;
   m.headNozzles = {c.unit.layers[0].ranges[0].second};
   m.units = {c.unit};
-  Model model(m);
-  Engine engine(model);
-  ASSERT_EQ(engine.rc, 0);
-  const std::uint8_t codes[] = {1};
-  std::int32_t top = 0;
-  ASSERT_EQ(MLE_StartPage(engine.e, c.length, 1, codes, 0, &top), 0);
-  std::int32_t v = 0;
-  ASSERT_EQ(MLE_CreateSchedulingTable(engine.e, 0, &v), c.rc);
+  Planned p(m, c.length);
+  ASSERT_EQ(p.rc, c.rc);
   if (c.rc != 0) return;
-  const MLE_SCHEDULE& s = engine.e->schedule;
+  const MLE_SCHEDULE& s = p.e()->schedule;
   const int counts[] = {s.topPasses, s.topSwitchPasses, s.normalPasses,
                         s.switchPasses, s.transitionPasses, s.footerPasses};
   for (int i = 0; i < 6; ++i) {
@@ -345,79 +339,64 @@ TEST(MlePlan, FeedAdjustedFooterWorksOnAPrivateCopy) {
   ModelDesc m;
   m.headNozzles = {10};
   m.units = {FooterUnit({{1, 1, 0, 0}}, MLE_UF_FEED_ADJUSTED, 7)};
-  Model model(m);
-  Engine engine(model);
-  const std::uint8_t codes[] = {1};
-  std::int32_t top = 0;
-  ASSERT_EQ(MLE_StartPage(engine.e, 100, 1, codes, 0, &top), 0);
-  std::int32_t v = 0;
-  ASSERT_EQ(MLE_CreateSchedulingTable(engine.e, 0, &v), 0);
+  Planned p(m, 100);
+  ASSERT_EQ(p.rc, 0);
   // Normal feed 10 less bias 7 = 3 is added to the footer feed 3: 6.
-  const MLE_SCHEDULE& s = engine.e->schedule;
+  const MLE_SCHEDULE& s = p.e()->schedule;
   EXPECT_EQ(s.footer->feeds[0], 6);
   EXPECT_EQ(s.footer->cycleLength, 6);
-  EXPECT_EQ(model.Unit(0).layers[2].feeds[0], 3);
+  EXPECT_EQ(p.model.Unit(0).layers[2].feeds[0], 3);
+}
+
+ModelDesc PlainModel() {
+  ModelDesc m;
+  m.units = {PlainUnit()};
+  return m;
 }
 
 TEST(MlePlan, MissingUnitTypesAreRefused) {
-  ModelDesc m;
-  m.units = {PlainUnit()};
-  Model model(m);
-  Engine engine(model);
-  const std::uint8_t codes[] = {1};
-  std::int32_t top = 0;
-  ASSERT_EQ(MLE_StartPage(engine.e, 100, 1, codes, 0, &top), 0);
+  Planned p(PlainModel(), 100, {1}, false);
+  ASSERT_EQ(p.rc, 0);
   std::int32_t v = 0;
-  EXPECT_EQ(MLE_CreateSchedulingTable(engine.e, 1, &v), MLE_ERR_NO_UNIT);
-  EXPECT_EQ(MLE_CreateSchedulingTable(engine.e, 4, &v), MLE_ERR_NO_UNIT);
-  EXPECT_EQ(MLE_CreateSchedulingTable(engine.e, -1, &v), MLE_ERR_NO_UNIT);
+  EXPECT_EQ(MLE_CreateSchedulingTable(p.e(), 1, &v), MLE_ERR_NO_UNIT);
+  EXPECT_EQ(MLE_CreateSchedulingTable(p.e(), 4, &v), MLE_ERR_NO_UNIT);
+  EXPECT_EQ(MLE_CreateSchedulingTable(p.e(), -1, &v), MLE_ERR_NO_UNIT);
 }
 
 TEST(MleNext, EndFlagAfterTheLastPass) {
-  ModelDesc m;
-  m.units = {PlainUnit()};
-  Model model(m);
-  Engine engine(model);
-  const std::uint8_t codes[] = {1};
-  std::int32_t top = 0;
-  ASSERT_EQ(MLE_StartPage(engine.e, 32, 1, codes, 0, &top), 0);
+  Planned p(PlainModel(), 32);
+  ASSERT_EQ(p.rc, 0);
+  MLE_INSTANCE* e = p.e();
   std::int32_t v = -1;
-  ASSERT_EQ(MLE_CreateSchedulingTable(engine.e, 0, &v), 0);
-  EXPECT_EQ(v, 0);
+  EXPECT_EQ(MLE_GetVPos(e), 0);
   std::uint8_t end = 9;
-  ASSERT_EQ(MLE_Next(engine.e, &v, &end), 0);  // to pass 1 (head at 16)
+  ASSERT_EQ(MLE_Next(e, &v, &end), 0);  // to pass 1 (head at 16)
   EXPECT_EQ(end, 0);
   EXPECT_EQ(v, 16);
-  EXPECT_TRUE(MLE_IsLastPass(engine.e));
-  ASSERT_EQ(MLE_Next(engine.e, &v, &end), 0);  // past the last pass
+  EXPECT_TRUE(MLE_IsLastPass(e));
+  ASSERT_EQ(MLE_Next(e, &v, &end), 0);  // past the last pass
   EXPECT_EQ(end, 1);
-  EXPECT_EQ(engine.e->passIndex, 2);
-  EXPECT_EQ(engine.e->headTable.headPosition, 16);  // the last table stays
-  ASSERT_EQ(MLE_Next(engine.e, &v, &end), 0);
+  EXPECT_EQ(e->passIndex, 2);
+  EXPECT_EQ(e->headTable.headPosition, 16);  // the last table stays
+  ASSERT_EQ(MLE_Next(e, &v, &end), 0);
   EXPECT_EQ(end, 1);
-  EXPECT_EQ(engine.e->passIndex, 2);
+  EXPECT_EQ(e->passIndex, 2);
 }
 
 TEST(MleNext, NotPrintBottomHoldsUntilTheNextPlanning) {
-  ModelDesc m;
-  m.units = {PlainUnit()};
-  Model model(m);
-  Engine engine(model);
-  const std::uint8_t codes[] = {1};
-  std::int32_t top = 0;
-  ASSERT_EQ(MLE_StartPage(engine.e, 100, 1, codes, 0, &top), 0);
-  std::int32_t v = 0;
-  ASSERT_EQ(MLE_CreateSchedulingTable(engine.e, 0, &v), 0);
-  MLE_SetNotPrintRaster(engine.e, 3, 10);
+  Planned p(PlainModel(), 100);
+  ASSERT_EQ(p.rc, 0);
+  MLE_INSTANCE* e = p.e();
+  MLE_SetNotPrintRaster(e, 3, 10);
   MLE_NOZZLE_INFO* info = nullptr;
-  MLE_GetNozzleInfo(engine.e, 0, 0, &info);
+  MLE_GetNozzleInfo(e, 0, 0, &info);
   // Nozzles 3..9 of the first pass (head at 0, pitch 1).
   EXPECT_EQ(info->firstNozzle, 3);
   EXPECT_EQ(info->endNozzle, 10);
-  EXPECT_EQ(info->marks, engine.e->headTable.markOf + 3);
-  ASSERT_EQ(MLE_ReCreateSchedulingTable(engine.e, 50), 0);
-  EXPECT_EQ(engine.e->schedule.notPrintBottom, 50);
-  EXPECT_EQ(engine.e->schedule.notPrintTop, 3);
+  EXPECT_EQ(info->marks, e->headTable.markOf + 3);
+  ASSERT_EQ(MLE_ReCreateSchedulingTable(e, 50), 0);
+  EXPECT_EQ(e->schedule.notPrintBottom, 50);
+  EXPECT_EQ(e->schedule.notPrintTop, 3);
 }
 
 }  // namespace

@@ -105,20 +105,6 @@ TEST(MleUpdateNozzle, LowersTheFirstMatchingRecord) {
 // Planned pages and positioning.
 // ---------------------------------------------------------------------------
 
-struct Planned {
-  Model model;
-  Engine engine;
-  int rc = 0;
-  Planned(const ModelDesc& desc, std::int32_t length, std::vector<std::uint8_t> colors = {1})
-      : model(desc), engine(model) {
-    std::int32_t top = 0;
-    rc = MLE_StartPage(engine.e, length, static_cast<int>(colors.size()), colors.data(), 0, &top);
-    std::int32_t v = 0;
-    if (rc == 0) rc = MLE_CreateSchedulingTable(engine.e, 0, &v);
-  }
-  MLE_INSTANCE* e() { return engine.e; }
-};
-
 ModelDesc Plain(int nozzles = 16) {
   ModelDesc m;
   m.headNozzles = {nozzles};

@@ -295,6 +295,24 @@ struct Engine {
   }
 };
 
+// A model, its engine and a started page (planned with unit type 0 unless
+// `plan` is false); rc is the first code met.
+struct Planned {
+  Model model;
+  Engine engine;
+  int rc = 0;
+  Planned(const ModelDesc& desc, std::int32_t length, std::vector<std::uint8_t> colors = {1},
+          bool plan = true)
+      : model(desc), engine(model) {
+    rc = engine.rc;
+    std::int32_t top = 0;
+    if (rc == 0) rc = MLE_StartPage(engine.e, length, static_cast<int>(colors.size()), colors.data(), 0, &top);
+    std::int32_t v = 0;
+    if (rc == 0 && plan) rc = MLE_CreateSchedulingTable(engine.e, 0, &v);
+  }
+  MLE_INSTANCE* e() { return engine.e; }
+};
+
 // ---------------------------------------------------------------------------
 // Coverage checker.
 // ---------------------------------------------------------------------------
