@@ -380,8 +380,8 @@ int MLE_GetNozzleMax(const MLE_INSTANCE* engine);
 int MLE_GetVirtualNozzleNum(const MLE_INSTANCE* engine);
 int MLE_GetHeadOffsetSize(const MLE_INSTANCE* engine, int head);
 int MLE_GetEndHeadNo(const MLE_INSTANCE* engine, int color);
-// The colour nozzle offset of an ESC/P code; 243 through *out's absence:
-// answers 0 and stores the offset, or MLE_ERR_NO_COLOR.
+// The colour nozzle offset of an ESC/P code (first match in the resource's
+// colour list) into *offset; MLE_ERR_NO_COLOR when the code is not listed.
 int MLE_GetNozzleOffsetESCP(const MLE_INSTANCE* engine, int code, std::int16_t* offset);
 // The head colour codes (UND table, skipping 255) or the resource's list;
 // at most 32 codes.

@@ -262,6 +262,10 @@ std::vector<PlanCase> PlanCases() {
   return {
       // Normal [0, 99], feed 16: passes 0..96 (7); pass 7 at 112 is trimmed.
       {"plain", PlainUnit(), 100, 0, {0, 0, 7, 0, 0, 0}, 100, 0, {{1, 0, 99}}},
+      // Roll paper (21,543,311 rasters), planned without walking the page:
+      // ceil(21543311 / 16) = 1346457 passes, the last at 21543296.
+      {"plain roll", PlainUnit(), 21543311, 0, {0, 0, 1346457, 0, 0, 0}, 21543311, 0,
+       {{1, 0, 21543310}}},
       // One raster: one pass.
       {"plain one raster", PlainUnit(), 1, 0, {0, 0, 1, 0, 0, 0}, 1, 0, {{1, 0, 0}}},
       // Top [0, 1]: 2 passes; normal [7, 99]: 7, 14, ..., 98 (14).
@@ -278,6 +282,11 @@ std::vector<PlanCase> PlanCases() {
       // 86..100; aligned end 95.
       {"footer table A", FooterUnit({{4, 0, 0, 0}, {4, 0, 2, 1}}), 100, 0, {0, 0, 8, 0, 0, 3}, 95, 0,
        {{1, 0, 79}, {2, 86, 100}}},
+      // Roll paper: normal 0..21543290 (2154330 passes); footer from
+      // 21543296 every 3; candidates at 21543300 and 21543310; the passes at
+      // 21543296, 21543299 and 21543302 take rasters 21543300..21543310.
+      {"footer roll", FooterUnit(), 21543311, 0, {0, 0, 2154330, 0, 0, 3}, 21543311, 0,
+       {{1, 0, 21543291}, {2, 21543296, 21543310}}},
       {"footer without table A", noA, 100, MLE_ERR_ALIGN_TABLE, {}, 0, 0, {}},
       {"footer with zero table A", zeroA, 100, MLE_ERR_ALIGN_TABLE, {}, 0, 0, {}},
       // Variant b: x = 100 - (0 - 10 + 30) = 80, d = 0 -> C entry 0, f = 2,
@@ -397,6 +406,48 @@ TEST(MleNext, NotPrintBottomHoldsUntilTheNextPlanning) {
   ASSERT_EQ(MLE_ReCreateSchedulingTable(e, 50), 0);
   EXPECT_EQ(e->schedule.notPrintBottom, 50);
   EXPECT_EQ(e->schedule.notPrintTop, 3);
+}
+
+}  // namespace
+
+namespace {
+
+using namespace mle_test;
+
+TEST(MleReplan, SpecificationChangeStepsBack) {
+  Planned p(PlainModel(), 100);  // passes at 0, 16, ..., 96
+  ASSERT_EQ(p.rc, 0);
+  MLE_INSTANCE* e = p.e();
+  std::int32_t v = 0, prev = -1;
+  std::uint8_t end = 0;
+  ASSERT_EQ(MLE_Next(e, &v, &end), 0);
+  ASSERT_EQ(MLE_Next(e, &v, &end), 0);
+  ASSERT_EQ(e->passIndex, 2);
+  EXPECT_EQ(MLE_ChangeSpecification(e, &prev, &v, 200, 5), MLE_ERR_SPEC_INDEX);
+  // Back one pass on a page of 200: pass 1 (head at 16), the previous at 0.
+  ASSERT_EQ(MLE_ChangeSpecification(e, &prev, &v, 200, 1), 0);
+  EXPECT_EQ(e->passIndex, 1);
+  EXPECT_EQ(prev, 0);
+  EXPECT_EQ(v, 16);
+  EXPECT_EQ(e->schedule.normalPasses, 13);  // 0..192
+}
+
+TEST(MleReplan, MicroWeaveLogicChange) {
+  Planned p(PlainModel(), 100);
+  ASSERT_EQ(p.rc, 0);
+  MLE_INSTANCE* e = p.e();
+  std::int32_t v = 0;
+  // Type 0 with a raster shift of 4: every non-negative start moves by 4.
+  ASSERT_EQ(MLE_ChangeMicroWeaveLogic(e, 0, 4, &v), 0);
+  EXPECT_EQ(e->passIndex, 0);
+  EXPECT_EQ(v, 4);
+  EXPECT_EQ(e->schedule.normal->startRaster, 4);
+  // Type -1: a new page length of 50: passes 0, 16, 32, 48.
+  ASSERT_EQ(MLE_ChangeMicroWeaveLogic(e, -1, 50, &v), 0);
+  EXPECT_EQ(e->schedule.pageLength, 50);
+  EXPECT_EQ(e->schedule.normalPasses, 4);
+  EXPECT_EQ(MLE_ChangeMicroWeaveLogic(e, 4, 0, &v), MLE_ERR_NO_UNIT);
+  EXPECT_EQ(MLE_ChangeMicroWeaveLogic(e, 3, 0, &v), MLE_ERR_NO_UNIT);
 }
 
 }  // namespace
