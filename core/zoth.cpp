@@ -60,6 +60,7 @@ CZOTH::CZOTH(tagZOTHINITSTRUCT* init)
     Common.lpResourceContext = init->pRscDLL;
     Common.lpFreeResource = QRF_FreeResource;
     Common.lpDebugLog = QRF_DebugLog;
+    Common.lpGetResourceSized = ZOTH_QRF_GetResourceSized;
     for (void*& slot : Common.lpReserved) {
         slot = nullptr;
     }
@@ -297,11 +298,16 @@ void CZOTH::FreeZothResource(void* block)
 
 void* ZOTH_QRF_GetResource(void* context, int id)
 {
+    unsigned int size = 0;
+    return ZOTH_QRF_GetResourceSized(context, id, &size);
+}
+
+void* ZOTH_QRF_GetResourceSized(void* context, int id, unsigned int* length)
+{
     if (context == nullptr) {
         return nullptr;
     }
-    unsigned int size = 0;
-    return static_cast<CRscDLL*>(context)->GetZothResource(id == 0 ? 0x4000 : id, 4000, &size, 1);
+    return static_cast<CRscDLL*>(context)->GetZothResource(id == 0 ? 0x4000 : id, 4000, length, 1);
 }
 
 void QRF_FreeResource(void* context, void* block)

@@ -132,4 +132,6 @@ private:
 // Slots 10 and 12 of the engine's platform table: the expanded type-4000
 // resource `id` (0 reads 0x4000) of the resource context, and its release.
 void* ZOTH_QRF_GetResource(void* context, int id);
+// Slot 14: the same resource, with its length in bytes in *length.
+void* ZOTH_QRF_GetResourceSized(void* context, int id, unsigned int* length);
 void QRF_FreeResource(void* context, void* block);

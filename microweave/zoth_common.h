@@ -7,10 +7,11 @@
 
 #include "microweave/zoth_types.h"
 
-// Get resource with its length: the expanded type-4000 resource with that
-// id, or null; *length receives its size in bytes. The model resource reader
-// reads only through this slot, so that it never reads past the resource.
-using ZOTH_GetResourceSizedFunc = void* (*)(void* context, int id, std::size_t* length);
+// Get resource with its length (QRF_COMMON slot 14): the expanded type-4000
+// resource with that id, or null; *length receives its size in bytes. The
+// model resource reader reads only through this slot, so that it never reads
+// past the resource.
+using ZOTH_GetResourceSizedFunc = QRF_GetResourceSizedFunc;
 
 // The MW-info and MW-param callbacks (never supplied by the print-job core;
 // nothing in the engine that runs calls them).

@@ -1210,7 +1210,7 @@ int RSC_Constructor(RSC_Reader** out, const RSC_IDENTIFIER* identifier,
     ReleaseAll(reader);
     return RSC_ERR_NO_SIZED_RESOURCE;
   }
-  std::size_t length = 0;
+  unsigned int length = 0;
   void* bytes = callbacks->getResourceSized(callbacks->resourceContext, kModelResourceId, &length);
   if (bytes == nullptr) {
     ReleaseAll(reader);

@@ -93,7 +93,8 @@ struct ZOTHS_SWITCHING_POSITION {
 };
 
 // Platform callbacks of the engine: nineteen slots, read by the engine at
-// 0 to 13 and 18. The engine calls nothing of the platform except through
+// 0 to 14 and 18 (slot 14, the resource getter that also tells the length,
+// extends the table beyond the original fourteen). The engine calls nothing of the platform except through
 // these slots.
 
 // Allocate: a zero-filled block of `size` bytes, or null.
@@ -113,6 +114,10 @@ using QRF_SendFunc = int (*)(void* context, char* bytes, unsigned int length, in
 // The expanded type-4000 resource with that id, or null.
 using QRF_GetResourceFunc = void* (*)(void* context, int id);
 using QRF_FreeResourceFunc = void (*)(void* context, void* block);
+// Get resource with its length: as get resource, and *length receives the
+// size in bytes of the block handed out. The engine reads resources only
+// through this slot, so that it never reads past their end.
+using QRF_GetResourceSizedFunc = void* (*)(void* context, int id, unsigned int* length);
 using QRF_DebugLogFunc = void (*)(signed char* format, ...);
 
 struct QRF_COMMON {
@@ -130,7 +135,8 @@ struct QRF_COMMON {
     void* lpResourceContext;              // 11
     QRF_FreeResourceFunc lpFreeResource;  // 12
     QRF_DebugLogFunc lpDebugLog;          // 13
-    void* lpReserved[4];                  // 14-17, not read by the engines
+    QRF_GetResourceSizedFunc lpGetResourceSized;  // 14 get resource with its length
+    void* lpReserved[3];                  // 15-17, not read by the engines
     void* lpSecondContext;                // 18
 };
 

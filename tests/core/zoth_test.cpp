@@ -75,6 +75,7 @@ TEST_F(ZothTest, StartRecordsFollowTheSetUp)
     EXPECT_EQ(s.common.lpAlloc, &Mem_Alloc);
     EXPECT_EQ(s.common.lpSendData, &TVSpoolerSendDataZOTH);
     EXPECT_EQ(s.common.lpGetResource, &ZOTH_QRF_GetResource);
+    EXPECT_EQ(s.common.lpGetResourceSized, &ZOTH_QRF_GetResourceSized);
     EXPECT_EQ(s.common.lpFreeResource, &QRF_FreeResource);
     EXPECT_EQ(s.common.lpResourceContext, &rsc);
     EXPECT_EQ(s.common.lpSecondContext, &rsc);
@@ -270,6 +271,9 @@ TEST_F(ZothTest, ResourceExpansion)
 TEST(ZothResourceSlots, NullContext)
 {
     EXPECT_EQ(ZOTH_QRF_GetResource(nullptr, 0), nullptr);
+    unsigned int length = 7;
+    EXPECT_EQ(ZOTH_QRF_GetResourceSized(nullptr, 0, &length), nullptr);
+    EXPECT_EQ(length, 7u);
     QRF_FreeResource(nullptr, nullptr);
 }
 

@@ -57,7 +57,7 @@ TEST(ZothTestHost, ResourcesHandedOutExpandedAndFreesRecorded) {
   const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(qrtools::ZothPreset::kSinglePass);
   const qrtools::ZothBytes plain = qrtools::WriteZothModel(model);
   host.resources.resources[256] = qrtools::WriteZothModelCompressed(model);
-  std::size_t length = 0;
+  unsigned int length = 0;
   void* block = host.callbacks.getResourceSized(host.callbacks.resourceContext, 256, &length);
   ASSERT_NE(block, nullptr);
   ASSERT_EQ(length, plain.size());

@@ -79,7 +79,7 @@ int ZothHostSend(void* context, char* bytes, unsigned int length, int flush) {
   return 1;
 }
 
-void* ZothHostGetResourceSized(void* context, int id, std::size_t* length) {
+void* ZothHostGetResourceSized(void* context, int id, unsigned int* length) {
   auto* provider = static_cast<ZothResourceProvider*>(context);
   if (provider == nullptr) return nullptr;
   provider->gets.push_back(id);
@@ -115,7 +115,7 @@ void* ZothHostGetResourceSized(void* context, int id, std::size_t* length) {
   if (!data.empty()) std::memcpy(block, data.data(), data.size());
   provider->handedOut.push_back(block);
   ++provider->outstanding;
-  if (length != nullptr) *length = data.size();
+  if (length != nullptr) *length = static_cast<unsigned int>(data.size());
   return block;
 }
 
@@ -161,6 +161,7 @@ ZothHost::ZothHost() {
   common.lpGetResource = ZothHostGetResource;
   common.lpResourceContext = &resources;
   common.lpFreeResource = ZothHostFreeResource;
+  common.lpGetResourceSized = ZothHostGetResourceSized;
   common.lpSecondContext = &resources;
 }
 

@@ -69,7 +69,7 @@ struct ZothResourceProvider {
   int outstanding = 0;           // handed out and not yet handed back
 };
 void* ZothHostGetResource(void* context, int id);
-void* ZothHostGetResourceSized(void* context, int id, std::size_t* length);
+void* ZothHostGetResourceSized(void* context, int id, unsigned int* length);
 void ZothHostFreeResource(void* context, void* block);
 
 // A host: its send capture, resource provider and the engine's callback
