@@ -176,6 +176,40 @@ ModelDesc TransitionTails() {
   return m;
 }
 
+// Two copies of every raster: two passes at each position (feeds 0 and
+// 10), the first printing copy 1, the second copy 2 (each under its own
+// mask in the printer's data path).
+ModelDesc TwoCopies() {
+  ModelDesc m;
+  m.headNozzles = {10};
+  m.cyclePasses = 2;
+  UnitDesc u;
+  u.layers = {Lay(1, 0, 0, {0, 10}, {{0, 10}, {0, 10}}, {1, 2}, {0}, {0, 1})};
+  m.units = {u};
+  return m;
+}
+
+// The feed transition aligned by the fixed rule without transition
+// positioning (unit flag 0x20): the table-A lookup takes the table-B
+// remainder itself.
+ModelDesc TransitionFixed() {
+  ModelDesc m = Transition();
+  m.units[0].flags = MLE_UF_FIXED_TRANSITION;
+  return m;
+}
+
+// The feed transition aligned with feed adjustment (unit flag 0x40): a
+// bias equal to the normal feed leaves the feeds as they are; the
+// transition spans four passes (transitionSpan 4: its end is its start plus
+// three feeds of 7).
+ModelDesc TransitionAdjusted() {
+  ModelDesc m = Transition();
+  m.units[0].flags = MLE_UF_FEED_ADJUSTED;
+  m.units[0].feedBias = 10;
+  m.units[0].transitionSpan = 4;
+  return m;
+}
+
 // Periodic mode: the top passes repeat the marks of a normal pass, placed
 // on the normal cycle continued backwards (pitch 2, 7 nozzles, feed 7). The
 // range base 7 puts the top passes at -7, 0 and 7 and the normal start at 14.
@@ -261,6 +295,9 @@ INSTANTIATE_TEST_SUITE_P(
                       Case{"switch sides footer", &SwitchSidesFooter, {31, 32, 40, 99, 100, 101, 255}, false, true},
                       Case{"transition", &Transition, {41, 45, 50, 99, 100, 101, 255}},
                       Case{"transition tails", &TransitionTails, {41, 45, 50, 99, 100, 101, 255}, true},
+                      Case{"two copies", &TwoCopies, {1, 9, 10, 11, 100, 205}, false, false, false, 2},
+                      Case{"transition fixed", &TransitionFixed, {41, 45, 50, 99, 100, 101, 255}},
+                      Case{"transition adjusted", &TransitionAdjusted, {41, 45, 50, 99, 100, 101, 255}},
                       Case{"periodic", &Periodic, {35, 36, 50, 100, 333}}),
     [](const auto& info) {
       std::string s = info.param.name;

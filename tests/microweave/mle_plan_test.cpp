@@ -256,6 +256,19 @@ UnitDesc TransitionUnit() {
   return u;
 }
 
+// Variant 2 with a transition layer: bias 10 = the normal feed (no feed
+// change), transition span 4.
+UnitDesc TransitionAdjustedUnit() {
+  UnitDesc u;
+  u.flags = MLE_UF_FEED_ADJUSTED;
+  u.feedBias = 10;
+  u.transitionSpan = 4;
+  u.tableB = {{10, 0, 0, 0}};
+  u.layers = {Lay(1, 0, -31, {10}, {{0, 10}}), Lay(10, -30, -12, {7}, {{0, 10}}),
+              Lay(5, 0, 0, {10}, {{0, 10}}), Lay(2, -10, -1, {3}, {{0, 10}})};
+  return u;
+}
+
 std::vector<PlanCase> PlanCases() {
   UnitDesc noA = FooterUnit({});
   UnitDesc zeroA = FooterUnit({{0, 0, 0, 0}});
@@ -300,6 +313,13 @@ std::vector<PlanCase> PlanCases() {
       // footer 92..99.
       {"transition", TransitionUnit(), 100, 0, {0, 0, 9, 0, 3, -1}, 100, 1,
        {{1, 0, 89}, {10, 75, 88}, {2, 92, 99}}},
+      // x = 100 - 30 = 70, d = 0, e = f = c = 0; span = 3 x 7 = 21: the
+      // transition's end is its start + 21; v = (0 + 30) - 10 - 21 = -1 ->
+      // entry 0, acc 0, off = -1; b' = 0 + 100 + 1 = 101, c' = 100,
+      // e' = f' = 100. Normal end 69 (0..60: 7), transition 70..91 (70, 77,
+      // 84, 91: 4), footer 90..99; aligned end 100 - (-1) = 101.
+      {"transition adjusted", TransitionAdjustedUnit(), 100, 0, {0, 0, 7, 0, 4, -1}, 101, 0,
+       {{1, 0, 69}, {10, 70, 91}, {2, 90, 99}}},
   };
 }
 
