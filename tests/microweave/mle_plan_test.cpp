@@ -269,6 +269,16 @@ UnitDesc TransitionAdjustedUnit() {
   return u;
 }
 
+// Variant c with fixed transition, transition and footer positioning
+// (unit flags 0x23).
+UnitDesc TransitionPositionedUnit() {
+  UnitDesc u = TransitionAdjustedUnit();
+  u.flags = MLE_UF_FIXED_TRANSITION | MLE_UF_TRANSITION_POSITIONING | MLE_UF_FOOTER_POSITIONING;
+  u.feedBias = 0;
+  u.transitionSpan = 0;
+  return u;
+}
+
 std::vector<PlanCase> PlanCases() {
   UnitDesc noA = FooterUnit({});
   UnitDesc zeroA = FooterUnit({{0, 0, 0, 0}});
@@ -320,6 +330,14 @@ std::vector<PlanCase> PlanCases() {
       // 84, 91: 4), footer 90..99; aligned end 100 - (-1) = 101.
       {"transition adjusted", TransitionAdjustedUnit(), 100, 0, {0, 0, 7, 0, 4, -1}, 101, 0,
        {{1, 0, 69}, {10, 70, 91}, {2, 90, 99}}},
+      // x = 100 - (0 - 10 + 30) = 80, d = 0 -> B entry 0, e = f = 0, p = 0.
+      // Positions from -30 + 7 = -23 by 7 while below the end -12: -23, -16
+      // (b' sum 7 + 7 = 14, second counter 3), -9 ends it; v = 0, c = 1,
+      // a = d - e - f = 0, b = 14, the transition's end = its start. Fixed
+      // rule: b' = 114, c' = 114, e' = f' = 100: normal end 69, transition
+      // 70..70, footer 104..113 (whose passes find no candidate: one pass).
+      {"transition positioned", TransitionPositionedUnit(), 100, 0, {0, 0, 7, 0, 1, 1}, 100, 0,
+       {{1, 0, 69}, {10, 70, 70}, {2, 104, 113}}},
   };
 }
 

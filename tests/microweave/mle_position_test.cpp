@@ -343,3 +343,47 @@ TEST(MleMemory, EstimateCoversTheUnits) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace mle_test;
+
+// Transition records with first codes laid out from the normal layer (unit
+// flags 0x8000 / 0x4000), cycle of 4 passes: block size 1, two blocks;
+// normal passes 0..60 (7), transition passes at 70, 77, 84, candidates (the
+// normal cycle continued, copies alternating 2, 1, 2) at 70, 80, 90.
+TEST(MleTransitionTable, CodesLaidOutFromTheNormalCycle) {
+  for (std::uint16_t rows : {MLE_UF_ROWS_HALVES, MLE_UF_ROWS_ALTERNATE}) {
+    ModelDesc m;
+    m.headNozzles = {10};
+    m.cyclePasses = 4;
+    UnitDesc u;
+    u.flags = rows;
+    u.tableB = {{10, 0, 0, 0}};
+    u.layers = {Lay(1, 0, -31, {10}, {{0, 10}}, {1, 2}), Lay(10, -30, -12, {7}, {{0, 10}}),
+                Lay(5, 0, 0, {10}, {{0, 10}}, {1, 2}), Lay(2, -10, -1, {3}, {{0, 10}})};
+    m.units = {u};
+    Planned p(m, 100);
+    ASSERT_EQ(p.rc, 0);
+    const MLE_SCHEDULE& s = p.e()->schedule;
+    ASSERT_EQ(s.normalPasses, 7);
+    ASSERT_EQ(s.transitionPasses, 3);
+    // Block t takes the normal group at 4 + 7 - 2 + t: 9 -> copy 2, 10 ->
+    // copy 1. Halves: records 0, 1 get them (2, 3 would be row 1's);
+    // alternating: records 0 and 2 (1 and 3 row 1's). Record 0 (key 2)
+    // takes candidate 70 whole; the next record (at 77) takes candidate 80
+    // from nozzle 3 up to 87; the last (at 84) the rest of candidate 80
+    // (87..89) from nozzle 3, and stops before candidate 90 (copy 2).
+    const FTRANS_PASS* t = s.transitionTable;
+    EXPECT_EQ(t[0].code1, 2);
+    EXPECT_EQ(t[0].first, 0);
+    EXPECT_EQ(t[1].code1, 1);
+    EXPECT_EQ(t[1].first, 3);
+    EXPECT_EQ(t[2].code1, 1);
+    EXPECT_EQ(t[2].first, 3);
+    EXPECT_EQ(t[2].position, 84);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(t[i].plainEnd, 10) << i;  // no companion: no tail
+  }
+}
+
+}  // namespace
