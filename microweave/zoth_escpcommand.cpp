@@ -341,15 +341,23 @@ int QRC_SendInitializeCommand(QRC_Writer* writer, std::int32_t target, int topFl
 // Positions.
 // ---------------------------------------------------------------------------
 
+namespace {
+
+// The feed to the target: the pending override (consumed) or the distance.
+std::int32_t TakeFeed(QRC_Writer* writer, std::int32_t target, bool* overridden) {
+  *overridden = writer->feedOverride != 0;
+  if (!*overridden) return target - writer->currentVPos;
+  const std::int32_t feed = writer->feedOverride;
+  writer->feedOverride = 0;
+  return feed;
+}
+
+}  // namespace
+
 int QRC_SendVPos(QRC_Writer* writer, std::int32_t target) {
-  std::int32_t feed;
-  if (writer->feedOverride != 0) {
-    feed = writer->feedOverride;
-    writer->feedOverride = 0;
-  } else {
-    feed = target - writer->currentVPos;
-    if (feed == 0) return 0;
-  }
+  bool overridden = false;
+  const std::int32_t feed = TakeFeed(writer, target, &overridden);
+  if (!overridden && feed == 0) return 0;
   if (SendLongCommand(writer, 0x76, feed, QRC_ERR_SEND_VPOS) != 0) return QRC_ERR_SEND_VPOS;
   writer->currentVPos = target;
   return 0;
@@ -367,13 +375,8 @@ int QRC_SendVPosZero(QRC_Writer* writer) {
 }
 
 std::int32_t QRC_SetVPos(QRC_Writer* writer, std::int32_t target) {
-  std::int32_t feed;
-  if (writer->feedOverride != 0) {
-    feed = writer->feedOverride;
-    writer->feedOverride = 0;
-  } else {
-    feed = target - writer->currentVPos;
-  }
+  bool overridden = false;
+  const std::int32_t feed = TakeFeed(writer, target, &overridden);
   writer->currentVPos = target;
   return feed;
 }

@@ -157,7 +157,8 @@ TEST_P(PresetLoadTest, LoadsIntoTheBlocks) {
     EXPECT_EQ(rbm->dotCount, 720);
     EXPECT_EQ(rbm->bitsPerPixel, 2);
     EXPECT_EQ(rbm->overlapCount, e.overlap);
-    EXPECT_EQ(rbm->repeatDivisor, 1);
+    // The presets thin each pass to its share of the columns: repeat = overlap.
+    EXPECT_EQ(rbm->repeatDivisor, 720 / e.overlap);
   }
   EXPECT_EQ(host_.resources.gets, std::vector<int>({256, 256}));
   EXPECT_EQ(host_.resources.frees, host_.resources.handedOut);

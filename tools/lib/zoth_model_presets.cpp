@@ -67,6 +67,7 @@ ZothModelDesc Base(int major, int minor, std::vector<std::int16_t> heads,
   ZothModeDesc mode;
   mode.id = kModeId;
   mode.dotCount = 720;
+  mode.repeatDivisor = 720;  // repeat 1: one pass prints every dot column
   mode.resolution = 720;
   mode.bitsPerPixel = 2;
   mode.colorCount = static_cast<std::int16_t>(colors);
@@ -125,6 +126,7 @@ ZothModelDesc TwoPassOverlap(int major, int minor, std::vector<std::int16_t> mas
   ZothModelDesc m = Base(major, minor, {16}, {}, 4, 16);
   m.modes[0].cyclePasses = 2;
   m.modes[0].overlap = 2;
+  m.modes[0].repeatDivisor = 360;  // repeat 2: each pass of the pair every other column
   m.units.push_back(
       Unit(1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, std::move(maskIds))}, 16));
   return m;
