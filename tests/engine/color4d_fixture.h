@@ -15,13 +15,12 @@
 #include "engine/HVN8ColorConvert4D.h"
 #include "engine/HVN8Intermediate.h"
 #include "engine/HVN8MemMgr.h"
-#include "tests/engine/color3d_fixture.h"
+#include "tests/engine/color_kernel_fixture.h"
 
 namespace cc4d_test {
 
-using cc3d_test::MemMgrDeleter;
-using cc3d_test::NextX;
-using cc3d_test::TestCalloc;
+using color_kernel_test::CallResult;
+using color_kernel_test::NextX;
 
 // Cell content: ink k of the cell at grid (g0, g1, g2, g3) of class c is
 // g[k mod 4] + 32 (k / 4) + 128 c, so every output byte tells which grid
@@ -114,107 +113,24 @@ inline LinePair4 Uniform(int n, Px c, BYTE intent = 0) {
   return img;
 }
 
-struct CallSpec {
-  ColorCvtKernel kernel = nullptr;
-  int inks = 4;
+// The call (kernel, arguments, object) with the LUT pair and the user table
+// (the kernel's table argument).
+struct CallSpec : color_kernel_test::KernelCall {
   const TestLut4* lut = nullptr;
   const void* user = nullptr;
-  DWORD seed = 0;
-  int mode = 1;
-  int startX = 0;
-  int endX = 0;
-  int sampleType = 1;
-  bool sameLine = false;     // line 1 is line 0 (vertical expansion)
-  bool intentInput = false;  // intent bytes from the image; else one zero byte
-  bool intentPlanes = true;  // the object keeps intent planes
-  int reductionMethod = 0;
-  int clearPos = -1;
-  BYTE fill = 0xA5;          // every byte of the object before the call
 };
 
-struct CallResult {
-  std::unique_ptr<HVNMemMgr, MemMgrDeleter> mem;
-  HVNIntermediateData* obj = nullptr;
-  std::vector<std::vector<BYTE>> ink[2];  // [line][ink] whole lines
-  std::vector<BYTE> intent[2];
-  int area[2] = {0, 0};
-  std::ptrdiff_t channelAdvance[8] = {};  // samples
-  std::ptrdiff_t intentAdvance[2] = {};   // bytes
-
-  BYTE Ink(int line, int k, int i) const { return ink[line][k][static_cast<std::size_t>(i)]; }
-};
-
-// Runs one kernel call on the image with pixel step 4 (interleaved channels)
-// and, for 16-bit samples, a low byte that varies from sample to sample.
+// Runs one kernel call on the image (interleaved channels, pixel step 4).
 inline CallResult RunKernel(const CallSpec& s, const LinePair4& img) {
-  CallResult res;
-  res.mem.reset(HVNCreateMemMgr(TestCalloc, std::free));
+  color_kernel_test::KernelCall call = s;
+  call.lutPair[0] = s.lut->rec[0].get();
+  call.lutPair[1] = s.lut->rec[1].get();
+  call.kindData = s.user;
   const int width = s.mode == 0x20001 ? (s.endX + 1) / 2 : s.mode * s.endX;
-  res.obj = HVNCreateIntermediateData(s.inks, width > 0 ? width : 1, 1, s.intentPlanes ? 1 : 0,
-                                      nullptr, s.clearPos, res.mem.get());
-  HVNSetReductionMethod(res.obj, s.reductionMethod);
-  const int w = res.obj->lineWidth;
-  std::memset(res.obj->inkPlanes, s.fill, static_cast<std::size_t>(2 * s.inks) * w);
-  if (res.obj->intentPlanes != nullptr) std::memset(res.obj->intentPlanes, s.fill, 2u * w);
-  HVNSetVExpansion(res.obj, s.sameLine ? 1 : 0);
-
-  const int lines = s.sameLine ? 1 : 2;
-  const std::size_t n = img.px[0].size();
-  std::vector<std::uint8_t> s8[2];
-  std::vector<std::uint16_t> s16[2];
-  for (int l = 0; l < lines; ++l) {
-    for (std::size_t p = 0; p < n; ++p) {
-      for (int c = 0; c < 4; ++c) {
-        const int v = img.px[l][p][c];
-        s8[l].push_back(static_cast<std::uint8_t>(v));
-        s16[l].push_back(static_cast<std::uint16_t>((v << 8) | ((p * 37 + c * 11) & 0xFF)));
-      }
-    }
-  }
-  const BYTE* ch[8];
-  for (int l = 0; l < 2; ++l) {
-    const int src = l < lines ? l : 0;
-    for (int c = 0; c < 4; ++c) {
-      ch[l * 4 + c] = s.sampleType == 2 ? reinterpret_cast<const BYTE*>(s16[src].data() + c)
-                                        : reinterpret_cast<const BYTE*>(s8[src].data() + c);
-    }
-  }
-  const BYTE* start[8];
-  std::memcpy(start, ch, sizeof ch);
-  const BYTE** chp = ch;
-  static const BYTE kZero = 0;
-  const BYTE* in[2];
-  int intentStep = 0;
-  if (s.intentInput) {
-    in[0] = img.intent[0].data();
-    in[1] = s.sameLine ? img.intent[0].data() : img.intent[1].data();
-    intentStep = 1;
-  } else {
-    in[0] = in[1] = &kZero;
-  }
-  const BYTE* inStart[2] = {in[0], in[1]};
-
-  HVNESCP2LutColorData* pair[2] = {s.lut->rec[0].get(), s.lut->rec[1].get()};
-  s.kernel(pair, s.user, res.obj, s.seed, 4, s.sampleType, s.mode, &chp, in, intentStep,
-           s.startX, s.endX);
-
-  const std::ptrdiff_t sampleBytes = s.sampleType == 2 ? 2 : 1;
-  for (int c = 0; c < 8; ++c) res.channelAdvance[c] = (ch[c] - start[c]) / sampleBytes;
-  for (int l = 0; l < 2; ++l) res.intentAdvance[l] = in[l] - inStart[l];
-  HVNGetWrittenArea(res.obj, &res.area[0], &res.area[1]);
-  res.area[1] += res.area[0];
-  for (int l = 0; l < 2; ++l) {
-    res.ink[l].resize(static_cast<std::size_t>(s.inks));
-    for (int k = 0; k < s.inks; ++k) {
-      const BYTE* p = res.obj->inkPlanes + static_cast<std::size_t>(2 * k + l) * w;
-      res.ink[l][k].assign(p, p + w);
-    }
-    if (res.obj->intentPlanes != nullptr) {
-      const BYTE* p = res.obj->intentPlanes + static_cast<std::size_t>(l) * w;
-      res.intent[l].assign(p, p + w);
-    }
-  }
-  return res;
+  call.width = width > 0 ? width : 1;
+  const auto level = [&img](int l, std::size_t p, int c) { return img.px[l][p][c]; };
+  return color_kernel_test::RunLinePair<4>(call, img.px[0].size(), level, img.intent[0].data(),
+                                           img.intent[1].data());
 }
 
 }  // namespace cc4d_test
