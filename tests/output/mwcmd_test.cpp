@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/tvspool.h"
+#include "tools/lib/escp2_decoder.h"
 
 namespace {
 
@@ -248,6 +249,34 @@ tagMEDIAOPT_8 MediaRecord(DWORD field)
     return m;
 }
 
+// Job information with every text the job-information records carry: the
+// document "AB", no owner (size -2), host "h1" of kind 1, job id 01020304h,
+// vendor "V", OS "L", media "M".
+struct JobInfo {
+    char doc[3] = "AB", host[3] = "h1", vendor[2] = "V", os[2] = "L", mediaInfo[2] = "M";
+    tagJOBDATA_6 jd{};
+    JobInfo()
+    {
+        jd.version = 6;
+        jd.lpszDocName = doc;
+        jd.DocNameSize = 2;
+        jd.lpszOwnerName = nullptr;
+        jd.OwnerNameSize = -2;
+        jd.lpszHostName = host;
+        jd.HostNameSize = 2;
+        jd.HostNameType = 1;
+        jd.dwJobID = 0x01020304;
+        jd.lpszVenderInfo = vendor;
+        jd.VenderInfoSize = 1;
+        jd.lpszOsVerInfo = os;
+        jd.OsVerInfoSize = 1;
+        jd.lpszMediaInfo = mediaInfo;
+        jd.MediaInfoSize = 1;
+    }
+    JobInfo(const JobInfo&) = delete;
+    JobInfo& operator=(const JobInfo&) = delete;
+};
+
 // ---------------------------------------------------------------------------
 // ESC/P2 start of document
 // ---------------------------------------------------------------------------
@@ -366,24 +395,8 @@ TEST(SequencerStartDoc, JobInformationRecords)
     Rig r;
     r.info.wRemoteFlags = 0x0004;
     r.info.dwModeFlags = 0x00042004u;
-    tagJOBDATA_6 jd{};
-    jd.version = 6;
-    char doc[] = "AB", host[] = "h1", vendor[] = "V", os[] = "L", mediaInfo[] = "M";
-    jd.lpszDocName = doc;
-    jd.DocNameSize = 2;
-    jd.lpszOwnerName = nullptr;
-    jd.OwnerNameSize = -2;
-    jd.lpszHostName = host;
-    jd.HostNameSize = 2;
-    jd.HostNameType = 1;
-    jd.dwJobID = 0x01020304;
-    jd.lpszVenderInfo = vendor;
-    jd.VenderInfoSize = 1;
-    jd.lpszOsVerInfo = os;
-    jd.OsVerInfoSize = 1;
-    jd.lpszMediaInfo = mediaInfo;
-    jd.MediaInfoSize = 1;
-    r.jd = &jd;
+    JobInfo info;
+    r.jd = &info.jd;
     CMWCmd& c = r.Make(ESCP2);
     c.SendStartDoc_RemoteCmd();
     const Stream expect =
@@ -1188,6 +1201,55 @@ TEST(SequencerESCPage, EndPageAndDocument)
         // The abort branch does not look at "AD": no "DP", no "LD".
         EXPECT_EQ(r.Out(), (M(1) + Stream{0x1B, 0x01} + REMOTE_ON + REMOTE_OFF + M(2)));
         EXPECT_EQ(c.bColorOptionChanged, 0);
+    }
+}
+
+// Whatever the ESC/P2 sequencers write is known to the stream decoder: the
+// three sequencers with the family, job-information, mechanism and variant
+// records on, two pages with a vertical move, then the end of the document,
+// in packet mode (the markers come back in order).
+TEST(SequencerDecode, EveryESCP2SequenceIsKnownToTheStreamDecoder)
+{
+    for (Kind k : {ESCP2, ESCP2_1, ESCP2_2}) {
+        SCOPED_TRACE(k);
+        Rig r;
+        Variant1Info(r);
+        r.info.wRemoteFlags = 0x9025;
+        r.info.wRemoteFlags2 = 0x0008;
+        r.info.dwModeFlags = 0x08042024u;
+        for (auto& e : r.info.sJXEnable) {
+            e = 1;
+        }
+        r.Opt(BR);
+        r.Opt(PC);
+        r.info.sPaperThickForm = 1;
+        r.info.sPaperThick = 3;
+        r.info.sPageLengthOn = 1;
+        r.info.sPaperDimWhen = 1;
+        r.info.sMonoMode = 2;
+        r.info.SNItem[0] = {1, 3};
+        r.info.sSNItemMode[4] = 1;
+        JobInfo info;
+        r.jd = &info.jd;
+        CMWCmd& c = r.Make(k);
+        c.SetMarginValue(0, 0);
+        c.SendStartDocCmd(0);
+        c.SendStartPageCmd(1);
+        c.SendVPosCmd(7);
+        c.SendEndPageCmd();
+        c.SendStartPageCmd(2);
+        c.SendEndPageCmd();
+        c.SendEndDocCmd();
+        r.spool.Flush();
+        qrtools::EscpDecodeOptions o;
+        o.packets = true;
+        const auto d = qrtools::DecodeEscp(r.sink.bytes.data(), r.sink.bytes.size(), {}, o);
+        EXPECT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        ASSERT_GE(d.markers.size(), 2u);
+        EXPECT_EQ(d.markers[0], 9);
+        EXPECT_EQ(d.markers[1], 10);
+        EXPECT_EQ(d.markers.back(), 2);
+        EXPECT_GE(d.commands.count("FF"), 1u) << qrtools::SummarizeEscp(d);
     }
 }
 

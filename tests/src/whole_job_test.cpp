@@ -8,6 +8,7 @@
 #include "tests/src/static_api.h"
 #include "tests/src/fake_engines.h"
 #include "tools/lib/demohost_job.h"
+#include "tools/lib/escp2_decoder.h"
 #include "tools/lib/pnm.h"
 #include "tools/lib/resfile_builder.h"
 
@@ -509,6 +510,27 @@ Commands marker(int code, const char* what)
              {0x00, 0x00, static_cast<std::uint8_t>(code), 0x00}}};
 }
 
+// The spooler's blocks of the one-page packet-mode job: the page body is
+// one flushed packet of pageBytes bytes.
+std::vector<Commands> packetBlocks(unsigned pageBytes, const Commands& pageBody)
+{
+    return {
+        marker(9, "start of document begins"),
+        // ESC @ twice (4), ESC ( R (13), PM (6), remote exit (4), ESC ( G (6),
+        // ESC ( U (10), ESC U (3), ESC ( c (13): 59 bytes (3Bh).
+        packet(59, documentStart()),
+        marker(10, "start of document ends"),
+        packet(pageBytes, pageBody),
+        marker(3, "end of page begins"),
+        packet(1, {kFormFeed}),
+        marker(4, "end of page ends"),
+        marker(1, "end of document begins"),
+        // ESC @ (2), ESC ( R (13), LD (4), remote exit (4): 23 bytes (17h).
+        packet(23, documentEnd()),
+        marker(2, "end of document ends"),
+    };
+}
+
 BOOL SpoolBlock(HANDLE h, LPBYTE data, DWORD size)
 {
     static_cast<std::vector<Bytes>*>(h)->emplace_back(data, data + size);
@@ -570,28 +592,61 @@ TEST_F(WholeJobTest, PacketModeJobThroughTheCoreInterface)
     ASSERT_EQ(DestroyJob(h), 0);
     qrn_resUnLoadFile();
 
-    const std::vector<Commands> expected = {
-        marker(9, "start of document begins"),
-        // ESC @ twice (4), ESC ( R (13), PM (6), remote exit (4), ESC ( G (6),
-        // ESC ( U (10), ESC U (3), ESC ( c (13): 59 bytes (3Bh).
-        packet(59, documentStart()),
-        marker(10, "start of document ends"),
-        // 'Z' 'S' (6), ESC ( v (10), four draws (4 x 13), 'Z' 'E' (4): 72
-        // bytes (48h), flushed by the engine's final send.
-        packet(72, pageBodyWithBlankTop()),
-        marker(3, "end of page begins"),
-        packet(1, {kFormFeed}),
-        marker(4, "end of page ends"),
-        marker(1, "end of document begins"),
-        // ESC @ (2), ESC ( R (13), LD (4), remote exit (4): 23 bytes (17h).
-        packet(23, documentEnd()),
-        marker(2, "end of document ends"),
-    };
+    // 'Z' 'S' (6), ESC ( v (10), four draws (4 x 13), 'Z' 'E' (4): 72 bytes
+    // (48h), flushed by the engine's final send.
+    const std::vector<Commands> expected = packetBlocks(72, pageBodyWithBlankTop());
     ASSERT_EQ(blocks.size(), expected.size());
     for (std::size_t i = 0; i < blocks.size(); ++i) {
         SCOPED_TRACE("block " + std::to_string(i));
         expectStream(blocks[i], expected[i]);
     }
+}
+
+// The golden streams above, without the engine stand-ins' own bytes (which
+// are no printer commands), are known to the stream decoder byte for byte:
+// plain, and in packet mode between the driver's unframed job framing.
+Bytes flatten(const Commands& commands, bool withEngine)
+{
+    Bytes all;
+    for (const Command& c : commands)
+        if (withEngine || c.what.rfind("engine ", 0) != 0)
+            all.insert(all.end(), c.bytes.begin(), c.bytes.end());
+    return all;
+}
+
+TEST(GoldenStreamDecode, JobStreamsHaveNoUnknownByte)
+{
+    const Commands plain[] = {
+        join({jobStartFraming(), documentStart(), pageWithBlankTop(), pageOfOneLine(), documentEnd(),
+              jobEndFraming()}),
+        join({jobStartFraming(), documentStart(), abortedPageOfOneLine(), documentEnd(), jobEndFraming()}),
+        join({jobStartFraming(), documentStartGray(), pageBodyWithBlankTopGray(), {kFormFeed}, documentEnd(),
+              jobEndFraming()}),
+    };
+    for (const Commands& c : plain) {
+        const Bytes s = flatten(c, false);
+        const auto d = qrtools::DecodeEscp(s.data(), s.size(), {});
+        EXPECT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        EXPECT_EQ(d.commands.at("ESC ( R"), 4);
+        EXPECT_EQ(d.commands.at("remote exit"), 4);
+    }
+    // Packet mode: the spooler's packets of the packet-mode job above (the
+    // page body reduced to its ESC ( v: 8000h + 10) between the driver's
+    // job framing, which goes to the host unframed.
+    Commands packets = jobStartFraming();
+    for (const Commands& block : packetBlocks(10, {kSkipTwoRasters}))
+        packets = join({packets, block});
+    packets = join({packets, jobEndFraming()});
+    const Bytes s = flatten(packets, false);
+    qrtools::EscpDecodeOptions o;
+    o.packets = true;
+    const auto d = qrtools::DecodeEscp(s.data(), s.size(), {}, o);
+    EXPECT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+    EXPECT_EQ(d.markers, (std::vector<int>{9, 10, 3, 4, 1, 2}));
+    EXPECT_EQ(d.commands.at("1284.4 exit"), 1);
+    EXPECT_EQ(d.commands.at("ESC ( v"), 1);
+    EXPECT_EQ(d.commands.at("FF"), 1);
+    EXPECT_EQ(d.pages.size(), 1u);
 }
 
 }  // namespace

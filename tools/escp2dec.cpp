@@ -1,0 +1,132 @@
+// escp2dec: decodes a printer byte stream into dot planes and previews.
+//
+//   escp2dec [options] STREAM
+//     --packets            the stream is the spooler's packet stream
+//     --model FILE         microweave model resource (type 4000, raw bytes)
+//     --res FILE           the same, read from a resource file (name 256)
+//     --mode ID --source S --type T
+//                          print mode id, paper source (0..4) and
+//                          microweave type (0..3) to read from the model
+//     --start N            head position at the start of a page, in rasters
+//     --dpi X Y            page resolution (converts ESC ( U / ESC ( D units)
+//     --png PREFIX         writes PREFIX-<page>.png (1:1) and
+//                          PREFIX-<page>-small.png (downscaled by --scale)
+//     --scale K            downscale factor of the small preview (default 8)
+//     --summary            prints what was decoded
+// Exit status: 0 when every byte belonged to a known command, 1 when not,
+// 2 on a usage or file error.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core/resmgr.h"
+#include "tools/lib/escp2_decoder.h"
+
+namespace {
+
+bool ReadFile(const char* path, std::vector<std::uint8_t>& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) return false;
+  out.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+  return !f.bad();
+}
+
+bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
+  std::ofstream f(path, std::ios::binary);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(f);
+}
+
+int Usage() {
+  std::fprintf(stderr,
+               "usage: escp2dec [--packets] [--model FILE | --res FILE] [--mode ID --source S --type T]\n"
+               "                [--start N]\n"
+               "                [--dpi X Y] [--png PREFIX] [--scale K] [--summary] STREAM\n");
+  return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qrtools::EscpDecodeOptions options;
+  qrtools::EscpGeometry geometry;
+  const char* model = nullptr;
+  const char* resFile = nullptr;
+  const char* stream = nullptr;
+  std::string png;
+  unsigned long mode = 0, source = 0;
+  int type = 0, scale = 8, start = 0, dpiX = 0, dpiY = 0;
+  bool summary = false;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool more = i + 1 < argc;
+    if (a == "--packets") options.packets = true;
+    else if (a == "--summary") summary = true;
+    else if (a == "--model" && more) model = argv[++i];
+    else if (a == "--res" && more) resFile = argv[++i];
+    else if (a == "--mode" && more) mode = std::strtoul(argv[++i], nullptr, 0);
+    else if (a == "--source" && more) source = std::strtoul(argv[++i], nullptr, 0);
+    else if (a == "--type" && more) type = std::atoi(argv[++i]);
+    else if (a == "--start" && more) start = std::atoi(argv[++i]);
+    else if (a == "--scale" && more) scale = std::atoi(argv[++i]);
+    else if (a == "--png" && more) png = argv[++i];
+    else if (a == "--dpi" && i + 2 < argc) {
+      dpiX = std::atoi(argv[++i]);
+      dpiY = std::atoi(argv[++i]);
+    } else if (a.rfind("--", 0) != 0 && stream == nullptr) stream = argv[i];
+    else return Usage();
+  }
+  if (stream == nullptr || scale < 1) return Usage();
+  if (model != nullptr || resFile != nullptr) {
+    std::vector<std::uint8_t> bytes;
+    if (model != nullptr && !ReadFile(model, bytes)) {
+      std::fprintf(stderr, "escp2dec: cannot read %s\n", model);
+      return 2;
+    }
+    if (model == nullptr) {
+      if (qrn_resLoadFile(resFile) != 0) {
+        std::fprintf(stderr, "escp2dec: cannot read %s\n", resFile);
+        return 2;
+      }
+      {
+        const QrnResourceBlock block = qrn_GetResourceBlock(256, 4000);
+        if (block) bytes.assign(block.data(), block.data() + block.size());
+      }
+      qrn_resUnLoadFile();
+      if (bytes.empty()) {
+        std::fprintf(stderr, "escp2dec: %s holds no model resource (type 4000, name 256)\n", resFile);
+        return 2;
+      }
+    }
+    if (const int rc = qrtools::LoadEscpGeometry(bytes, static_cast<std::uint32_t>(mode),
+                                                 static_cast<std::uint32_t>(source), type, &geometry)) {
+      std::fprintf(stderr, "escp2dec: the model resource gives result %d\n", rc);
+      return 2;
+    }
+  }
+  geometry.startPosition = start;
+  geometry.columnDpi = dpiX;
+  geometry.rowDpi = dpiY;
+  std::vector<std::uint8_t> data;
+  if (!ReadFile(stream, data)) {
+    std::fprintf(stderr, "escp2dec: cannot read %s\n", stream);
+    return 2;
+  }
+  const qrtools::EscpDecodeResult result = qrtools::DecodeEscp(data.data(), data.size(), geometry, options);
+  if (summary || !result.ok()) std::fputs(qrtools::SummarizeEscp(result).c_str(), stdout);
+  if (!png.empty()) {
+    for (std::size_t p = 0; p < result.pages.size(); ++p) {
+      const std::string base = png + "-" + std::to_string(p + 1);
+      if (!WriteFile(base + ".png", qrtools::EncodePng(qrtools::RenderPreview(result.pages[p], 1))) ||
+          !WriteFile(base + "-small.png", qrtools::EncodePng(qrtools::RenderPreview(result.pages[p], scale)))) {
+        std::fprintf(stderr, "escp2dec: cannot write %s\n", base.c_str());
+        return 2;
+      }
+    }
+  }
+  return result.ok() ? 0 : 1;
+}

@@ -1,0 +1,141 @@
+// Printer byte stream decoder: turns an ESC/P2 stream as the driver writes
+// it back into per-colour dot planes, so that tests can check that every
+// dot of a page was printed, and printed once.
+//
+// The decoder models the printer, not the driver: it reads the stream and
+// (optionally) the microweave model resource, nothing else.
+//
+// Stream layers it understands:
+//   - the spooler's packet framing (length word 0x7FFD for a full buffer,
+//     0x8000 + n for a flushed one, word 0 + code word for a marker record),
+//     with the driver's unframed job framing between packets;
+//   - the IEEE 1284.4 exit with its "@EJL" lines;
+//   - remote mode: ESC ( R ... "REMOTE1", two-letter records with a 16-bit
+//     length, up to ESC 00 00 00;
+//   - ESC/P2: every ESC ( X command with its 16-bit length (the 32 KiB
+//     dummy ESC ( d blocks included), ESC @, ESC U, ESC r, ESC EM, ESC +,
+//     ESC $, ESC \, CR, LF, FF, and both ESC i raster forms with raw or
+//     run-length (PackBits) data.
+//
+// Placement. The head position starts at the geometry's start position at
+// every page and moves with every ESC ( v. Line i of an ESC i command for
+// colour code c lands on raster
+//     head position + colour offset(c) + (head start(head) + i) x pitch
+// and dot p of the line on column x + p x dot step, where x is the
+// horizontal position (ESC ( $, 0 after CR and LF, advanced past the printed
+// dots otherwise). LF moves the head down by the ESC + line spacing when
+// the geometry names the page's row resolution. FF ends the page; the next
+// page starts again at the start position. Feeds and positions are converted from the ESC ( U units
+// and dot steps from the ESC ( D spacing when the geometry names the page's
+// resolutions; otherwise both are taken as page rasters and columns.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+namespace qrtools {
+
+// Where one ESC i colour code prints.
+struct EscpColourPlace {
+  int code = 0;          // the colour code as it appears in ESC i
+  int plane = 0;         // plane of the decoded page
+  int head = -1;         // head that carries it (-1: the 14-byte form's count byte tells)
+  int rasterOffset = 0;  // rasters between the head position and the colour's first nozzle
+  bool operator==(const EscpColourPlace&) const = default;
+};
+
+struct EscpGeometry {
+  std::vector<EscpColourPlace> colours;  // codes not listed get a plane of their own, head 0
+  std::vector<int> planeCodes;           // plane -> model colour code (for names and preview)
+  std::vector<int> headStart;            // first virtual nozzle of each head (empty: all 0)
+  int nozzlePitch = 0;   // rasters between adjacent nozzles; 0: from ESC ( D (or 1)
+  int dotStep = 0;       // columns between two dots of a line; 0: from ESC ( D (or 1)
+  int startPosition = 0; // head position at the start of every page, in rasters
+  int columnDpi = 0;     // page resolutions; 0: positions and feeds are already
+  int rowDpi = 0;        //   page columns and rasters, dot step 1
+};
+
+// Reads the colour and head tables of the microweave model resource (type
+// 4000; raw or compressed) for a print mode and paper source, the pitch of
+// its microweave unit `type` (0..3) and the dot step: the ring buffer's
+// repeat R = horizontal dot count / repeat divisor (a pass line holds every
+// R-th column), 1 when that is no repeat the ring buffer accepts (1, 2, 4,
+// 8, 16). Returns 0 or the reader's result code.
+int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t printModeId,
+                     std::uint32_t paperSource, int microweaveType, EscpGeometry* out);
+
+struct EscpDecodeOptions {
+  bool packets = false;  // the stream is the spooler's packet stream
+  std::size_t maxReports = 1000;  // unknown bytes kept (all are counted)
+  int maxColumns = 1 << 20;       // dots beyond these count as outside the page
+  int maxRasters = 1 << 20;
+};
+
+// One decoded plane of a page. Each raster holds one byte per dot up to its
+// last printed column: the OR of the values printed (bits 0-1) and how many
+// times a non-zero value landed there (bits 2-7, saturating at 63).
+struct EscpPlane {
+  int code = 0;   // model colour code (or the stream's code when unmapped)
+  int bits = 0;   // largest bits per dot seen
+  int width = 0;  // columns 0 .. width - 1 hold every dot
+  int height = 0;  // rasters 0 .. height - 1 hold every dot
+  std::vector<std::vector<std::uint8_t>> rows;
+  int at(int x, int y) const;       // the dot's value (0 outside)
+  int timesAt(int x, int y) const;  // times printed (0 outside)
+  void put(int x, int y, int v);    // one more print of value v (x, y >= 0)
+};
+
+struct EscpPage {
+  std::vector<EscpPlane> planes;
+  long long dots = 0;         // non-zero dots placed
+  long long repeated = 0;     // placements on a dot already printed
+  long long outside = 0;      // dots at a negative raster or column, or beyond the limits (not stored)
+  int rasterCommands = 0;
+};
+
+struct EscpReport {
+  std::size_t offset = 0;  // offset in the input
+  std::uint8_t byte = 0;
+  std::string what;
+};
+
+struct EscpDecodeResult {
+  std::vector<EscpPage> pages;           // closed by FF; a last page with dots is kept too
+  std::vector<EscpReport> unknown;       // bytes that start no known command (first maxReports)
+  std::size_t unknownCount = 0;
+  std::vector<EscpReport> errors;        // damaged commands (run-length overrun, truncation)
+  std::map<std::string, int> commands;   // command name -> count
+  std::vector<int> markers;              // marker codes of the packet stream
+  int dummyBlocks = 0;                   // 32 KiB ESC ( d blocks skipped
+  bool ok() const { return unknownCount == 0 && errors.empty(); }
+};
+
+EscpDecodeResult DecodeEscp(const std::uint8_t* data, std::size_t size, const EscpGeometry& geometry,
+                            const EscpDecodeOptions& options = {});
+
+// PackBits decode of one line of exactly n bytes from data[at..limit).
+// Returns the bytes consumed, or -1 when the data ends early or a block
+// runs past n.
+long long UnpackLine(const std::uint8_t* data, std::size_t at, std::size_t limit, std::size_t n,
+                     std::uint8_t* out);
+
+// Preview: the page's inks composited over white, each plane's dots
+// darkening by the ink's colour (by model colour code) and the dot's value;
+// `scale` >= 1 averages scale x scale dots per pixel. RGB, 8 bits.
+struct EscpImage {
+  int width = 0;
+  int height = 0;
+  std::vector<std::uint8_t> rgb;
+};
+EscpImage RenderPreview(const EscpPage& page, int scale);
+
+// PNG file of an RGB image (8 bits per sample, stored deflate blocks).
+std::vector<std::uint8_t> EncodePng(const EscpImage& image);
+
+// Human-readable summary of the decode.
+std::string SummarizeEscp(const EscpDecodeResult& result);
+
+}  // namespace qrtools

@@ -1,0 +1,62 @@
+// Decoder geometry from the microweave model resource (see escp2_decoder.h).
+// Kept apart from the decoder so that the decoder itself needs nothing of
+// the engine's sources.
+#include <algorithm>
+
+#include "microweave/zoth_resource.h"
+#include "tools/lib/escp2_decoder.h"
+#include "tools/lib/zoth_test_host.h"
+
+namespace qrtools {
+
+int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t printModeId,
+                     std::uint32_t paperSource, int microweaveType, EscpGeometry* out) {
+  ZothHost host;
+  host.resources.resources[256] = resource;
+  RSC_IDENTIFIER id{printModeId, paperSource};
+  RSC_Reader* reader = nullptr;
+  if (const int rc = RSC_Constructor(&reader, &id, &host.callbacks)) return rc;
+  const RSC_ICMData* icm = reader->icm;
+  const MLE_RESOURCE* mle = reader->mle;
+  const RSC_ESCData* esc = reader->esc;
+  EscpGeometry g;
+  const int heads = std::max<int>(1, mle->headCount);
+  const int C = icm->colorCount;
+  // Planes: the first head's colours, in the model's order.
+  for (int c = 0; c < C; ++c) g.planeCodes.push_back(icm->colorCodes[c]);
+  // Head starts: nozzle counts of the heads before, less their overlaps.
+  int start = 0;
+  for (int h = 0; h < heads; ++h) {
+    g.headStart.push_back(start);
+    if (mle->headNozzles != nullptr && h < mle->headCount) start += mle->headNozzles[h];
+    if (mle->headOverlap != nullptr && h + 1 < mle->headCount) start -= mle->headOverlap[h];
+  }
+  int pitch = 1;
+  if (microweaveType >= 0 && microweaveType < 4 && mle->unitIndex[microweaveType] >= 0 &&
+      mle->unitIndex[microweaveType] < mle->unitCount)
+    pitch = mle->units[mle->unitIndex[microweaveType]].nozzlePitch;
+  g.nozzlePitch = pitch;
+  const RSC_RBMData* rbm = reader->rbm;
+  const int repeat = rbm->repeatDivisor > 0 ? rbm->dotCount / rbm->repeatDivisor : 0;
+  g.dotStep = (repeat == 1 || repeat == 2 || repeat == 4 || repeat == 8 || repeat == 16) ? repeat : 1;
+  // Colour codes per head (H x C, or C shared by every head with a split
+  // table); the writer may replace a code through its remap table.
+  const bool perHead = icm->split == nullptr;
+  for (int h = 0; h < heads; ++h) {
+    for (int c = 0; c < C; ++c) {
+      const std::uint8_t model = icm->colorCodes[perHead ? h * C + c : c];
+      const int offset = mle->colorNozzleOffset != nullptr ? mle->colorNozzleOffset[c] * pitch : 0;
+      // The last matching remap entry wins, as in the writer.
+      int code = model;
+      if ((esc->escFlags & RSC_ESC_REMAP) != 0 && esc->remap != nullptr)
+        for (int k = 0; k < esc->remap->count; ++k)
+          if (esc->remap->codes[k] == model) code = esc->remap->replacements[k];
+      g.colours.push_back({code, c, perHead ? h : -1, offset});
+    }
+  }
+  RSC_Destructor(reader);
+  *out = std::move(g);
+  return 0;
+}
+
+}  // namespace qrtools
