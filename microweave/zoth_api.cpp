@@ -8,16 +8,23 @@
 #include "microweave/zoth_api.h"
 
 #include "microweave/zoth_core.h"
+#include "microweave/zoth_transform.h"
 
 namespace {
 
 constexpr int kRefused = 801;
 constexpr int kVersion = 807;
 constexpr std::uint8_t kCorePath = 0;
+constexpr std::uint8_t kTransformPath = 1;
 
 ICM_INSTANCE* Core(ZOTH_INSTANCE_DEF* instance) {
   auto* core = reinterpret_cast<ICM_INSTANCE*>(instance);
   return core->path == kCorePath ? core : nullptr;
+}
+
+STM_INSTANCE* Transform(ZOTH_INSTANCE_DEF* instance) {
+  auto* stm = reinterpret_cast<STM_INSTANCE*>(instance);
+  return stm->path == kTransformPath ? stm : nullptr;
 }
 
 }  // namespace
@@ -80,7 +87,14 @@ int ZOTH_StartJob(ZOTH_INSTANCE_DEF** instance, ZOTHS_IDENTIFIER* identifier,
   job.optionValue = option->value;
   job.pixelShift = option->pixel_shift;
   job.optionFlags = option->flags;
-  if ((option->flags & ZOTH_OPTION_TRANSFORM) != 0) return kRefused;
+  if ((option->flags & ZOTH_OPTION_TRANSFORM) != 0) {
+    const RSC_IDENTIFIER ids{id, identifier->paper_source};
+    STM_INSTANCE* stm = nullptr;
+    const int rc = STM_Constructor(&stm, &ids, data, option, value, &callbacks);
+    if (rc != 0) return rc;
+    *instance = reinterpret_cast<ZOTH_INSTANCE_DEF*>(stm);
+    return 0;
+  }
   ICM_INSTANCE* core = nullptr;
   std::int16_t margin[2] = {0, 0};
   const int rc = ICM_StartJob(&core, &job, &callbacks, margin);
@@ -94,17 +108,23 @@ int ZOTH_StartJob(ZOTH_INSTANCE_DEF** instance, ZOTHS_IDENTIFIER* identifier,
 
 void ZOTH_EndJob(ZOTH_INSTANCE_DEF* instance) {
   if (instance == nullptr) return;
-  if (ICM_INSTANCE* core = Core(instance)) ICM_EndJob(core);
+  if (STM_INSTANCE* stm = Transform(instance)) {
+    STM_EndJob(stm);
+  } else if (ICM_INSTANCE* core = Core(instance)) {
+    ICM_EndJob(core);
+  }
 }
 
 int ZOTH_StartPage(ZOTH_INSTANCE_DEF* instance, int left_offset, signed char* colors) {
   if (instance == nullptr) return 1;
+  if (STM_INSTANCE* stm = Transform(instance)) return STM_StartPage(stm, left_offset, colors);
   ICM_INSTANCE* core = Core(instance);
   return core != nullptr ? ICM_StartPage(core, left_offset, colors) : kRefused;
 }
 
 int ZOTH_EndPage(ZOTH_INSTANCE_DEF* instance) {
   if (instance == nullptr) return 2;
+  if (STM_INSTANCE* stm = Transform(instance)) return STM_EndPage(stm);
   ICM_INSTANCE* core = Core(instance);
   return core != nullptr ? ICM_EndPage(core) : kRefused;
 }
@@ -119,23 +139,30 @@ int ZOTH_DrawData(ZOTH_INSTANCE_DEF* instance, ZOTHS_RASTERDATA* raster) {
     record.count = raster->raster_count;
     record.reserved = 0;
   }
+  if (STM_INSTANCE* stm = Transform(instance)) return STM_DrawRasterData(stm, raster != nullptr ? &record : nullptr);
   ICM_INSTANCE* core = Core(instance);
   return core != nullptr ? ICM_DrawData(core, &record) : kRefused;
 }
 
 void ZOTH_AbortJob(ZOTH_INSTANCE_DEF* instance) {
   if (instance == nullptr) return;
-  if (ICM_INSTANCE* core = Core(instance)) ICM_AbortJob(core);
+  if (STM_INSTANCE* stm = Transform(instance)) {
+    STM_AbortJob(stm);
+  } else if (ICM_INSTANCE* core = Core(instance)) {
+    ICM_AbortJob(core);
+  }
 }
 
 int ZOTH_GetValue(ZOTH_INSTANCE_DEF* instance, int id, void* out) {
   if (instance == nullptr || out == nullptr) return 22;
+  if (STM_INSTANCE* stm = Transform(instance)) return STM_GetValue(stm, id, out);
   ICM_INSTANCE* core = Core(instance);
   return core != nullptr ? ICM_GetValue(core, id, out) : 22;
 }
 
 int ZOTH_SetValue(ZOTH_INSTANCE_DEF* instance, int id, void* in) {
   if (instance == nullptr || in == nullptr) return 20;
+  if (STM_INSTANCE* stm = Transform(instance)) return STM_SetValue(stm, id, in);
   ICM_INSTANCE* core = Core(instance);
   return core != nullptr ? ICM_SetValue(core, id, in) : 20;
 }
