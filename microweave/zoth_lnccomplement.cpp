@@ -70,6 +70,7 @@ int LNC_InitWorkArea(LNC_WORK* w, std::int16_t inkCount, std::int16_t headCount,
 }
 
 void LNC_ExitWorkArea(LNC_WORK* w) {
+  if (w == nullptr) return;
   if (PMC_GetOnOff(w->pmc) != 0) PMC_ExitWorkArea(w->pmc, w->common);
   if (NHC_GetOnOff(w->nhc) != 0) NHC_ExitWorkArea(w->nhc);
   if (CMS_GetOnOff(w->cms) != 0) CMS_ExitWorkArea(w->cms);
