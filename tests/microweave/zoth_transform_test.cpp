@@ -11,6 +11,7 @@
 #include "microweave/zoth_escpcommand.h"
 #include "microweave/zoth_transform.h"
 #include "tools/lib/escp2_decoder.h"
+#include "tools/lib/zoth_model_writer.h"
 #include "tools/lib/zoth_test_host.h"
 #include "tools/lib/zoth_transform_writer.h"
 
@@ -453,6 +454,58 @@ TEST(TransformJob, EntryPointsPrintTheImageAtItsPlace) {
     }
   }
   EXPECT_EQ(page.dots, dots);
+}
+
+// Option flag bit 4 adds the model resource and the logic engine: the
+// queries answer from them while the bands still go out unwoven.
+TEST(TransformJob, ValueQueriesFromTheModelResource) {
+  qrtools::ResetZothAlloc();
+  {
+    qrtools::ZothHost host;
+    qrtools::TransformResourceDesc desc;
+    desc.inks = {{5, 0x00}, {6, 0x01}};
+    host.resources.resources[STR_RESOURCE_ID] = qrtools::WriteTransformResource(desc);
+    host.resources.resources[256] = qrtools::WriteZothModel(qrtools::MakeZothPreset(qrtools::ZothPreset::kSinglePass));
+    ZOTHS_IDENTIFIER id{0x21, 1, 1, 4, 0x21};
+    ZOTHS_PRINTDATA_INFO data{4, 400, 2};
+    signed char shifts[32] = {};
+    ZOTHS_OPTION option{0, shifts, ZOTH_OPTION_TRANSFORM | ZOTH_OPTION_VALUE_QUERY};
+    ZOTHS_VALUE value{};
+    ZOTH_INSTANCE_DEF* instance = nullptr;
+    ASSERT_EQ(ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common), 0);
+    EXPECT_EQ(*reinterpret_cast<std::uint8_t*>(instance), 1);  // the transform path
+    ZOTHS_USE_HEAD* use = nullptr;
+    const int useRc = ZOTH_GetValue(instance, 8, &use);
+    EXPECT_TRUE(useRc == 0 ? use != nullptr && use->count > 0 : useRc == STM_ERR_NO_USE_HEAD);
+    std::int32_t minimum = 0;
+    EXPECT_EQ(ZOTH_GetValue(instance, 6, &minimum), ICM_ERR_STATE_GET);  // outside a page
+    std::uint32_t bits = 1;
+    ASSERT_EQ(ZOTH_SetValue(instance, 2, &bits), 0);
+    std::uint32_t unit = 4;
+    ASSERT_EQ(ZOTH_SetValue(instance, 0, &unit), 0);
+    signed char colors[32] = {5, 6};
+    ASSERT_EQ(ZOTH_StartPage(instance, 0, colors), 0);
+    ASSERT_EQ(ZOTH_GetValue(instance, 6, &minimum), 0);
+    ZOTHS_SWITCHING_POSITION sw{};
+    const int swRc = ZOTH_GetValue(instance, 7, &sw);
+    if (swRc == 0) {
+      ASSERT_EQ(sw.count, 2);
+      EXPECT_EQ(sw.positions[0] % 4, 0);  // aligned to the raster unit
+    }
+    if (minimum > 1) {
+      std::uint32_t shorter = static_cast<std::uint32_t>(minimum - 1);
+      EXPECT_EQ(ZOTH_SetValue(instance, 1, &shorter), ICM_ERR_BELOW_MINIMUM);
+    }
+    std::uint8_t line[8] = {0x80, 0, 0, 0, 0, 0, 0, 0x01};
+    unsigned char* planes[1] = {line};
+    ZOTHS_RASTERDATA rd{planes, 4, 1, 0};
+    ASSERT_EQ(ZOTH_DrawData(instance, &rd), 0);
+    ASSERT_EQ(ZOTH_EndPage(instance), 0);
+    ZOTH_EndJob(instance);
+    EXPECT_EQ(host.resources.outstanding, 0);
+    EXPECT_FALSE(host.send.bytes.empty());
+  }
+  EXPECT_EQ(qrtools::ZothAllocState().live, 0);
 }
 
 }  // namespace
