@@ -472,6 +472,15 @@ int CCMN_JudgeSearchLoopEnd(const CCMN_WORK* w, const CCMN_ENGINE* e, std::int32
   return 1;
 }
 
+int CCMN_OpenSearchPass(const CCMN_WORK* w, const CCMN_ENGINE* e, std::int32_t p, CCMN_SEARCH_PASS* out) {
+  std::uint8_t valid = 0;
+  *out = CCMN_SEARCH_PASS{};
+  const int rc = e->headPosAfterPass(e->context, p, &valid, &out->vPos, &out->shifted, &out->passTag);
+  if (rc != 0) return rc;
+  out->done = valid == 0 || CCMN_JudgeSearchLoopEnd(w, e, out->shifted) == 1;
+  return 0;
+}
+
 int CCMN_SetComplateRasterInfo(int ink, int entry, std::int32_t raster, std::int16_t passTag,
                                std::uint8_t cmsType, CCMN_WORK* w) {
   if (w->inkCount == 0) return CCMN_ERR_EMPTY;

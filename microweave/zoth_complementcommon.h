@@ -190,6 +190,17 @@ int CCMN_ConvertVirtualNozzleOffset(const CCMN_WORK* w, const CCMN_ENGINE* e, in
 int CCMN_UpdateLossNozzleInfo(CCMN_WORK* w, const CCMN_ENGINE* e);
 int CCMN_GetNozzleState(const CCMN_WORK* w, int ink, int head, int nozzle, std::uint8_t code);
 int CCMN_JudgeSearchLoopEnd(const CCMN_WORK* w, const CCMN_ENGINE* e, std::int32_t shifted);
+// One pass of a complement search: builds the head table of the pass p
+// passes on (its vertical and shifted positions and tag into the outs) and
+// sets *done when there is no such pass or it lies past every ink's search
+// area.
+struct CCMN_SEARCH_PASS {
+  std::int32_t vPos;
+  std::int32_t shifted;
+  std::int16_t passTag;
+  bool done;
+};
+int CCMN_OpenSearchPass(const CCMN_WORK* w, const CCMN_ENGINE* e, std::int32_t p, CCMN_SEARCH_PASS* out);
 int CCMN_SetComplateRasterInfo(int ink, int entry, std::int32_t raster, std::int16_t passTag,
                                std::uint8_t cmsType, CCMN_WORK* w);
 void CCMN_ResetLossPattern(CCMN_WORK* w, int ink, int entry);

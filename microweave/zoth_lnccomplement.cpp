@@ -86,13 +86,12 @@ int LNC_Proc(LNC_WORK* w, const LNC_RESOURCE_AREA* area, const CCMN_ENGINE* e) {
   CCMN_ResetComplateRasterInfo(c);
   const bool cmsOn = CMS_GetOnOff(w->cms) != 0;
   for (std::int32_t p = 0;; ++p) {
-    std::uint8_t valid = 0;
-    std::int32_t vPos = 0;
-    std::int32_t shifted = 0;
-    std::int16_t passTag = 0;
-    int rc = e->headPosAfterPass(e->context, p, &valid, &vPos, &shifted, &passTag);
+    CCMN_SEARCH_PASS pass{};
+    int rc = CCMN_OpenSearchPass(c, e, p, &pass);
     if (rc != 0) return rc;
-    if (valid == 0 || CCMN_JudgeSearchLoopEnd(c, e, shifted) == 1) break;
+    if (pass.done) break;
+    const std::int32_t vPos = pass.vPos;
+    const std::int16_t passTag = pass.passTag;
     if (p >= c->complementPassMax) return LNC_ERR_SEARCH;
     CCMN_SetVirtualHeadPos(c, p, vPos);
     CCMN_CollectHeadInfo(e, c);

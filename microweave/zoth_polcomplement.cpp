@@ -170,13 +170,13 @@ int BuildLayers(const PMC_RESOURCE* rsc, CCMN_WORK* c, int f, int j, Layers* s) 
 int PMC_Proc(PMC_WORK* w, const PMC_RESOURCE* rsc, CCMN_WORK* c, const CCMN_ENGINE* e, std::uint8_t cmsOn) {
   if (rsc == nullptr) return PMC_ERR_TABLE;
   for (std::int32_t p = 0;; ++p) {
-    std::uint8_t valid = 0;
-    std::int32_t vPos = 0;
-    std::int32_t shifted = 0;
-    std::int16_t passTag = 0;
-    int rc = e->headPosAfterPass(e->context, p, &valid, &vPos, &shifted, &passTag);
+    CCMN_SEARCH_PASS pass{};
+    int rc = CCMN_OpenSearchPass(c, e, p, &pass);
     if (rc != 0) return rc;
-    if (valid == 0 || CCMN_JudgeSearchLoopEnd(c, e, shifted) == 1) return PMC_SetPMCInfo(e, w, rsc, c, cmsOn);
+    if (pass.done) return PMC_SetPMCInfo(e, w, rsc, c, cmsOn);
+    const std::int32_t vPos = pass.vPos;
+    const std::int32_t shifted = pass.shifted;
+    const std::int16_t passTag = pass.passTag;
     CCMN_CollectHeadInfo(e, c);
     for (int f = 0; f < c->inkCount; ++f) {
       const int off = e->offsetNozzle(e->context, f);
