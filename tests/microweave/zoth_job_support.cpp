@@ -149,7 +149,7 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
   long long expected = 0;
   const qrtools::EscpPage empty;
   const qrtools::EscpPage& got = decoded.pages.empty() ? empty : decoded.pages[0];
-  EXPECT_EQ(got.repeated, 0);
+  EXPECT_EQ(got.repeated, 0) << qrtools::SummarizeEscp(decoded);
   EXPECT_EQ(got.outside, 0);
   for (int p = 0; p < page.planes; ++p) {
     const int code = mode.colorCodes[p];
@@ -173,7 +173,7 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
       }
     }
   }
-  EXPECT_EQ(got.dots, expected);
+  EXPECT_EQ(got.dots, expected) << qrtools::SummarizeEscp(decoded);
   // Dots printed where the page has none.
   for (int p = 0; p < page.planes; ++p) {
     for (const qrtools::EscpPlane& plane : got.planes) {
