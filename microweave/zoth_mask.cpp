@@ -252,6 +252,7 @@ class Builder {
       set->kindFlags = kind.flags;
       const int rc = BuildOne(set, kind, L);
       if (rc != 0) return rc;
+      if (set->pattern != nullptr) set->variantSize = set->rowCount * set->rowWidth;
     }
     return 0;
   }

@@ -77,6 +77,8 @@ struct PMM_POLMaskSet {
   std::int32_t rowWidth;     // bytes
   std::int32_t rowCount;     // -1 until built
   std::int32_t patternSize;  // bytes of the pattern (all variants)
+  std::int32_t variantSize;  // bytes of one variant's rows: rowCount x rowWidth
+                             // (a gradation pattern holds one per variant)
   std::uint8_t* pattern;
   std::uint8_t* inverse;     // complements, or the bit-flag second pattern
   // Filled by the core's mask positioning, read by PMM_GetPOLMaskGrad.

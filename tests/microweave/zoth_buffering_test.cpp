@@ -228,6 +228,9 @@ TEST_F(RingTest, ConstructionCodes) {
   EXPECT_EQ(Build(2, 1, 1, 4), RBM_ERR_UNSUPPORTED);  // (2, 1)
   EXPECT_EQ(Build(1, 1, 3, 4), RBM_ERR_UNSUPPORTED);  // 3 bits
   EXPECT_EQ(Build(1, 1, 1, 0), RBM_ERR_UNSUPPORTED);  // empty line
+  // A ring whose bytes do not fit the allocator's size: S x N x O > 2^31 - 1.
+  EXPECT_EQ(Build(1, 4, 1, 30000, 1, 20000), RBM_ERR_UNSUPPORTED);
+  EXPECT_EQ(Build(1, 1, 1, 4, 1, 0), RBM_ERR_UNSUPPORTED);  // no ring rasters
   rbm_.repeatDivisor = 0;
   RBM_RasterBuffer* b = nullptr;
   std::int32_t s = 0;

@@ -206,6 +206,7 @@ TEST_F(MaskTest, GradationSpreadAndVariants) {
   ASSERT_EQ(Alloc(), 0);
   const PMM_POLMaskSet& s = Set(0);
   ASSERT_EQ(s.patternSize, 2 * 4 * 64);
+  EXPECT_EQ(s.variantSize, 4 * 64);  // a pass class selects one of the two
   // B[0] = 26: variant 0 rotates word 0 (bit 63) by 52 -> bit 11; variant 1 by
   // (26 + 3) x 2 = 58 -> bit 5. Row 1 (position 9, B[9]) starts from word 1.
   std::uint8_t b[64];
@@ -454,6 +455,42 @@ TEST_F(MaskTest, MaskByteOfANozzle) {
   EXPECT_EQ(PMM_GetPOLMaskGrad(&schedule_, &job_.pol, kinds_.data(), 0, 0, 7, &mark, &byte), 0);
   EXPECT_EQ(mark, 0x83);
   EXPECT_EQ(byte, 0x44);  // mark 3 (low 7 bits): second table at 3 mod 2
+}
+
+// Damaged mode data: an index or table the mode names that is not there.
+TEST_F(MaskTest, DamagedMaskDataIsRefused) {
+  std::uint8_t th[4] = {1, 2, 3, 4};
+  RSC_Matrix m{2, 2, th};
+  RSC_Matrix empty{0, 2, th};
+  std::uint8_t rows[2] = {1, 2};
+  RSC_BitFlagTable t{1, 2, rows, nullptr};
+  std::int16_t values[2] = {10, 20};
+  RSC_POLMatrixRef badMatrix{1, 1, 1}, goodMatrix{1, 0, 1};
+  RSC_POLTableRef badTable{1, 3};
+  struct Case {
+    const char* what;
+    RSC_POLMaskKind kind;
+    RSC_Matrix* matrix;
+    std::int16_t assignment;
+  } cases[] = {
+      {"matrix index", K(0x0040, 2, values, &badMatrix), &m, 0},
+      {"matrix without columns", K(0x0040, 2, values, &goodMatrix), &empty, 0},
+      {"matrix rows without thresholds", K(0x0040, 2, nullptr, &goodMatrix), &m, 0},
+      {"bit-flag table index", K(0x0200, 1, nullptr, nullptr, nullptr, &badTable), &m, 0},
+      {"rotating word without start word", K(0x0004, 4), &m, 0},
+      {"assignment beyond the kinds", K(0x0004, 4), &m, 3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PMM_Free_POLMask(&job_, &host_.callbacks);
+    icm_.matrices = c.matrix;
+    icm_.matrixCount = 1;
+    icm_.bitFlagTables = &t;
+    icm_.bitFlagTableCount = 1;
+    Kinds({c.kind});
+    assign_[0] = c.assignment;
+    EXPECT_EQ(Alloc(), PMM_ERR_BAD_DATA);
+  }
 }
 
 }  // namespace
