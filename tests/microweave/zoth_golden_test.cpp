@@ -123,41 +123,38 @@ const Bytes kCR = {0x0D};
 // not sent. The ring slot of a 2-byte line is floor((2 + 1 - 2 + 4) / 1) + 2
 // = 7 bytes (alignment 2 x 2 x 1 = 4).
 
-TEST(ZothGolden, SinglePassRawWithOddExtentPadded) {
-  // Threshold 0: never compressed. Rasters 0 and 2 use only their first
-  // byte: 6 trailing blank bytes in the 7-byte slot, so n = 7 - 6 = 1, sent
-  // as 2 bytes with a zero byte added; raster 1 and 3 blank (zero lines).
-  const Bytes got = RunPage(Model(4, 1, {4}, 4, 0),
-                        {{0xC0, 0x00}, {0x00, 0x00}, {0x12, 0x00}, {0x00, 0x00},
-                         {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}});
-  const Bytes want = Cat({kInit, Feed(3), Head(0, 2, 4),
-                          {0xC0, 0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00}, kCR});
-  EXPECT_EQ(got, want);
-}
-
-TEST(ZothGolden, SinglePassThresholdThreeStaysRaw) {
-  // Threshold +3, n = 2 (raster 2 ends with 0xAB: 5 trailing blanks), m = 4:
-  // raw 8 bytes. Predicted: "AA AA" is shorter than T, a 2-byte literal
-  // 01 AA AA (3 bytes); the zero line likewise 01 00 00 (3); after two lines
-  // the sum 6, after three 9 > 8: not compressed, k = 0.
-  const Bytes got = RunPage(Model(4, 1, {4}, 4, 3),
-                        {{0xAA, 0xAA}, {0x00, 0x00}, {0xAA, 0xAB}, {0x00, 0x00},
-                         {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}});
-  const Bytes want = Cat({kInit, Feed(3), Head(0, 2, 4),
-                          {0xAA, 0xAA, 0x00, 0x00, 0xAA, 0xAB, 0x00, 0x00}, kCR});
-  EXPECT_EQ(got, want);
-}
-
-TEST(ZothGolden, SinglePassThresholdOneTieCompresses) {
-  // Threshold +1: "AA AA" is a run FF AA (2 bytes), the zero line FF 00 (2):
-  // predicted 8 = raw 8, a tie compresses (k = 1); the zero lines repeat the
-  // encoded trial line FF 00.
-  const Bytes got = RunPage(Model(4, 1, {4}, 4, 1),
-                        {{0xAA, 0xAA}, {0x00, 0x00}, {0xAA, 0xAA}, {0x00, 0x00},
-                         {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}, {0x00, 0x00}});
-  const Bytes want = Cat({kInit, Feed(3), Head(1, 2, 4),
-                          {0xFF, 0xAA, 0xFF, 0x00, 0xFF, 0xAA, 0xFF, 0x00}, kCR});
-  EXPECT_EQ(got, want);
+TEST(ZothGolden, SinglePass) {
+  const Bytes zero = {0x00, 0x00};
+  struct Case {
+    const char* what;
+    int threshold;
+    std::vector<Bytes> lines;  // rasters 0..3 (4..7 blank)
+    Bytes want;                // after the initialising commands and the feed
+  };
+  const Case cases[] = {
+      // Threshold 0: never compressed. Rasters 0 and 2 use only their first
+      // byte: 6 trailing blank bytes in the 7-byte slot, so n = 7 - 6 = 1,
+      // sent as 2 bytes with a zero byte added; rasters 1 and 3 blank.
+      {"raw, odd extent padded", 0, {{0xC0, 0x00}, zero, {0x12, 0x00}, zero},
+       Cat({Head(0, 2, 4), {0xC0, 0x00, 0x00, 0x00, 0x12, 0x00, 0x00, 0x00}, kCR})},
+      // Threshold +3, n = 2 (raster 2 ends with AB: 5 trailing blanks),
+      // m = 4: raw 8 bytes. Predicted: "AA AA" is shorter than T, a literal
+      // 01 AA AA (3 bytes); the zero line likewise 01 00 00 (3); after three
+      // lines 9 > 8: not compressed, k = 0.
+      {"threshold 3 stays raw", 3, {{0xAA, 0xAA}, zero, {0xAA, 0xAB}, zero},
+       Cat({Head(0, 2, 4), {0xAA, 0xAA, 0x00, 0x00, 0xAA, 0xAB, 0x00, 0x00}, kCR})},
+      // Threshold +1: "AA AA" is a run FF AA (2 bytes), the zero line FF 00
+      // (2): predicted 8 = raw 8, a tie compresses (k = 1); the zero lines
+      // repeat the encoded trial line FF 00.
+      {"threshold 1 tie compresses", 1, {{0xAA, 0xAA}, zero, {0xAA, 0xAA}, zero},
+       Cat({Head(1, 2, 4), {0xFF, 0xAA, 0xFF, 0x00, 0xFF, 0xAA, 0xFF, 0x00}, kCR})},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<Bytes> lines = c.lines;
+    lines.resize(8, zero);
+    EXPECT_EQ(RunPage(Model(4, 1, {4}, 4, c.threshold), lines), Cat({kInit, Feed(3), c.want}));
+  }
 }
 
 TEST(ZothGolden, TwoPassInterleave) {
