@@ -48,14 +48,31 @@ struct JobCase {
   bool pairs = false;
   bool gaps = true;
   int bytesPerLine = 5;
+  int repeatDivisor = 0;  // 0: the preset's (720 / divisor = R)
+  bool fourPasses = false;  // the single-pass head printing every raster in 4 passes (R = O = 4)
 };
+
+// Every raster printed by four passes at the same position, each pass
+// taking every fourth dot column (its copy of the ring): R = O = 4.
+void MakeFourPasses(qrtools::ZothModelDesc& model) {
+  qrtools::ZothModeDesc& mode = model.modes[0];
+  mode.overlap = 4;
+  mode.cyclePasses = 4;
+  mode.repeatDivisor = 180;
+  qrtools::ZothLayerDesc& layer = model.units[0].layers[0];
+  layer.feeds = {0, 0, 0, 32};
+  layer.ranges = {{0, 32}, {0, 32}, {0, 32}, {0, 32}};
+  layer.groups = {1, 2, 3, 4};
+}
 
 class ZothJobTable : public ZothJobTest, public ::testing::WithParamInterface<JobCase> {};
 
 TEST_P(ZothJobTable, EveryDotPrintedOnce) {
   const JobCase& c = GetParam();
   qrtools::ZothModelDesc model = zoth_test::JobModel(c.preset);
+  if (c.fourPasses) MakeFourPasses(model);
   qrtools::ZothModeDesc& mode = model.modes[0];
+  if (c.repeatDivisor != 0) mode.repeatDivisor = static_cast<std::int16_t>(c.repeatDivisor);
   mode.bitsPerPixel = static_cast<std::int16_t>(c.bits);
   mode.runLength = static_cast<std::int8_t>(c.threshold);
   if (c.longForm) mode.escFlags |= 0x4;
@@ -75,7 +92,8 @@ TEST_P(ZothJobTable, EveryDotPrintedOnce) {
 
 // The presets whose plans cover every raster (repeat R, overlap O): single
 // pass (1, 1), two-pass interleave (1, 1) at pitch 2, two-pass overlap with
-// rotating-word masks (2, 2) and with a bit-flag mask; each with 1 and 2
+// rotating-word masks (2, 2), four passes (4, 4), and two passes
+// with a bit-flag mask; each with 1 and 2
 // bits, thresholds 0, +3 and -3 and both ESC i forms, while the left
 // offset (0, 3, 13), the ignore counts (preset, 0, 3), the resource form,
 // pairs of rasters, gaps and the line width (odd and even) rotate.
@@ -83,11 +101,14 @@ std::vector<JobCase> MakeJobs() {
   struct Preset {
     const char* name;
     ZothPreset preset;
+    int repeatDivisor;
+    bool fourPasses;
   };
-  const Preset presets[] = {{"single", ZothPreset::kSinglePass},
-                            {"interleave", ZothPreset::kInterleave2},
-                            {"overlap", ZothPreset::kOverlap2},
-                            {"bit_flag", ZothPreset::kBitFlagMask}};
+  const Preset presets[] = {{"single", ZothPreset::kSinglePass, 0, false},
+                            {"interleave", ZothPreset::kInterleave2, 0, false},
+                            {"overlap", ZothPreset::kOverlap2, 0, false},
+                            {"four_pass", ZothPreset::kSinglePass, 0, true},
+                            {"bit_flag", ZothPreset::kBitFlagMask, 0, false}};
   static std::vector<std::string> names;
   std::vector<JobCase> jobs;
   int k = 0;
@@ -97,6 +118,8 @@ std::vector<JobCase> MakeJobs() {
         for (bool longForm : {false, true}) {
           JobCase c;
           c.preset = p.preset;
+          c.repeatDivisor = p.repeatDivisor;
+          c.fourPasses = p.fourPasses;
           c.bits = bits;
           c.threshold = threshold;
           c.longForm = longForm;
