@@ -68,13 +68,14 @@ qrtools::ZothModelDesc Model(int nozzles, int pitch, std::vector<std::int16_t> f
 }
 
 // Runs one page of `lines` (2 bytes each) through the entry points.
-Bytes RunPage(const qrtools::ZothModelDesc& model, std::vector<Bytes> lines) {
+Bytes RunPage(const qrtools::ZothModelDesc& model, std::vector<Bytes> lines, std::uint32_t source = 1,
+              std::uint32_t flags = ZOTH_OPTION_VALUE_QUERY, std::vector<int>* flushes = nullptr) {
   qrtools::ResetZothAlloc();
   qrtools::ZothHost host;
   host.resources.resources[256] = qrtools::WriteZothModel(model);
-  ZOTHS_IDENTIFIER id{0x21, 1, 1, 4, 0x21};
+  ZOTHS_IDENTIFIER id{0x21, source, 1, 4, 0x21};
   ZOTHS_PRINTDATA_INFO data{2, static_cast<std::int32_t>(lines.size()), 1};
-  ZOTHS_OPTION option{0, nullptr, ZOTH_OPTION_VALUE_QUERY};
+  ZOTHS_OPTION option{0, nullptr, flags};
   ZOTHS_VALUE value{};
   ZOTH_INSTANCE_DEF* instance = nullptr;
   EXPECT_EQ(ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common), 0);
@@ -89,6 +90,9 @@ Bytes RunPage(const qrtools::ZothModelDesc& model, std::vector<Bytes> lines) {
   EXPECT_EQ(ZOTH_EndPage(instance), 0);
   ZOTH_EndJob(instance);
   EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+  if (flushes != nullptr) {
+    for (const auto& call : host.send.calls) flushes->push_back(call.flush);
+  }
   return host.send.bytes;
 }
 
@@ -175,6 +179,32 @@ TEST(ZothGolden, TwoPassInterleave) {
                           Feed(3), Head(0, 2, 2), {0x55, 0x00, 0x00, 0x0C}, kCR,     //
                           Feed(1), Head(0, 2, 2), {0x66, 0x00, 0x88, 0x00}, kCR});
   EXPECT_EQ(got, want);
+}
+
+TEST(ZothGolden, TopPositionCommand) {
+  // Paper source 2 with the mode's top-position function flag: ESC ( d
+  // (with flush) after the feed to the first pass, sent right after the
+  // initialising commands with option bit 0, else when the first raster
+  // with dots is stored; here both come before the first pass, so the
+  // stream is the same. The pass itself then needs no feed.
+  qrtools::ZothModelDesc model = Model(4, 1, {4}, 4, 0);
+  model.modes[0].sourceMask = 0x4;
+  model.modes[0].extraFlags = 0x4;
+  const Bytes zero = {0x00, 0x00};
+  std::vector<Bytes> lines = {zero, {0x30, 0x00}, zero, zero, zero, zero, zero, zero};
+  const Bytes top = {0x1B, 0x28, 0x64, 0x01, 0x00, 0x00};
+  const Bytes want = Cat({kInit, Feed(3), top, Head(0, 2, 4), {0x00, 0x00, 0x30, 0x00, 0x00, 0x00, 0x00, 0x00}, kCR});
+  for (std::uint32_t flags : {std::uint32_t{ZOTH_OPTION_VALUE_QUERY}, std::uint32_t{ZOTH_OPTION_VALUE_QUERY | ZOTH_OPTION_TOP_POSITION}}) {
+    SCOPED_TRACE(flags);
+    std::vector<int> flushes;
+    EXPECT_EQ(RunPage(model, lines, 2, flags, &flushes), want);
+    // ESC ( D, ( m, ( e, ( v, ( d, ESC i, the data, CR: flush only with
+    // ESC ( d and CR.
+    ASSERT_GE(flushes.size(), 5u);
+    EXPECT_EQ(flushes[4], 1);
+    EXPECT_EQ(flushes.back(), 1);
+    EXPECT_EQ(flushes[3], 0);
+  }
 }
 
 }  // namespace
