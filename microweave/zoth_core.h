@@ -69,6 +69,10 @@ enum : int {
   ICM_ERR_PASS_LOOP = 80,       // re-planned start before the pass position; a
                                 // cell whose rows announce more lines than its head has
   ICM_ERR_RASTER_UNIT = 81,
+  // A nozzle of the pass prints a page raster the ring no longer (or not
+  // yet) holds: the print mode's ring is shorter than its passes reach
+  // (colour offsets included). Refused instead of losing the dots.
+  ICM_ERR_RING_REACH = 83,
   ICM_ERR_BELOW_MINIMUM = 82,
   ICM_ERR_NO_USE_HEAD = 93,
   // Refused job arguments (the job-start range of the interface).

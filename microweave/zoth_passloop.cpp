@@ -46,10 +46,18 @@ struct Cell {
 
 constexpr int kStopWalk = -1;
 
-bool InRing(const ICM_INSTANCE* in, std::int32_t raster) {
+// Whether a raster a nozzle prints can be read from the ring: 1 yes; 0 no,
+// it lies outside the page (blank); -1 no, it is a page raster that is not
+// (or no longer) in the ring, which a print mode whose ring is shorter than
+// its passes reach would cause: its dots would be lost.
+int InRing(const ICM_INSTANCE* in, std::int32_t raster) {
   const std::int64_t N = in->icm->ringRasters;
-  return raster >= 0 && raster < in->rastersStored &&
-         static_cast<std::int64_t>(raster) >= static_cast<std::int64_t>(in->rastersStored) - N;
+  if (raster < 0 || raster >= in->workingLength) return 0;
+  if (raster < in->rastersStored &&
+      static_cast<std::int64_t>(raster) >= static_cast<std::int64_t>(in->rastersStored) - N) {
+    return 1;
+  }
+  return -1;
 }
 
 int ValidMark(std::uint8_t byte) {
@@ -119,7 +127,10 @@ int IsBlank(ICM_INSTANCE* in, int slot, int head, bool* blank, std::int32_t* lea
     const int c = info->infoCode1 - 1;
     std::int32_t raster = info->firstRaster + info->infoPitch * (info->dotShift + info->firstNozzle);
     for (int k = info->firstNozzle; k < info->endNozzle; ++k, raster += info->infoPitch) {
-      if (info->marks[k - info->firstNozzle] == 0 || !InRing(in, raster)) continue;
+      if (info->marks[k - info->firstNozzle] == 0) continue;
+      const int ring = InRing(in, raster);
+      if (ring < 0) return ICM_ERR_RING_REACH;
+      if (ring == 0) continue;
       std::int32_t f = 0;
       std::int32_t t = 0;
       if (RBM_GetSpacesize(in->ring, raster, plane, 0, c, &f, &t) == 0) continue;
@@ -336,7 +347,9 @@ int GetLine(ICM_INSTANCE* in, const Cell& cell, const LineRef& ref, bool mask,
             const std::uint8_t** out) {
   *out = nullptr;
   if (ref.info == nullptr || ValidMark(ref.info->marks[ref.index]) == 0) return 0;
-  if (!InRing(in, ref.raster)) return 0;
+  const int ring = InRing(in, ref.raster);
+  if (ring < 0) return ICM_ERR_RING_REACH;
+  if (ring == 0) return 0;
   std::uint8_t* addr = nullptr;
   if (RBM_GetRasterdata(in->ring, ref.raster, ref.plane, 0, cell.copy, &addr) == 0) return 0;
   const std::uint8_t* src = addr + cell.offset;
