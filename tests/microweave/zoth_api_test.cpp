@@ -87,8 +87,8 @@ TEST_F(ZothApiTest, IdentifierVersions) {
 TEST_F(ZothApiTest, OptionFlagsAndRequiredCallbacks) {
   option_.flags = ZOTH_OPTION_RESERVED;
   EXPECT_EQ(Start(), 801);
-  option_.flags = ZOTH_OPTION_TRANSFORM;  // the transform path is not built
-  EXPECT_EQ(Start(), 801);
+  option_.flags = ZOTH_OPTION_TRANSFORM;  // the transform path needs the pixel shifts
+  EXPECT_EQ(Start(), 602);
   option_.flags = ZOTH_OPTION_HEAD_HEIGHT;  // would read the logic engine before it exists
   EXPECT_EQ(Start(), 801);
   option_.flags = ZOTH_OPTION_VALUE_QUERY;
