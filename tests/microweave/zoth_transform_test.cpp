@@ -335,6 +335,30 @@ TEST_F(TransformTest, StateAndRecordCodes) {
   EXPECT_NE(qrtools::ZothAllocState().live, 0);
 }
 
+TEST_F(TransformTest, AbortAndJobEndReleaseInEveryState) {
+  // Abort in state 1 and inside a page destroys the instance.
+  for (int inPage = 0; inPage < 2; ++inPage) {
+    ASSERT_EQ(Build(2, 2), 0);
+    Set(2, 1);
+    if (inPage != 0) {
+      ASSERT_EQ(STM_StartPage(in_, 0, colors_), 0);
+    }
+    STM_AbortJob(in_);
+    in_ = nullptr;
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0) << inPage;
+  }
+  // The job end inside a page (rasters pending) ends the page first and
+  // releases everything without sending the pending band.
+  ASSERT_EQ(Build(2, 2), 0);
+  Set(2, 1);
+  ASSERT_EQ(STM_StartPage(in_, 0, colors_), 0);
+  ASSERT_EQ(Draw(0, {1, 0, 0, 0}), 0);
+  STM_EndJob(in_);
+  in_ = nullptr;
+  EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+  EXPECT_TRUE(host_.send.bytes.empty());
+}
+
 TEST_F(TransformTest, ValueQueriesWithoutTheModelResource) {
   ASSERT_EQ(Build(2, 2), 0);
   std::int32_t v[3] = {};
