@@ -562,4 +562,56 @@ TEST_F(LossComplementTest, GeometryConversionsAndBoundedAccessors) {
   EXPECT_EQ(CCMN_GetComplateRasterNum(c, 0), 8);
 }
 
+// Split nozzle lines (m = 2 sub-lines): sub-line codes by head, line and
+// sub-line: head 0 {10 11 | 20 21}, head 1 {12 13 | 22 23}; ink 0 prints on
+// line 1, ink 1 on line 0.
+TEST_F(LossComplementTest, SplitLinesConvertThroughTheSubLineCodes) {
+  std::uint8_t sub[8] = {0x10, 0x11, 0x20, 0x21, 0x12, 0x13, 0x22, 0x23};
+  std::int16_t inkLine[2] = {1, 0};
+  CCMN_SPLIT_TABLE split{2, sub, inkLine};
+  std::int16_t rows[2] = {0, 1};
+  CCMN_INK_LAYOUT layout{rows, codes_, 1, 2, 2, 1};
+  LNC_SetOnOff(4, lnc_);
+  ASSERT_EQ(LNC_SetLossNozzleMax(8, lnc_), 0);
+  ASSERT_EQ(LNC_InitWorkArea(lnc_, 2, 2, 2, &layout, 1, &split, nullptr, nullptr), 0);
+  CCMN_WORK* c = Common();
+  std::int16_t ink = -1;
+  // 21 at position 3: line (3 / 2) mod 2 = 1 -> ink 0; 12 at 4: line 0 -> ink 1.
+  ASSERT_EQ(CCMN_ConvertInputInkIndex(c, 0x21, &ink), 0);
+  EXPECT_EQ(ink, 0);
+  ASSERT_EQ(CCMN_ConvertInputInkIndex(c, 0x12, &ink), 0);
+  EXPECT_EQ(ink, 1);
+  EXPECT_EQ(CCMN_ConvertInputInkIndex(c, 0x30, &ink), CCMN_ERR_NO_INK);
+  EXPECT_EQ(CCMN_ConvertColorCode(c, 0), 0x20);  // sub-line codes[2 x line 1]
+  // Head 1 nozzle 3 of code 13 (position 5, sub-line 1, ink 1): pitch 2 x
+  // (2 x 3 + head offset 4 + 1) = 22.
+  std::int16_t offset = 0;
+  ASSERT_EQ(CCMN_ConvertVirtualNozzleOffset(c, &engine_.view, 1, 3, 0x13, &offset), 0);
+  EXPECT_EQ(offset, 22);
+  // Virtual nozzle 5 of ink 0: head 1 (start 4), 1 past its start: nozzle
+  // 1 / 2 = 0, code sub[(1 mod 2) + (1 x 2 + 1) x 2] = sub[7] = 23.
+  CCMN_CollectHeadInfo(&engine_.view, c);
+  std::uint8_t overlap = 0;
+  CCMN_REAL_NOZZLE first{};
+  CCMN_REAL_NOZZLE second{};
+  ASSERT_EQ(CCMN_ConvertRealNozzleInfo(c, &engine_.view, 0, 5, &overlap, &first, &second), 0);
+  EXPECT_EQ(first.head, 1);
+  EXPECT_EQ(first.nozzle, 0);
+  EXPECT_EQ(first.colorCode, 0x23);
+  // The report: nozzles are counted per sub-line (4 / 2 = 2 per head).
+  report_ = {{1, 0x13, 1, 1}};
+  Report();
+  ASSERT_EQ(LNC_UpdateLossNozzleInfo(lnc_, &engine_.view), 0);
+  ASSERT_EQ(CCMN_GetLossNozzleNum(c, 1), 1);
+  EXPECT_EQ(CCMN_GetLossNozzleOffset(c, 1, 0), 2 * (2 * 1 + 4 + 1));
+  report_ = {{0, 0x13, 2, 1}};
+  Report();
+  EXPECT_EQ(LNC_UpdateLossNozzleInfo(lnc_, &engine_.view), CCMN_ERR_REPORT_NOZZLE);
+  report_ = {{0, 0x30, 0, 1}};
+  Report();
+  EXPECT_EQ(LNC_UpdateLossNozzleInfo(lnc_, &engine_.view), CCMN_ERR_REPORT_COLOR);
+  split.factor = 0;
+  EXPECT_EQ(LNC_UpdateLossNozzleInfo(lnc_, &engine_.view), CCMN_ERR_EMPTY);
+}
+
 }  // namespace
