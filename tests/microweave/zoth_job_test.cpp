@@ -23,6 +23,25 @@ class ZothJobTest : public ::testing::Test {
   qrtools::ZothHost host_;
 };
 
+TEST_F(ZothJobTest, RollPaperPrintsEveryDotOnce) {
+  // The core's roll page length: the page end stops padding after the data
+  // and still prints every pass that carries a dot.
+  for (ZothPreset preset : {ZothPreset::kSinglePass, ZothPreset::kInterleave2, ZothPreset::kOverlap2}) {
+    SCOPED_TRACE(qrtools::ZothPresetName(preset));
+    qrtools::ResetZothAlloc();
+    qrtools::ZothHost host;
+    const qrtools::ZothModelDesc model = zoth_test::JobModel(preset);
+    const zoth_test::PageImage page = zoth_test::MakePage(4, 200, 6, 2, 17);
+    JobOptions o;
+    o.paperSource = 3;
+    o.pageLength = 21543311;
+    o.leftOffset = 3;
+    const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host);
+    zoth_test::ExpectEveryDotOnce(model, page, o, run);
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+  }
+}
+
 TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
   const qrtools::ZothModelDesc model = zoth_test::JobModel(ZothPreset::kSinglePass);
   const zoth_test::PageImage page = zoth_test::MakePage(4, 140, 5, 2, 7);
