@@ -414,70 +414,74 @@ TEST_F(TransformTest, LayerInkCodes) {
 // planes at 2 bits, left offset 13, four lines per band, run-length
 // threshold 3; the stream decodes back to the image, shifted by 13 dots.
 TEST(TransformJob, EntryPointsPrintTheImageAtItsPlace) {
-  qrtools::ResetZothAlloc();
-  qrtools::ZothHost host;
-  qrtools::TransformResourceDesc desc;
-  desc.lineNum = 4;
-  desc.rle = 3;
-  desc.inks = {{5, 0x02}, {6, 0x01}};
-  host.resources.resources[STR_RESOURCE_ID] = qrtools::WriteTransformResource(desc);
-  constexpr int kBytes = 6;
-  constexpr int kRasters = 19;
-  ZOTHS_IDENTIFIER id{3, 0, 1, 4, 3};
-  ZOTHS_PRINTDATA_INFO data{kBytes, 40, 2};
-  signed char shifts[32] = {};
-  ZOTHS_OPTION option{0, shifts, ZOTH_OPTION_TRANSFORM};
-  ZOTHS_VALUE value{};
-  ZOTH_INSTANCE_DEF* instance = nullptr;
-  ASSERT_EQ(ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common), 0);
-  std::uint32_t bits = 2;
-  ASSERT_EQ(ZOTH_SetValue(instance, 2, &bits), 0);
-  signed char colors[32] = {6, 5};
-  ASSERT_EQ(ZOTH_StartPage(instance, 13, colors), 0);
-  // Image: raster r, plane p; rasters 5-8 blank (a whole band), 12 absent
-  // (a jump), plane 1 blank on odd rasters; run-like and noisy lines.
-  std::mt19937 rng(7);
-  std::vector<Bytes> image(kRasters, Bytes(2 * kBytes, 0));
-  for (int r = 0; r < kRasters; ++r) {
-    if ((r >= 4 && r < 8) || r == 12) continue;
-    for (int b = 0; b < 2 * kBytes; ++b) {
-      if (b >= kBytes && (r & 1) != 0) continue;
-      image[r][b] = r % 3 == 0 ? 0xAA : static_cast<std::uint8_t>(rng() & (b % 4 == 0 ? 0x00 : 0xFF));
-    }
-  }
-  for (int r = 0; r < kRasters; ++r) {
-    if (r == 12) continue;
-    unsigned char* planes[1] = {image[r].data()};
-    ZOTHS_RASTERDATA rd{planes, kBytes, 1, r};
-    ASSERT_EQ(ZOTH_DrawData(instance, &rd), 0) << r;
-  }
-  ASSERT_EQ(ZOTH_EndPage(instance), 0);
-  ZOTH_EndJob(instance);
-  EXPECT_EQ(qrtools::ZothAllocState().live, 0);
-
-  qrtools::EscpGeometry geometry;
-  geometry.colours = {{0x01, 0, 0, 0}, {0x02, 1, 0, 0}};  // plane 0 = code 6, plane 1 = code 5
-  geometry.nozzlePitch = 1;
-  geometry.dotStep = 1;
-  const qrtools::EscpDecodeResult result =
-      qrtools::DecodeEscp(host.send.bytes.data(), host.send.bytes.size(), geometry);
-  ASSERT_TRUE(result.ok()) << qrtools::SummarizeEscp(result);
-  ASSERT_EQ(result.pages.size(), 1u);
-  const qrtools::EscpPage& page = result.pages[0];
-  EXPECT_EQ(page.repeated, 0);
-  EXPECT_EQ(page.outside, 0);
-  long long dots = 0;
-  for (int p = 0; p < 2; ++p) {
-    ASSERT_LT(p, static_cast<int>(page.planes.size()));
+  for (std::uint8_t form = 0; form < 2; ++form) {
+    SCOPED_TRACE(form == 0 ? "9-byte ESC i" : "14-byte ESC i");
+    qrtools::ResetZothAlloc();
+    qrtools::ZothHost host;
+    qrtools::TransformResourceDesc desc;
+    desc.lineNum = 4;
+    desc.rle = 3;
+    desc.inks = {{5, 0x02}, {6, 0x01}};
+    host.resources.resources[STR_RESOURCE_ID] = qrtools::WriteTransformResource(desc);
+    constexpr int kBytes = 6;
+    constexpr int kRasters = 19;
+    ZOTHS_IDENTIFIER id{3, 0, 1, 4, 3};
+    ZOTHS_PRINTDATA_INFO data{kBytes, 40, 2};
+    signed char shifts[32] = {};
+    ZOTHS_OPTION option{0, shifts, ZOTH_OPTION_TRANSFORM};
+    ZOTHS_VALUE value{};
+    ZOTH_INSTANCE_DEF* instance = nullptr;
+    ASSERT_EQ(ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common), 0);
+    std::uint32_t bits = 2;
+    ASSERT_EQ(ZOTH_SetValue(instance, 2, &bits), 0);
+    ASSERT_EQ(ZOTH_SetValue(instance, 100, &form), 0);
+    signed char colors[32] = {6, 5};
+    ASSERT_EQ(ZOTH_StartPage(instance, 13, colors), 0);
+    // Image: raster r, plane p; rasters 5-8 blank (a whole band), 12 absent
+    // (a jump), plane 1 blank on odd rasters; run-like and noisy lines.
+    std::mt19937 rng(7);
+    std::vector<Bytes> image(kRasters, Bytes(2 * kBytes, 0));
     for (int r = 0; r < kRasters; ++r) {
-      for (int d = 0; d < kBytes * 4; ++d) {
-        const int v = (image[r][p * kBytes + d / 4] >> (6 - 2 * (d % 4))) & 3;
-        dots += v != 0;
-        ASSERT_EQ(page.planes[p].at(13 + d, r), v) << "plane " << p << " raster " << r << " dot " << d;
+      if ((r >= 4 && r < 8) || r == 12) continue;
+      for (int b = 0; b < 2 * kBytes; ++b) {
+        if (b >= kBytes && (r & 1) != 0) continue;
+        image[r][b] = r % 3 == 0 ? 0xAA : static_cast<std::uint8_t>(rng() & (b % 4 == 0 ? 0x00 : 0xFF));
       }
     }
+    for (int r = 0; r < kRasters; ++r) {
+      if (r == 12) continue;
+      unsigned char* planes[1] = {image[r].data()};
+      ZOTHS_RASTERDATA rd{planes, kBytes, 1, r};
+      ASSERT_EQ(ZOTH_DrawData(instance, &rd), 0) << r;
+    }
+    ASSERT_EQ(ZOTH_EndPage(instance), 0);
+    ZOTH_EndJob(instance);
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+
+    qrtools::EscpGeometry geometry;
+    geometry.colours = {{0x01, 0, 0, 0}, {0x02, 1, 0, 0}};  // plane 0 = code 6, plane 1 = code 5
+    geometry.nozzlePitch = 1;
+    geometry.dotStep = 1;
+    const qrtools::EscpDecodeResult result =
+        qrtools::DecodeEscp(host.send.bytes.data(), host.send.bytes.size(), geometry);
+    ASSERT_TRUE(result.ok()) << qrtools::SummarizeEscp(result);
+    ASSERT_EQ(result.pages.size(), 1u);
+    const qrtools::EscpPage& page = result.pages[0];
+    EXPECT_EQ(page.repeated, 0);
+    EXPECT_EQ(page.outside, 0);
+    long long dots = 0;
+    for (int p = 0; p < 2; ++p) {
+      ASSERT_LT(p, static_cast<int>(page.planes.size()));
+      for (int r = 0; r < kRasters; ++r) {
+        for (int d = 0; d < kBytes * 4; ++d) {
+          const int v = (image[r][p * kBytes + d / 4] >> (6 - 2 * (d % 4))) & 3;
+          dots += v != 0;
+          ASSERT_EQ(page.planes[p].at(13 + d, r), v) << "plane " << p << " raster " << r << " dot " << d;
+        }
+      }
+    }
+    EXPECT_EQ(page.dots, dots);
   }
-  EXPECT_EQ(page.dots, dots);
 }
 
 // Option flag bit 4 adds the model resource and the logic engine: the
