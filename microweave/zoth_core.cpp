@@ -895,3 +895,29 @@ int ICM_GetValue_POLMASKNUM(const ICM_INSTANCE* in, std::uint8_t* out) {
 }
 
 bool ICM_IsStatusBeforeStartPage(const ICM_INSTANCE* in) { return in->state == 1; }
+
+int ICM_GetValue_POLMASKSET(const ICM_INSTANCE* in, ICM_POLMaskSetRecord* record) {
+  if (!StateIn(in, 1, 2)) return ICM_ERR_STATE_GET;
+  const PMM_POLMaskInfo& pol = in->maskJob.pol;
+  const int n = PMM_CountPOLMaskSetNum(&pol);
+  if (record->items == nullptr || n < 0 || record->count != n) return ICM_ERR_GET;
+  const bool work = pol.workCount != 0 && pol.workValues != nullptr;
+  record->work = work ? static_cast<std::uint8_t>(pol.workValues[0]) : 255;
+  record->inverseWork = work ? static_cast<std::uint8_t>(~pol.workValues[0]) : 0;
+  int filled = 0;
+  for (int i = 0; i < pol.setCount; ++i) {
+    const PMM_POLMaskSet& set = pol.sets[i];
+    if (set.kindIndex == -1) continue;
+    if (filled >= record->count) return ICM_ERR_POL_SET_COUNT;
+    std::int32_t size = set.patternSize;
+    std::int32_t rows = set.rowCount;
+    if (set.kindFlags != 0 && PMM_CheckKindGradationDispersionPOL(set.kindFlags)) {
+      size *= in->icm->variantCount;
+      rows *= in->icm->variantCount;
+    }
+    record->items[filled++] = ICM_POLMaskSetItem{set.kindIndex, size, set.rowWidth, rows, set.pattern, set.inverse};
+  }
+  return filled < record->count ? ICM_ERR_POL_SET_FILLED : 0;
+}
+
+int ICM_SetOn_Rasterdata_forLayeredHT(ICM_INSTANCE* in) { return RBM_SetOn_Rasterdata_forLayeredHT(in->ring); }

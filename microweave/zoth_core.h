@@ -247,6 +247,24 @@ int ICM_GetValue_CURING(ICM_INSTANCE* instance, std::int32_t out[4]);
 int ICM_GetValue_POLMASKNUM(const ICM_INSTANCE* instance, std::uint8_t* out);
 bool ICM_IsStatusBeforeStartPage(const ICM_INSTANCE* instance);
 
+// One mask set as ICM_GetValue_POLMASKSET hands it out.
+struct ICM_POLMaskSetItem {
+  std::int16_t kindIndex;
+  std::int32_t patternSize;
+  std::int32_t rowWidth;
+  std::int32_t rowCount;
+  const std::uint8_t* pattern;
+  const std::uint8_t* inverse;
+};
+struct ICM_POLMaskSetRecord {
+  std::uint8_t count;       // items the caller announces (must equal the set count)
+  std::uint8_t work;        // first work value (255 without a work kind)
+  std::uint8_t inverseWork; // its complement (0 without a work kind)
+  ICM_POLMaskSetItem* items;
+};
+int ICM_GetValue_POLMASKSET(const ICM_INSTANCE* instance, ICM_POLMaskSetRecord* record);
+int ICM_SetOn_Rasterdata_forLayeredHT(ICM_INSTANCE* instance);
+
 // Derives the function-flag switches from the ICM block.
 void ICM_SetFunctionFlag(ICM_INSTANCE* instance);
 

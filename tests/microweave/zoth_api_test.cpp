@@ -208,6 +208,36 @@ TEST_F(ZothApiTest, StatesOfTheCalls) {
   instance_ = nullptr;
 }
 
+TEST_F(ZothApiTest, HandlersNoValueIdReaches) {
+  ASSERT_EQ(Start(), 0);
+  ICM_INSTANCE* core = Core();
+  std::int32_t pair[2] = {};
+  ASSERT_EQ(ICM_GetValue_IGNORERASTER(core, pair), 0);
+  EXPECT_EQ(pair[0], 10);
+  EXPECT_EQ(pair[1], 20);
+  std::int16_t margins[2] = {};
+  ASSERT_EQ(ICM_GetValue_OFFAREA(core, margins), 0);
+  EXPECT_EQ(margins[0], 240);
+  EXPECT_EQ(ICM_GetValue_LOSS_NOZZLE_COMPLEMENT(core), 0);
+  EXPECT_TRUE(ICM_IsStatusBeforeStartPage(core));
+  // The pass masks do not count their sets (-1): 66, and the set query
+  // cannot match any count byte: 22.
+  std::uint8_t count = 0;
+  EXPECT_EQ(ICM_GetValue_POLMASKNUM(core, &count), 66);
+  ICM_POLMaskSetItem items[2] = {};
+  ICM_POLMaskSetRecord record{2, 0, 0, items};
+  EXPECT_EQ(ICM_GetValue_POLMASKSET(core, &record), 22);
+  record.items = nullptr;
+  EXPECT_EQ(ICM_GetValue_POLMASKSET(core, &record), 22);
+  // Page re-specification is never switched on.
+  EXPECT_EQ(ICM_ChangeSpecification(core, 1, 100), 58);
+  ASSERT_EQ(StartPage(), 0);
+  EXPECT_EQ(ICM_ChangeSpecification(core, 1, 100), 65);
+  std::int32_t curing[4] = {};
+  EXPECT_NE(ICM_GetValue_CURING(core, curing), 63);  // no pass emitted yet
+  EXPECT_FALSE(ICM_IsStatusBeforeStartPage(core));
+}
+
 TEST_F(ZothApiTest, BadRasterRecords) {
   ASSERT_EQ(Start(), 0);
   ASSERT_EQ(StartPage(), 0);
