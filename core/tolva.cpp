@@ -50,10 +50,9 @@ CTolvaFrontEnd* CreateDefaultFrontEnd(tagHTINITSTRUCT* init, int esc_p3, int rot
     return new CIntentX(init);
 }
 
-// The engines are bound by the host process; without them a table cannot
-// be built and the job start fails with the table's bind error.
+// The colour engine is bound by the host process; without it its table
+// cannot be built and the job start fails with the table's bind error.
 const HVNDLL_ENTRY kNoHVN{};
-const ZOTHDLL_ENTRY kNoZOTH{};
 
 TolvaBinding g_binding{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
@@ -62,9 +61,10 @@ const HVNDLL_ENTRY& HVNEntry()
     return g_binding.pHVNEntry != nullptr ? *g_binding.pHVNEntry : kNoHVN;
 }
 
-const ZOTHDLL_ENTRY& ZOTHEntry()
+// The microweave engine of this library, unless a stand-in is bound.
+ZOTHDLL_ENTRY ZOTHEntry()
 {
-    return g_binding.pZOTHEntry != nullptr ? *g_binding.pZOTHEntry : kNoZOTH;
+    return g_binding.pZOTHEntry != nullptr ? *g_binding.pZOTHEntry : ZOTHLinkedEntries();
 }
 
 BRSDLL_ENTRY BRSEntry()
