@@ -1,0 +1,37 @@
+// ESC/P2 data set: per intent the LUT slice, the SML data managers and the
+// dither and UBEC data managers the host-halftoning path needs, plus the
+// user LUT. It is built once at job start; the converters and the binarizer
+// take their pieces through the getters below and never own them.
+//
+// Only the record and the getters the binarizer uses live here so far; the
+// builder comes with the engine's job start.
+#pragma once
+
+#include <cstdint>
+
+#include "core/win_def.h"
+#include "engine/HVN8ESCP2DthMgr.h"
+#include "engine/HVN8ESCP2LutSlc.h"
+#include "engine/HVN8ESCP2SmlMgr.h"
+#include "engine/HVN8ESCP2UBEC.h"
+
+struct HVNESCP2Data {
+  HVNESCP2LutSlc* lut[2];            // per intent
+  HVNESCP2SmlDataMgr* sml[2];        // first SML data of each intent (one head)
+  HVNESCP2SmlDataMgr* sml2[2];       // second SML data of each intent (two heads), may be null
+  HVNESCP2DthDataMgr* dth[2];        // per intent
+  HVNESCP2UBECDataMgr* ubec[2];      // per intent
+  DWORD* lutUser;                    // user LUT data, may be null
+};
+
+// The intent's first (which 0) or second (which 1) SML data manager; null for
+// a null set, an intent other than 0 or 1 or another `which`.
+HVNESCP2SmlDataMgr* HVNGetSmlDataMgr(const HVNESCP2Data* set, std::int32_t intent,
+                                     std::int32_t which);
+// The intent's dither data manager; null for a null set or an intent other
+// than 0 or 1.
+HVNESCP2DthDataMgr* HVNGetDthDataMgr(const HVNESCP2Data* set, std::int32_t intent);
+// 0 when the intent has no second SML data or its second SML data agrees
+// with the first in gradation count, dot count and dot weights of every
+// colour; 1 when they disagree, for a null set or an intent other than 0 or 1.
+std::int32_t HVNCheckCoordinationSml(const HVNESCP2Data* set, std::int32_t intent);
