@@ -82,4 +82,92 @@ TEST_F(EngineInstance, OrderedDitherJobConvertsAndHalftonesEveryColour) {
   }
 }
 
+// Halftoning RGB in one instance equals halftoning, in an ink-direct
+// instance of the same print mode, the ink planes a third instance's
+// convert-only call hands out: the per-channel path of hybrid error
+// diffusion gives the dots of the one-instance path, for every halftone type
+// and dot mode.
+struct PathCase {
+  int type;
+  int dotMode;
+};
+
+class HalftonePaths : public EngineJob, public ::testing::WithParamInterface<PathCase> {};
+
+TEST_P(HalftonePaths, DirectInputOfConvertedPlanesGivesTheSameDots) {
+  const PathCase c = GetParam();
+  AddColorSet(host, StandardIndex());
+  const int width = 40;
+  const _HVN_IMAGE_INFO rgb = RgbImage(width);
+  const _HVN_IMAGE_INFO direct{104, 1, 1, 0, width};
+  const _HVN_HALFTONE_INFO ht = Halftone(1, c.type, c.dotMode);
+  void* convert = nullptr;
+  void* inks = nullptr;
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &rgb, &ht, nullptr, &cb, 1), 0);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&convert, &rgb, &ht, nullptr, &cb, 1), 0);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&inks, &direct, &ht, nullptr, &cb, 1), 0);
+  const int switching[2] = {0, 0};
+  ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0);
+  ASSERT_EQ(A_QrhtHVN_StartPage(inks, switching), 0);
+  int sizes[12] = {};
+  ASSERT_EQ(A_QrhtHVN_GetOutputBufferSize(instance, sizes), 0);
+  int total = 0;
+  for (int pair = 0; pair < 4; ++pair) {
+    // A diagonal ramp in every channel, different per line.
+    RgbLine l[2];
+    for (int k = 0; k < 2; ++k) {
+      for (int x = 0; x < width; ++x) {
+        const int y = 2 * pair + k;
+        l[k].insert(l[k].end(), {static_cast<std::uint8_t>((x * 6 + y * 9) & 255),
+                                 static_cast<std::uint8_t>((x * 3 + y * 17) & 255),
+                                 static_cast<std::uint8_t>((255 - x * 5 - y * 7) & 255)});
+      }
+    }
+    const void* in[6] = {l[0].data(), l[0].data() + 1, l[0].data() + 2,
+                         l[1].data(), l[1].data() + 1, l[1].data() + 2};
+    std::vector<std::vector<std::uint8_t>> a(8, std::vector<std::uint8_t>(sizes[0]));
+    std::vector<std::vector<std::uint8_t>> b(8, std::vector<std::uint8_t>(sizes[0]));
+    std::vector<std::vector<std::uint8_t>> planes(8, std::vector<std::uint8_t>(width + 8));
+    unsigned char* outA[8];
+    unsigned char* outB[8];
+    unsigned char* outP[8];
+    const void* inP[8];
+    for (int i = 0; i < 8; ++i) {
+      outA[i] = a[i].data();
+      outB[i] = b[i].data();
+      outP[i] = planes[i].data();
+      inP[i] = planes[i].data();
+    }
+    int placedA = -1, placedB = -1, start = 0, length = 0;
+    ASSERT_EQ(A_QrhtHVN_Halftone(instance, outA, &placedA, in, nullptr, 0, width, 2, 2 * pair), 0);
+    ASSERT_EQ(A_QrhtHVN_ConvertColor(convert, outP, &start, &length, in, nullptr, 0, width, 2,
+                                     2 * pair),
+              0);
+    ASSERT_EQ(start, 0);
+    ASSERT_EQ(length, width);
+    ASSERT_EQ(A_QrhtHVN_Halftone(inks, outB, &placedB, inP, nullptr, 0, width, 2, 2 * pair), 0);
+    EXPECT_EQ(a, b) << pair;
+    EXPECT_EQ(placedA, placedB);
+    for (const auto& line : a) {
+      for (std::uint8_t v : line) total += v != 0;
+    }
+  }
+  EXPECT_GT(total, 0);
+  unsigned int ca[36] = {}, cb2[36] = {};
+  ASSERT_EQ(A_QrhtHVN_GetDotCount(instance, ca, 0), 0);
+  ASSERT_EQ(A_QrhtHVN_GetDotCount(inks, cb2, 0), 0);
+  EXPECT_EQ(std::vector<unsigned>(ca, ca + 12), std::vector<unsigned>(cb2, cb2 + 12));
+  EXPECT_EQ(A_QrhtHVN_DeleteInstance(convert), 0);
+  EXPECT_EQ(A_QrhtHVN_DeleteInstance(inks), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Types, HalftonePaths,
+                         ::testing::Values(PathCase{kDither, 1}, PathCase{kDither, 2},
+                                           PathCase{kED, 1}, PathCase{kED, 2},
+                                           PathCase{kHybridED, 1}, PathCase{kHybridED, 2}),
+                         [](const auto& info) {
+                           return "Type" + std::to_string(info.param.type) + "Bits" +
+                                  std::to_string(info.param.dotMode);
+                         });
+
 }  // namespace

@@ -31,6 +31,8 @@ inline constexpr int kOffsetId = 5;
 inline constexpr int kMatrixId = 10;
 inline constexpr int kMonoLutId = 11;
 inline constexpr int kMnphLutId = 12;
+inline constexpr int kColorSml1Id = 13;  // one dot kind, for 1-bit rows
+inline constexpr int kMonoSml1Id = 14;
 
 // Positions in the index's lists.
 inline constexpr int kDither = 3;
@@ -90,6 +92,10 @@ inline qrtools::PrintModeIndexBuilder StandardIndex() {
       r.sml2Id = "-1";
       r.halftone = ht;
       r.dotMode = bits;
+      if (bits[0] == '1') {
+        r.colorSmlId = std::to_string(kColorSml1Id);
+        r.monoSmlId = std::to_string(kMonoSml1Id);
+      }
       r.docType = "Text";
       r.colorDbG0 = "100";
       r.colorDbG255 = "100";
@@ -111,12 +117,14 @@ inline void AddDither(ResourceHost& host) {
 }
 
 // The colour set: CMYK LUT at 17 points, SML of codes 1, 2, 3, 0 with three
-// dot kinds (serves 1- and 2-bit output), the dither resources.
+// dot kinds for 2-bit output and one for 1-bit output, the dither resources.
 inline void AddColorSet(ResourceHost& host, const qrtools::PrintModeIndexBuilder& index) {
   host.resources[0] = Text(index.Build());
   host.resources[kLutId] = qrtools::lutPresetRgb(17).build();
   host.resources[kColorSmlId] = qrtools::BuildSmlResource(qrtools::SmlPreset({1, 2, 3, 0}, 3));
   host.resources[kMonoSmlId] = qrtools::BuildSmlResource(qrtools::SmlPreset({0}, 3));
+  host.resources[kColorSml1Id] = qrtools::BuildSmlResource(qrtools::SmlPreset({1, 2, 3, 0}, 1));
+  host.resources[kMonoSml1Id] = qrtools::BuildSmlResource(qrtools::SmlPreset({0}, 1));
   AddDither(host);
 }
 
