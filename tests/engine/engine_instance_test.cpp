@@ -82,6 +82,73 @@ TEST_F(EngineInstance, OrderedDitherJobConvertsAndHalftonesEveryColour) {
   }
 }
 
+// One line pair of `width` pixels through Halftone; the dots of colour c of
+// line l at out[l x colours + c].
+std::vector<std::vector<std::uint8_t>> HalftonePair(void* inst, const RgbLine& l0,
+                                                    const RgbLine& l1, int colours, int bytes,
+                                                    int width, int lineNumber) {
+  std::vector<std::vector<std::uint8_t>> dots(2 * colours, std::vector<std::uint8_t>(bytes));
+  std::vector<unsigned char*> out;
+  for (auto& d : dots) out.push_back(d.data());
+  const void* in[6] = {l0.data(), l0.data() + 1, l0.data() + 2,
+                       l1.data(), l1.data() + 1, l1.data() + 2};
+  int placed = -1;
+  EXPECT_EQ(A_QrhtHVN_Halftone(inst, out.data(), &placed, in, nullptr, 0, width, 2, lineNumber),
+            0);
+  return dots;
+}
+
+int Ones(const std::vector<std::uint8_t>& line) {
+  int n = 0;
+  for (std::uint8_t v : line) n += __builtin_popcount(v);
+  return n;
+}
+
+TEST_F(EngineInstance, MonochromeJobPrintsBlackInkOnly) {
+  AddColorSet(host, StandardIndex());
+  const int width = 32;
+  const _HVN_IMAGE_INFO image = RgbImage(width);
+  // Ink set 0 reads the monochrome document list: "Text" is position 1.
+  const _HVN_HALFTONE_INFO ht = Halftone(0, kDither, 1, 1, 1);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  signed char order[12] = {};
+  ASSERT_EQ(A_QrhtHVN_GetOutputColorOrder(instance, order), 1);
+  EXPECT_EQ(order[0], 0);
+  const int switching[2] = {};
+  ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0);
+  // 1 bit per pixel: 32 pixels in 4 bytes. White prints nothing; black
+  // (mono table 255 - level: ink 255) prints every pixel.
+  const auto dots = HalftonePair(instance, Fill(width, 255, 255, 255), Fill(width, 0, 0, 0), 1,
+                                 4, width, 0);
+  EXPECT_EQ(Ones(dots[0]), 0);
+  EXPECT_EQ(Ones(dots[1]), 32);
+}
+
+TEST_F(EngineInstance, MonochromePhotoJobConvertsGrayThroughItsTable) {
+  AddColorSet(host, StandardIndex());
+  const int width = 32;
+  const _HVN_IMAGE_INFO image = RgbImage(width);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2, 1, kMonoPhoto);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  EXPECT_EQ(HVNGetColorConvertMode(Inst()->ht), HVN_CC_KIND_MNPH);
+  int ink = 0;
+  ASSERT_EQ(HVN_GetInkBufferSize(instance, &ink), 0);
+  EXPECT_EQ(ink, 2 * 40);  // 16-bit values of the (32 + 8) & ~7 wide plane
+  const int switching[2] = {};
+  ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0);
+  const auto dots = HalftonePair(instance, Fill(width, 255, 255, 255), Fill(width, 0, 0, 0), 4,
+                                 8, width, 0);
+  int white = 0, black = 0;
+  for (int c = 0; c < 4; ++c) {
+    white += Ones(dots[c]);
+    black += Ones(dots[4 + c]);
+  }
+  EXPECT_EQ(white, 0);
+  EXPECT_GT(black, 0);
+}
+
 // Halftoning RGB in one instance equals halftoning, in an ink-direct
 // instance of the same print mode, the ink planes a third instance's
 // convert-only call hands out: the per-channel path of hybrid error

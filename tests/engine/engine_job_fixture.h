@@ -104,6 +104,17 @@ inline qrtools::PrintModeIndexBuilder StandardIndex() {
       b.Row(r);
     }
   }
+  // Monochrome photo: its own LUT with the "mnph" table.
+  for (const char* bits : {"1", "2"}) {
+    qrtools::PrintModeRow r;
+    r.sml2Id = "-1";
+    r.halftone = "Dither";
+    r.dotMode = bits;
+    r.docType = "MonoPhoto";
+    r.lutId = std::to_string(kMnphLutId);
+    if (bits[0] == '1') r.colorSmlId = std::to_string(kColorSml1Id);
+    b.Row(r);
+  }
   return b;
 }
 
@@ -120,7 +131,12 @@ inline void AddDither(ResourceHost& host) {
 // dot kinds for 2-bit output and one for 1-bit output, the dither resources.
 inline void AddColorSet(ResourceHost& host, const qrtools::PrintModeIndexBuilder& index) {
   host.resources[0] = Text(index.Build());
-  host.resources[kLutId] = qrtools::lutPresetRgb(17).build();
+  // One LUT resource with the colour and the monochrome tables.
+  qrtools::LutResource lut = qrtools::lutPresetRgb(17);
+  qrtools::LutResource mono = qrtools::lutPresetMono(17);
+  lut.add(*mono.find("mlut")).add(*mono.find("mdbg"));
+  host.resources[kLutId] = lut.build();
+  host.resources[kMnphLutId] = qrtools::lutPresetMonoPhoto({1, 2, 3, 0}).build();
   host.resources[kColorSmlId] = qrtools::BuildSmlResource(qrtools::SmlPreset({1, 2, 3, 0}, 3));
   host.resources[kMonoSmlId] = qrtools::BuildSmlResource(qrtools::SmlPreset({0}, 3));
   host.resources[kColorSml1Id] = qrtools::BuildSmlResource(qrtools::SmlPreset({1, 2, 3, 0}, 1));
