@@ -27,12 +27,9 @@ constexpr std::int32_t kDthUpdatePixels = 4;
 
 }  // namespace
 
-HVNBinarizeControllerObj* HVNCreateBinarizeController(const _HVN_HALFTONE_INFO* halftone,
-                                                      const _HVN_OPTION_INFO* option,
-                                                      std::int32_t conversionMode,
-                                                      std::int32_t pixelWidth,
-                                                      std::int32_t elementSize,
-                                                      const HVNClrMgr* clr, HVNMemMgr* mem) {
+HVNBinarizeControllerObj* HVNCreateBinarizeController(
+    const _HVN_HALFTONE_INFO* halftone, const _HVN_OPTION_INFO* option, std::int32_t conversionMode,
+    std::int32_t pixelWidth, std::int32_t elementSize, const HVNClrMgr* clr, HVNMemMgr* mem) {
   if (halftone == nullptr || option == nullptr || clr == nullptr) return nullptr;
   if (halftone->dotMode == 0x22) {
     // The conversion mode is tested first.
@@ -63,10 +60,10 @@ HVNBinarizeControllerObj* HVNCreateBinarizeController(const _HVN_HALFTONE_INFO* 
 }
 
 std::int32_t HVNSetHybridEDBinarize(HVNBinarizeControllerObj* ctrl,
-                                    const _HVN_HALFTONE_INFO* halftone,
-                                    std::int32_t conversionMode, std::int32_t elementSize,
-                                    const HVNClrMgr* /*clr*/, const HVNIntermediateData* inter,
-                                    HVNRandNum* rand, HVNMemMgr* mem) {
+                                    const _HVN_HALFTONE_INFO* halftone, std::int32_t conversionMode,
+                                    std::int32_t elementSize, const HVNClrMgr* /*clr*/,
+                                    const HVNIntermediateData* inter, HVNRandNum* rand,
+                                    HVNMemMgr* mem) {
   if (!Usable(ctrl) || halftone == nullptr) return 1;
   return HVNCreateBinarizeEveryColorHybridED(
       ctrl->everyColor, halftone->inkSet, halftone->resolutionH, halftone->resolutionV,

@@ -56,19 +56,16 @@ struct HVNBinarizeControllerObj {
 // halftone type other than 3 (8402); any other dot mode with a halftone type
 // other than 3, 5 or 6 (no code); a width whose rounding overflows; a part
 // that cannot be made. The option record is only tested for presence.
-HVNBinarizeControllerObj* HVNCreateBinarizeController(const _HVN_HALFTONE_INFO* halftone,
-                                                      const _HVN_OPTION_INFO* option,
-                                                      std::int32_t conversionMode,
-                                                      std::int32_t pixelWidth,
-                                                      std::int32_t elementSize,
-                                                      const HVNClrMgr* clr, HVNMemMgr* mem);
+HVNBinarizeControllerObj* HVNCreateBinarizeController(
+    const _HVN_HALFTONE_INFO* halftone, const _HVN_OPTION_INFO* option, std::int32_t conversionMode,
+    std::int32_t pixelWidth, std::int32_t elementSize, const HVNClrMgr* clr, HVNMemMgr* mem);
 // Creates the error-diffusion objects of halftone types 5 and 6 (see
 // HVNCreateBinarizeEveryColorHybridED). The colour manager is not read.
 std::int32_t HVNSetHybridEDBinarize(HVNBinarizeControllerObj* ctrl,
-                                    const _HVN_HALFTONE_INFO* halftone,
-                                    std::int32_t conversionMode, std::int32_t elementSize,
-                                    const HVNClrMgr* clr, const HVNIntermediateData* inter,
-                                    HVNRandNum* rand, HVNMemMgr* mem);
+                                    const _HVN_HALFTONE_INFO* halftone, std::int32_t conversionMode,
+                                    std::int32_t elementSize, const HVNClrMgr* clr,
+                                    const HVNIntermediateData* inter, HVNRandNum* rand,
+                                    HVNMemMgr* mem);
 std::int32_t HVNSetBrsBinarize(HVNBinarizeControllerObj* ctrl, const _HVN_BRS_FUNC* brs);
 std::int32_t HVNSetDataShiftBinarize(HVNBinarizeControllerObj* ctrl, const std::int32_t* request,
                                      const HVNClrMgr* clr);
@@ -103,8 +100,8 @@ std::int32_t HVNGetBnrzDthThreshUpdatePixel(const HVNBinarizeControllerObj* ctrl
 // Bits per colour; the kind is not tested.
 std::int32_t HVNGetBnrzBitPerColor(const HVNBinarizeControllerObj* ctrl);
 std::int32_t HVNIfUseUBEC(const HVNBinarizeControllerObj* ctrl);
-std::int32_t HVNIfExecUBECSmlCalib(const HVNBinarizeControllerObj* ctrl);  // 0 always
-std::int32_t HVNGetBnrzUBECTableType(const HVNBinarizeControllerObj* ctrl);  // 1
+std::int32_t HVNIfExecUBECSmlCalib(const HVNBinarizeControllerObj* ctrl);     // 0 always
+std::int32_t HVNGetBnrzUBECTableType(const HVNBinarizeControllerObj* ctrl);   // 1
 std::int32_t HVNGetBnrzUBECEncodeStep(const HVNBinarizeControllerObj* ctrl);  // 1
 std::int32_t HVNGetBnrzUBECBlockSize(const HVNBinarizeControllerObj* ctrl);   // 1
 // 1: thresholds stored row by row.

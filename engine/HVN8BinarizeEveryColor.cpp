@@ -9,10 +9,10 @@ namespace {
 
 // Inputs of one halftone colour on one line, shared by its heads.
 struct ColorLine {
-  std::int32_t index;   // halftone index j
-  std::int32_t code;    // halftone colour code
-  std::int32_t output;  // output position w
-  std::int32_t line;    // raster line L
+  std::int32_t index;      // halftone index j
+  std::int32_t code;       // halftone colour code
+  std::int32_t output;     // output position w
+  std::int32_t line;       // raster line L
   std::int32_t lineIndex;  // 0 or 1 within the group
   std::int32_t elementSize;
   const BYTE* ink8;
@@ -82,8 +82,8 @@ std::int32_t PrepareColor(const HVNBinarizeEveryColorObj* obj, const HVNIntermed
 // One head of one colour on one line: the SML tables of both intents, the
 // kernel, the dot counter. Sets `*anyDot` once a dot is counted.
 std::int32_t BinarizeHead(HVNBinarizeEveryColorObj* obj, HVNRandNum* rand, BYTE* outRow,
-                          const ColorLine& c, std::int32_t head,
-                          const HVNESCP2LutMNPHData* lut, std::int32_t* anyDot) {
+                          const ColorLine& c, std::int32_t head, const HVNESCP2LutMNPHData* lut,
+                          std::int32_t* anyDot) {
   HVNBnrzCountArray counts{};
   const std::int32_t selector = c.heads - 1;
   const std::int32_t rate = HVNGetUseSmlRate(obj->dataShift, c.line, c.output, head);
@@ -106,8 +106,8 @@ std::int32_t BinarizeHead(HVNBinarizeEveryColorObj* obj, HVNRandNum* rand, BYTE*
       }
       const std::int32_t r =
           c.elementSize == 1
-              ? HVNBinarizeDither(obj->dither, outRow, &counts, c.ink8, c.intent, c.start,
-                                  c.length, c.dth, c.offset, sml, nozzle)
+              ? HVNBinarizeDither(obj->dither, outRow, &counts, c.ink8, c.intent, c.start, c.length,
+                                  c.dth, c.offset, sml, nozzle)
               : HVNBinarizeDither16bit(obj->dither, outRow, &counts, c.ink16, c.intent, c.start,
                                        c.length, c.dth, c.offset, sml, nozzle);
       if (r != 0) return 1;
@@ -133,7 +133,8 @@ std::int32_t BinarizeHead(HVNBinarizeEveryColorObj* obj, HVNRandNum* rand, BYTE*
       return 1;
   }
   if (HVNAddDotCounter(obj->countDot, counts.count + 1, c.index) != 0) return 1;
-  if (*anyDot == 0 && std::any_of(counts.count + 1, counts.count + 7, [](DWORD v) { return v != 0; })) {
+  if (*anyDot == 0 &&
+      std::any_of(counts.count + 1, counts.count + 7, [](DWORD v) { return v != 0; })) {
     *anyDot = 1;
   }
   return 0;
@@ -146,14 +147,10 @@ bool AllUbec(const HVNBinarizeEveryColorObj* obj, std::int32_t n) {
 
 }  // namespace
 
-HVNBinarizeEveryColorObj* HVNCreateBinarizeEveryColor(std::int32_t halftoneType,
-                                                      std::int32_t inkSet,
-                                                      std::int32_t /*firstRes*/,
-                                                      std::int32_t /*secondRes*/,
-                                                      std::int32_t dotMode,
-                                                      std::int32_t conversionMode,
-                                                      std::int32_t elementSize,
-                                                      const HVNClrMgr* clr, HVNMemMgr* mem) {
+HVNBinarizeEveryColorObj* HVNCreateBinarizeEveryColor(
+    std::int32_t halftoneType, std::int32_t inkSet, std::int32_t /*firstRes*/,
+    std::int32_t /*secondRes*/, std::int32_t dotMode, std::int32_t conversionMode,
+    std::int32_t elementSize, const HVNClrMgr* clr, HVNMemMgr* mem) {
   if (clr == nullptr) return nullptr;
   auto* obj =
       static_cast<HVNBinarizeEveryColorObj*>(HVNAllocMem(mem, sizeof(HVNBinarizeEveryColorObj)));
@@ -207,7 +204,7 @@ std::int32_t HVNSetBinarizeEveryColorData(HVNBinarizeEveryColorObj* obj, const H
   HVNESCP2SmlDataMgr* second1 = HVNGetSmlDataMgr(set, 1, 1);
   if (second1 != nullptr && HVNCheckCoordinationSml(set, 1) != 0) return 1;
   return HVNSetSmlData(rt, second1 != nullptr ? second1 : first1, 1, 1, mode, clr, mem) != 0 ? 1
-                                                                                               : 0;
+                                                                                             : 0;
 }
 
 std::int32_t HVNSetBnrzEvrClrSwitchPos(HVNBinarizeEveryColorObj* obj, const std::int32_t* record,
@@ -259,11 +256,13 @@ std::int32_t HVNBinarizeEveryColor(HVNBinarizeEveryColorObj* obj, const HVNInter
   return 0;
 }
 
-std::int32_t HVNCreateBinarizeEveryColorHybridED(
-    HVNBinarizeEveryColorObj* obj, std::int32_t inkSet, std::int32_t firstRes,
-    std::int32_t secondRes, std::int32_t conversionMode, std::int32_t elementSize,
-    std::int32_t dotMode, std::int32_t halftoneType, const HVNIntermediateData* inter,
-    HVNRandNum* rand, HVNMemMgr* mem) {
+std::int32_t HVNCreateBinarizeEveryColorHybridED(HVNBinarizeEveryColorObj* obj, std::int32_t inkSet,
+                                                 std::int32_t firstRes, std::int32_t secondRes,
+                                                 std::int32_t conversionMode,
+                                                 std::int32_t elementSize, std::int32_t dotMode,
+                                                 std::int32_t halftoneType,
+                                                 const HVNIntermediateData* inter, HVNRandNum* rand,
+                                                 HVNMemMgr* mem) {
   if (obj == nullptr) return 1;
   bool any = false;
   for (std::int32_t j = 0; j < HVN_BNRZ_MAX_COLORS; ++j) {
@@ -276,8 +275,8 @@ std::int32_t HVNCreateBinarizeEveryColorHybridED(
         HVNGetRnrzOrgSmlTable(obj->runtimeSml, code, 1, 0, obj->clr),
         HVNGetRnrzOrgSmlTable(obj->runtimeSml, code, 1, 1, obj->clr)};
     obj->hybridEd[j] =
-        HVNCreateBinarizeHybridED(inkSet, firstRes, secondRes, conversionMode, elementSize,
-                                  dotMode, halftoneType, code, sml, inter, rand, mem);
+        HVNCreateBinarizeHybridED(inkSet, firstRes, secondRes, conversionMode, elementSize, dotMode,
+                                  halftoneType, code, sml, inter, rand, mem);
     any = any || obj->hybridEd[j] != nullptr;
   }
   return any ? 0 : 1;

@@ -49,8 +49,7 @@ struct HVNBinarizeEveryColorObj {
 // resolutions are not read.
 HVNBinarizeEveryColorObj* HVNCreateBinarizeEveryColor(std::int32_t halftoneType,
                                                       std::int32_t inkSet, std::int32_t firstRes,
-                                                      std::int32_t secondRes,
-                                                      std::int32_t dotMode,
+                                                      std::int32_t secondRes, std::int32_t dotMode,
                                                       std::int32_t conversionMode,
                                                       std::int32_t elementSize,
                                                       const HVNClrMgr* clr, HVNMemMgr* mem);
@@ -93,16 +92,17 @@ std::int32_t HVNBinarizeEveryColor(HVNBinarizeEveryColorObj* obj, const HVNInter
 // from the colour's four uncorrected SML records (intent 0 selector 0 and 1,
 // intent 1 selector 0 and 1). 0 when at least one object exists, else 1.
 // Call after HVNSetBinarizeEveryColorData.
-std::int32_t HVNCreateBinarizeEveryColorHybridED(
-    HVNBinarizeEveryColorObj* obj, std::int32_t inkSet, std::int32_t firstRes,
-    std::int32_t secondRes, std::int32_t conversionMode, std::int32_t elementSize,
-    std::int32_t dotMode, std::int32_t halftoneType, const HVNIntermediateData* inter,
-    HVNRandNum* rand, HVNMemMgr* mem);
+std::int32_t HVNCreateBinarizeEveryColorHybridED(HVNBinarizeEveryColorObj* obj, std::int32_t inkSet,
+                                                 std::int32_t firstRes, std::int32_t secondRes,
+                                                 std::int32_t conversionMode,
+                                                 std::int32_t elementSize, std::int32_t dotMode,
+                                                 std::int32_t halftoneType,
+                                                 const HVNIntermediateData* inter, HVNRandNum* rand,
+                                                 HVNMemMgr* mem);
 // Page start: refills the error rows of every error-diffusion colour with
 // the pattern of line 0. 1 for a missing object or random-number object, or
 // a colour of mode 2 without its object (later colours stay as they were).
-std::int32_t HVNResetErrorBufferBinarizeEveryColor(HVNBinarizeEveryColorObj* obj,
-                                                   HVNRandNum* rand);
+std::int32_t HVNResetErrorBufferBinarizeEveryColor(HVNBinarizeEveryColorObj* obj, HVNRandNum* rand);
 // Page end: writes R rows of three 64-bit counts into `table` (R = real
 // output colours): for halftone colour i the counts of its first min(k, 3)
 // dot kinds (k the dot kinds of its output colour, which must be 1, 3 or 5),

@@ -32,5 +32,4 @@ std::int32_t HVNCheckHtType(std::int32_t halftoneType);
 // Binarize mode of halftone colour `index` (0..11) of the ink set: 1 for
 // type 3; for types 5 and 6 the table's mode, 0 for an ink set without a
 // row; 0 for any other type and for an index outside 0..11.
-std::int32_t HVNGetBinarizeMode(std::int32_t inkSet, std::int32_t halftoneType,
-                                std::int32_t index);
+std::int32_t HVNGetBinarizeMode(std::int32_t inkSet, std::int32_t halftoneType, std::int32_t index);

@@ -27,12 +27,12 @@ inline constexpr std::int32_t HVN_DUTY_MODE_PER_COLOR = 1;
 inline constexpr std::int32_t HVN_DUTY_MODE_FACTOR = 2;
 
 struct HVNESCP2Data {
-  HVNESCP2LutSlc* lut[2];            // per intent
-  HVNESCP2SmlDataMgr* sml[2];        // first SML data of each intent (one head)
-  HVNESCP2SmlDataMgr* sml2[2];       // second SML data of each intent (two heads), may be null
-  HVNESCP2DthDataMgr* dth[2];        // per intent
-  HVNESCP2UBECDataMgr* ubec[2];      // per intent
-  DWORD* lutUser;                    // user LUT data, may be null
+  HVNESCP2LutSlc* lut[2];        // per intent
+  HVNESCP2SmlDataMgr* sml[2];    // first SML data of each intent (one head)
+  HVNESCP2SmlDataMgr* sml2[2];   // second SML data of each intent (two heads), may be null
+  HVNESCP2DthDataMgr* dth[2];    // per intent
+  HVNESCP2UBECDataMgr* ubec[2];  // per intent
+  DWORD* lutUser;                // user LUT data, may be null
 };
 
 // Builds the data set from the read controller's parsers and the

@@ -63,8 +63,7 @@ HVNESCP2DthSingleInfo* HVNGetDthDataSingleInfo(const HVNRuntimeDitherObj* obj, s
 HVNDthOffEntry* HVNGetDthOffDataSingleInfo(const HVNRuntimeDitherObj* obj, std::int32_t line,
                                            std::int32_t color) {
   if (obj == nullptr) return nullptr;
-  return HVNGetESCP2DthDataMgrDthOffSingleInfo(obj->mgr, HVNGetRuntimeDitherArea(obj, line),
-                                               color);
+  return HVNGetESCP2DthDataMgrDthOffSingleInfo(obj->mgr, HVNGetRuntimeDitherArea(obj, line), color);
 }
 
 std::int32_t HVNCreatDthSwitchInfo(HVNRuntimeDitherObj* obj, const std::int32_t* record,

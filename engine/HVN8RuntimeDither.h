@@ -16,9 +16,9 @@
 #include "engine/HVN8ESCP2DthMgr.h"
 #include "engine/HVN8MemMgr.h"
 
-inline constexpr std::int32_t HVN_ERR_SWITCH_COUNT = 8301;   // more positions than areas - 1
-inline constexpr std::int32_t HVN_ERR_SWITCH_ORDER = 8302;   // negative first or decreasing
-inline constexpr std::int32_t HVN_ERR_SWITCH_RESET = 8303;   // reset with another count
+inline constexpr std::int32_t HVN_ERR_SWITCH_COUNT = 8301;  // more positions than areas - 1
+inline constexpr std::int32_t HVN_ERR_SWITCH_ORDER = 8302;  // negative first or decreasing
+inline constexpr std::int32_t HVN_ERR_SWITCH_RESET = 8303;  // reset with another count
 
 // The page's switching positions. The block of positions is kept from page
 // to page and reused while the new list fits in it.

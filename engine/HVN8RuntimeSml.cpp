@@ -22,8 +22,8 @@ void ScaleRates(HVNESCP2SmlDataEveryColor* rec, std::uint32_t rate) {
 // `rec`. False on any failure or without monochrome-photo data.
 bool MonochromePhotoRates(const HVNESCP2SmlDataMgr* m, HVNESCP2SmlDataEveryColor* rec,
                           const HVNESCP2SmlDataEveryColor* alt, std::int32_t mode,
-                          const HVNESCP2LutMNPHData* lut, std::int32_t row,
-                          std::int32_t lutNum, std::int32_t lutPos) {
+                          const HVNESCP2LutMNPHData* lut, std::int32_t row, std::int32_t lutNum,
+                          std::int32_t lutPos) {
   HVNESCP2SmlData* mnph = HVNGetSDMOrgMNPHSmlTable(m);
   if (mnph == nullptr || row < 0 || row >= HVN_RTSML_COLORS) return false;
   const std::int32_t r = mode == 4 ? HVNMergeLutInSml(m, rec, lut, row, lutNum, lutPos)
@@ -51,8 +51,8 @@ std::int32_t HVNSetBrsRuntimeSml(HVNRuntimeSmlObj* obj, const _HVN_BRS_FUNC* brs
 }
 
 std::int32_t HVNSetSmlData(HVNRuntimeSmlObj* obj, HVNESCP2SmlDataMgr* mgr, std::int32_t intent,
-                           std::int32_t selector, std::int32_t conversionMode,
-                           const HVNClrMgr* clr, HVNMemMgr* mem) {
+                           std::int32_t selector, std::int32_t conversionMode, const HVNClrMgr* clr,
+                           HVNMemMgr* mem) {
   if (obj == nullptr || !PairOk(intent, selector)) return 1;
   obj->mgr[intent][selector] = mgr;
   const std::int32_t n = HVNGetHalftoneColorNum(clr);

@@ -42,11 +42,11 @@ struct HVNRuntimeSmlCache {
 };
 
 struct HVNRuntimeSmlObj {
-  void* brsFunc;     // always null: no BRS callback is accepted
-  void* brsContext;  // always null
-  HVNESCP2SmlDataMgr* mgr[2][2];                                  // [intent][selector]
-  HVNESCP2SmlDataEveryColor record[2][HVN_RTSML_COLORS];          // [intent][halftone index]
-  HVNESCP2SmlDataEveryColor alternative[2][HVN_RTSML_COLORS];     // conversion mode 6 source
+  void* brsFunc;                  // always null: no BRS callback is accepted
+  void* brsContext;               // always null
+  HVNESCP2SmlDataMgr* mgr[2][2];  // [intent][selector]
+  HVNESCP2SmlDataEveryColor record[2][HVN_RTSML_COLORS];       // [intent][halftone index]
+  HVNESCP2SmlDataEveryColor alternative[2][HVN_RTSML_COLORS];  // conversion mode 6 source
   HVNRuntimeSmlCache cache[2][HVN_RTSML_COLORS];
 };
 
@@ -64,8 +64,8 @@ std::int32_t HVNSetBrsRuntimeSml(HVNRuntimeSmlObj* obj, const _HVN_BRS_FUNC* brs
 // missing object, an intent or selector other than 0 or 1, no halftone
 // colours or a failed copy.
 std::int32_t HVNSetSmlData(HVNRuntimeSmlObj* obj, HVNESCP2SmlDataMgr* mgr, std::int32_t intent,
-                           std::int32_t selector, std::int32_t conversionMode,
-                           const HVNClrMgr* clr, HVNMemMgr* mem);
+                           std::int32_t selector, std::int32_t conversionMode, const HVNClrMgr* clr,
+                           HVNMemMgr* mem);
 // BRS step of a line: 1 for a missing object or a stored function, else 0.
 std::int32_t HVNBrsGetCorrection(const HVNRuntimeSmlObj* obj, std::int32_t count,
                                  const HVNBrsNozzle* list);
@@ -75,8 +75,8 @@ std::int32_t HVNBrsGetCorrection(const HVNRuntimeSmlObj* obj, std::int32_t count
 std::int32_t HVNPrepareEveryLineSml(HVNRuntimeSmlObj* obj, std::int32_t intent,
                                     std::int32_t selector);
 // BRS correction of one head: 1 for a missing object, else 0 (nothing to do).
-std::int32_t HVNCorrectBrs(const HVNRuntimeSmlObj* obj, std::int32_t colorCode,
-                           std::int32_t nozzle, std::int32_t intent, std::int32_t selector);
+std::int32_t HVNCorrectBrs(const HVNRuntimeSmlObj* obj, std::int32_t colorCode, std::int32_t nozzle,
+                           std::int32_t intent, std::int32_t selector);
 // The record of the halftone colour `colorCode` for `intent`, rebuilt from
 // manager[intent][selector] unless it was last built for the same selector
 // and rate: dot kinds reset, corrected rates, rates scaled by rate / 255
@@ -88,8 +88,7 @@ std::int32_t HVNCorrectBrs(const HVNRuntimeSmlObj* obj, std::int32_t colorCode,
 HVNESCP2SmlDataEveryColor* HVNGetRnrzSmlTable(HVNRuntimeSmlObj* obj, std::int32_t colorCode,
                                               std::int32_t intent, std::int32_t selector,
                                               std::int32_t rate, std::int32_t conversionMode,
-                                              const HVNESCP2LutMNPHData* lut,
-                                              const HVNClrMgr* clr);
+                                              const HVNESCP2LutMNPHData* lut, const HVNClrMgr* clr);
 // The uncorrected record of the colour's output row in the SML data of
 // manager[intent][selector]; none for a missing object or data, an intent or
 // selector other than 0 or 1, or a code that is not an output colour.
