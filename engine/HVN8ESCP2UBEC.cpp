@@ -102,15 +102,6 @@ void EncodeBlock(const std::int32_t* thresh, std::int32_t n, const HVNESCP2SmlDa
   *steps = count;
 }
 
-// Equal dot-size records: same header and the same rates.
-bool SameSml(const HVNESCP2SmlDataEveryColor& a, const HVNESCP2SmlDataEveryColor& b) {
-  if (a.gradationNum != b.gradationNum || a.dotNum != b.dotNum) return false;
-  if (!std::equal(a.dotWeight, a.dotWeight + 6, b.dotWeight)) return false;
-  const std::int64_t n = std::int64_t{a.gradationNum} * a.dotNum;
-  return a.rate == b.rate ||
-         (a.rate != nullptr && b.rate != nullptr && std::equal(a.rate, a.rate + n, b.rate));
-}
-
 }  // namespace
 
 void CreateOrderTable(std::uint8_t* order, const std::int32_t* ranks, std::int32_t blocks,
@@ -253,41 +244,88 @@ HVNESCP2UBECData* HVNCreateESCP2UBECColorData(const HVNESCP2UBECSingleInfo* dth,
   return d;
 }
 
-HVNESCP2UBECData** HVNCreateESCP2UBECData(const DWORD* encode, const DWORD* decode,
-                                          const HVNESCP2SmlDataEveryColor* const* sml,
+namespace {
+
+// Copies of the halftone colours' dot-size records, by halftone colour index,
+// kept in the SML data's own form so that the SML module compares them. The
+// tables come from the memory manager and go back to it in the destructor.
+struct PreparedSml {
+  explicit PreparedSml(HVNMemMgr* m) : mem(m) {}
+  PreparedSml(const PreparedSml&) = delete;
+  PreparedSml& operator=(const PreparedSml&) = delete;
+  ~PreparedSml() {
+    for (HVNESCP2SmlDataEveryColor& rec : data.color) HVNFreeMem(mem, rec.rate);
+  }
+  HVNESCP2SmlData data{};
+  HVNMemMgr* mem;
+};
+
+// Prepares halftone colour i's record in `copies`: its output colour's
+// uncorrected record (row `row`), with `smlCalib` 1 the corrected rates,
+// made cumulative and split by the colour's upper-variant flag. False on any
+// failure.
+bool PrepareSml(const HVNESCP2SmlDataMgr* sml, std::int32_t i, std::int32_t row,
+                std::int32_t code, std::int32_t smlCalib, const HVNClrMgr* clr,
+                PreparedSml* copies) {
+  HVNESCP2SmlDataEveryColor* rec = &copies->data.color[i];
+  if (HVNCopySDMSmlDataEveryColor(sml, rec, row, copies->mem) != 0) return false;
+  // The copy's table has room for the record's gradation x dot count rates,
+  // which is what the corrected table fills.
+  if (smlCalib == 1 && HVNGetSDMSmlTable(sml, rec->rate, code) != 0) return false;
+  if (HVNAddRateESCP2SmlDataEveryColor(rec) != 0) return false;
+  const std::int32_t upper = HVNIsV6UpperColor(clr, code);
+  return upper >= 0 && HVNSplitESCP2SmlDataEveryColor(rec, upper) == 0;
+}
+
+}  // namespace
+
+HVNESCP2UBECData** HVNCreateESCP2UBECData(const HVNESCP2LutSlc* lut,
+                                          const HVNESCP2SmlDataMgr* sml,
                                           const HVNESCP2DthDataMgr* dth, std::int32_t area,
-                                          std::int32_t encodeStep, std::int32_t tableType,
-                                          std::int32_t* counter, const HVNClrMgr* clr,
-                                          HVNMemMgr* mem) {
+                                          std::int32_t encodeStep, std::int32_t smlCalib,
+                                          std::int32_t tableType, std::int32_t* counter,
+                                          const HVNClrMgr* clr, HVNMemMgr* mem) {
   const std::int32_t colors = HVNGetHalftoneColorNum(clr);
   if (tableType != 1 || area < 0 || area > 1 || colors < 1 || colors > HVN_DTH_DATA_COLOR_MAX ||
-      sml == nullptr || counter == nullptr) {
+      counter == nullptr) {
     return nullptr;
   }
   auto** tables = static_cast<HVNESCP2UBECData**>(
       HVNAllocMem(mem, sizeof(HVNESCP2UBECData*) * HVN_DTH_DATA_COLOR_MAX));
   if (tables == nullptr) return nullptr;
+  std::fill(tables, tables + HVN_DTH_DATA_COLOR_MAX, nullptr);
+  const DWORD* encode = HVNGetESCP2LutDbgEncTable(lut);
+  const DWORD* decode = HVNGetESCP2LutDbgDecTable(lut);
   if (encode == nullptr || decode == nullptr) {
     HVNSetErrorInfo(HVN_ERR_UBEC_NO_GAMMA);
     HVNFreeMem(mem, tables);
     return nullptr;
   }
+  PreparedSml copies(mem);
   const HVNESCP2UBECSingleInfo* records[HVN_DTH_DATA_COLOR_MAX] = {};
   bool built[HVN_DTH_DATA_COLOR_MAX] = {};
   std::int32_t made = 0;
   bool ok = true;
   for (std::int32_t i = 0; ok && i < colors; ++i) {
-    const std::int32_t out = HVNGetOutputColorOrder(clr, HVNGetHalftoneColorCode(clr, i));
-    records[i] = out < 0 ? nullptr : HVNGetESCP2DthDataMgrUBECSingleInfo(dth, area, out);
-    if (records[i] == nullptr || sml[i] == nullptr) {
+    const std::int32_t code = HVNGetHalftoneColorCode(clr, i);
+    const std::int32_t out = code < 0 ? -1 : HVNGetOutputColorOrder(clr, code);
+    if (out < 0 || !PrepareSml(sml, i, out, code, smlCalib, clr, &copies)) {
+      ok = false;
+      break;
+    }
+    records[i] = HVNGetESCP2DthDataMgrUBECSingleInfo(dth, area, out);
+    if (records[i] == nullptr) {
       ok = false;
       break;
     }
     for (std::int32_t j = 0; j < i && tables[i] == nullptr; ++j) {
-      if (records[j] == records[i] && SameSml(*sml[j], *sml[i])) tables[i] = tables[j];
+      if (records[j] == records[i] && HVNCheckSameESCP2SmlDataEveryColor(&copies.data, j, i) == 0) {
+        tables[i] = tables[j];
+      }
     }
     if (tables[i] != nullptr) continue;
-    tables[i] = HVNCreateESCP2UBECColorData(records[i], sml[i], encode, decode, encodeStep, mem);
+    tables[i] = HVNCreateESCP2UBECColorData(records[i], &copies.data.color[i], encode, decode,
+                                            encodeStep, mem);
     built[i] = tables[i] != nullptr;
     ok = built[i];
     if (ok) ++made;
@@ -303,11 +341,12 @@ HVNESCP2UBECData** HVNCreateESCP2UBECData(const DWORD* encode, const DWORD* deco
   return tables;
 }
 
-HVNESCP2UBECDataMgr* HVNCreateESCP2UBECDataMgr(const DWORD* encode, const DWORD* decode,
-                                               const HVNESCP2SmlDataEveryColor* const* sml,
+HVNESCP2UBECDataMgr* HVNCreateESCP2UBECDataMgr(const HVNESCP2LutSlc* lut,
+                                               const HVNESCP2SmlDataMgr* sml,
                                                const HVNESCP2DthDataMgr* dth,
-                                               std::int32_t encodeStep, std::int32_t tableType,
-                                               const HVNClrMgr* clr, HVNMemMgr* mem) {
+                                               std::int32_t encodeStep, std::int32_t smlCalib,
+                                               std::int32_t tableType, const HVNClrMgr* clr,
+                                               HVNMemMgr* mem) {
   auto* m = static_cast<HVNESCP2UBECDataMgr*>(HVNAllocMem(mem, sizeof(HVNESCP2UBECDataMgr)));
   if (m == nullptr) return nullptr;
   if (HVNGetESCP2DthAreaNum(dth) != 1) {
@@ -316,12 +355,13 @@ HVNESCP2UBECDataMgr* HVNCreateESCP2UBECDataMgr(const DWORD* encode, const DWORD*
     return nullptr;
   }
   std::int32_t counter = 0;
-  m->area[0] = HVNCreateESCP2UBECData(encode, decode, sml, dth, 0, encodeStep, tableType, &counter,
+  m->area[0] = HVNCreateESCP2UBECData(lut, sml, dth, 0, encodeStep, smlCalib, tableType, &counter,
                                       clr, mem);
   if (m->area[0] == nullptr) {
     HVNFreeMem(mem, m);
     return nullptr;
   }
+  for (std::int32_t a = 1; a < HVN_DTH_DATA_AREA_MAX; ++a) m->area[a] = nullptr;
   m->areaNum = 1;
   m->dataNum = counter;
   return m;

@@ -28,7 +28,9 @@
 #include "engine/HVN8ClrMgr.h"
 #include "engine/HVN8ESCP2Dth.h"
 #include "engine/HVN8ESCP2DthMgr.h"
+#include "engine/HVN8ESCP2LutSlc.h"
 #include "engine/HVN8ESCP2Sml.h"
+#include "engine/HVN8ESCP2SmlMgr.h"
 #include "engine/HVN8MemMgr.h"
 
 inline constexpr std::int32_t HVN_ERR_UBEC_NULL = 7601;
@@ -60,7 +62,8 @@ struct HVNESCP2UBECDataMgr {
 };
 
 // Builds one colour's tables from its block-coded dither record and its
-// dot-size record, whose rates must already be cumulative (kind 0 all dots,
+// dot-size record prepared as HVNCreateESCP2UBECData prepares it: rates
+// already cumulative (kind 0 all dots,
 // kind 1 medium and large, kind 2 large; 1 or 3 kinds, at least 256
 // gradations). `encode` (257 entries) and `decode` (256 entries) are the
 // LUT's double-gamma pair, used to merge steps when a block has more steps
@@ -83,29 +86,48 @@ std::int32_t HVNDeleteESCP2UBECData(HVNESCP2UBECData** areas[HVN_DTH_DATA_AREA_M
 HVNESCP2UBECData* HVNGetESCP2UBECDataDblDecSingleInfo(HVNESCP2UBECData* const* area,
                                                       std::int32_t color);
 
-// Builds the tables of one area for every halftone colour. `sml` holds, by
-// halftone colour index, each colour's dot-size record prepared as
-// HVNCreateESCP2UBECColorData wants it (cumulative rates, at most three
-// kinds: the colour's uncorrected or corrected record made cumulative and
-// split by its upper-variant flag). A colour whose block-coded dither record
-// (of its output colour) and dot-size record equal an earlier colour's
-// shares that colour's tables. Needs table type 1, area 0 or 1 and 1..12
-// halftone colours; `counter` is raised by one per table set built. Null on
-// failure (nothing built by the call stays allocated); 7651 is recorded for a
-// missing encode or decode table.
-HVNESCP2UBECData** HVNCreateESCP2UBECData(const DWORD* encode, const DWORD* decode,
-                                          const HVNESCP2SmlDataEveryColor* const* sml,
+// Builds the tables of one area for every halftone colour i (in the colour
+// manager's halftone order):
+//   - its dot-size record is a copy of its output colour's uncorrected
+//     record from `sml` (HVNCopySDMSmlDataEveryColor); with `smlCalib` 1 the
+//     copy's rates are replaced by the corrected ones (HVNGetSDMSmlTable);
+//     the copy is then made cumulative (HVNAddRateESCP2SmlDataEveryColor) and
+//     split by the colour's upper-variant flag (HVNIsV6UpperColor,
+//     HVNSplitESCP2SmlDataEveryColor), so that an ink of more than three dot
+//     kinds gives kinds 0-2 to its upper variant and kinds 3.. to its base
+//     colour, cumulated over all its kinds;
+//   - its block-coded dither record is that of its output colour in `area`
+//     of `dth`;
+//   - a colour whose dither record is an earlier colour's and whose prepared
+//     dot-size record equals that colour's (HVNCheckSameESCP2SmlDataEveryColor)
+//     shares that colour's tables; otherwise HVNCreateESCP2UBECColorData
+//     builds new ones with the double-gamma encode and decode tables of
+//     `lut` (HVNGetESCP2LutDbgEncTable / HVNGetESCP2LutDbgDecTable).
+// Needs table type 1, area 0 or 1 and 1..12 halftone colours; `counter` is
+// raised by the number of table sets built (shared ones count once). Entries
+// past the halftone colour count are null. The copies are released before
+// the call returns. Null on failure, with nothing built by the call left
+// allocated: 7651 is recorded when the slice has no encode or decode table
+// (a null or monochrome-photo slice); a failed copy, calibration, cumulation
+// or split, a missing dither record, a dot count other than 1 or 3 after the
+// split, an encode step outside 1..3 or a failed allocation fail without a
+// code of their own.
+HVNESCP2UBECData** HVNCreateESCP2UBECData(const HVNESCP2LutSlc* lut,
+                                          const HVNESCP2SmlDataMgr* sml,
                                           const HVNESCP2DthDataMgr* dth, std::int32_t area,
-                                          std::int32_t encodeStep, std::int32_t tableType,
-                                          std::int32_t* counter, const HVNClrMgr* clr,
-                                          HVNMemMgr* mem);
-// The manager of an intent: the tables of area 0. The dither data manager
-// must have exactly one area (else 7551 is recorded). Null on failure.
-HVNESCP2UBECDataMgr* HVNCreateESCP2UBECDataMgr(const DWORD* encode, const DWORD* decode,
-                                               const HVNESCP2SmlDataEveryColor* const* sml,
+                                          std::int32_t encodeStep, std::int32_t smlCalib,
+                                          std::int32_t tableType, std::int32_t* counter,
+                                          const HVNClrMgr* clr, HVNMemMgr* mem);
+// The manager of an intent: the tables of area 0 built as above. The dither
+// data manager must have exactly one area (else 7551 is recorded). The
+// engine passes encode step 1, table type 1 and `smlCalib` 0. Null on
+// failure.
+HVNESCP2UBECDataMgr* HVNCreateESCP2UBECDataMgr(const HVNESCP2LutSlc* lut,
+                                               const HVNESCP2SmlDataMgr* sml,
                                                const HVNESCP2DthDataMgr* dth,
-                                               std::int32_t encodeStep, std::int32_t tableType,
-                                               const HVNClrMgr* clr, HVNMemMgr* mem);
+                                               std::int32_t encodeStep, std::int32_t smlCalib,
+                                               std::int32_t tableType, const HVNClrMgr* clr,
+                                               HVNMemMgr* mem);
 // 7511 for null; else releases the tables and the manager.
 std::int32_t HVNDeleteESCP2UBECDataMgr(HVNESCP2UBECDataMgr* mgr, HVNMemMgr* mem);
 // The twelve-pointer array of area 0 for any area not negative when the

@@ -105,22 +105,23 @@ void Job(const std::uint8_t* d, std::size_t n, HVNMemMgr* mem) {
   if (r != nullptr) {
     HVNESCP2DthDataMgr* m = HVNCreateESCP2DthDataMgr(r, 1, 8192, 2, 4, 1, 3, clr, mem);
     if (m == nullptr) std::abort();
-    // Block-coded tables over a linear double-gamma pair and a ramp of
-    // cumulative three-kind rates.
-    static DWORD decode[256];
-    static DWORD encode[257];
-    static std::int32_t rates[256 * 3];
-    for (int i = 0; i < 257; ++i) encode[i] = 32u * static_cast<DWORD>(i);
-    for (int v = 0; v < 256; ++v) {
-      decode[v] = 256u * static_cast<DWORD>(v);
-      rates[3 * v] = 16 * v;
-      rates[3 * v + 1] = 8 * v;
-      rates[3 * v + 2] = 4 * v;
+    // Block-coded tables over a linear double-gamma pair and dot-size records
+    // of one kind whose rates rise 16 per gradation (cumulated and split by
+    // the builder; one kind stays as it is).
+    static HVNESCP2LutColorData gamma;
+    static std::int32_t rates[4][256];
+    static HVNESCP2SmlData sml;
+    for (int i = 0; i < 257; ++i) gamma.encode[i] = 32u * static_cast<DWORD>(i);
+    for (int v = 0; v < 256; ++v) gamma.decode[v] = 256u * static_cast<DWORD>(v);
+    for (int c = 0; c < 4; ++c) {
+      for (int g = 0; g < 256; ++g) rates[c][g] = 16 * g;
+      sml.color[c] = HVNESCP2SmlDataEveryColor{256, 1, {10}, rates[c]};
+      sml.capacity[c] = 256;
     }
-    const HVNESCP2SmlDataEveryColor sml{256, 3, {1, 2, 3}, rates};
-    const HVNESCP2SmlDataEveryColor* list[4] = {&sml, &sml, &sml, &sml};
+    HVNESCP2LutSlc slice{&gamma, nullptr, HVN_LUT_TYPE_3D};
+    HVNESCP2SmlDataMgr smlMgr{&sml, nullptr, nullptr};
     if (HVNESCP2UBECDataMgr* u =
-            HVNCreateESCP2UBECDataMgr(encode, decode, list, m, 1, 1, clr, mem)) {
+            HVNCreateESCP2UBECDataMgr(&slice, &smlMgr, m, 1, 0, 1, clr, mem)) {
       HVNDeleteESCP2UBECDataMgr(u, mem);
     }
     HVNDeleteESCP2DthDataMgr(m, mem);

@@ -1,13 +1,21 @@
-// Block-coded decoder tables of one colour.
+// Block-coded decoder tables: one colour's tables, and every colour's from the
+// job's dither, dot-size and LUT records.
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
 #include "engine/HVN8DthResMgr.h"
+#include "engine/HVN8ESCP2LutSlc.h"
+#include "engine/HVN8ESCP2SmlMgr.h"
 #include "engine/HVN8ESCP2UBEC.h"
+#include "engine/HVN8LutParse.h"
 #include "tests/engine/dither_fixture.h"
+#include "tools/lib/engine_host.h"
+#include "tools/lib/lut_resource.h"
+#include "tools/lib/sml_resources.h"
 
 using namespace hvn_test;
 
@@ -202,36 +210,100 @@ TEST_F(UbecTablesTest, FromBlockCodedResource) {
   HVNDeleteResMgr(res);
 }
 
+// One dot kind at rate `step` x g for gradation g of 256.
+qrtools::SmlColorDesc OneKind(int code, int step) {
+  qrtools::SmlColorDesc c;
+  c.code = code;
+  c.storedWeights = {100};
+  c.rates.assign(1, std::vector<int>(256));
+  for (int g = 0; g < 256; ++g) c.rates[0][g] = step * g;
+  return c;
+}
+
+// Block-coded tables of an intent as the engine builds them: the dither data
+// manager over a Bayer8 block-coded matrix (4 x 2 blocks) for every colour,
+// the SML data manager over the writer's SML resource, the double-gamma pair
+// of a LUT slice over the writer's LUT resource (pair 100 / 100: linear).
+//
+// Block 0 is the matrix's top-left 4 x 2 corner, Bayer indexes
+// {0, 32, 8, 40, 48, 16, 56, 24} x 64: thresholds in rank order
+// T[r] = 512 r for r = 0..7.
 class UbecMgrTest : public DitherFixture<> {
  protected:
   void SetUp() override {
     DitherFixture<>::SetUp();
-    clr = FourColours();
-    ASSERT_NE(clr, nullptr);
     host.resources[300] = qr_tools::BlockMatrixResource(8, 8, qr_tools::Bayer8(), 4, 2);
     host.resources[100] =
         qr_tools::DitherSwitchResource({{300, 300, 300, 300}, {300, 300, 300, 300}});
     host.resources[400] = qr_tools::DitherOffsetResource(qr_tools::OffsetRules4());
+    lutBytes = qrtools::lutPresetRgb(5).build();
+    HVNLutResParser* p =
+        HVNCreateLutResParser(lutBytes.data(), lutBytes.size(), qrtools::engine_host::Strncmp,
+                              qrtools::engine_host::Atoi, qrtools::engine_host::Memcmp, mgr);
+    ASSERT_NE(p, nullptr);
+    _HVN_HALFTONE_INFO h{};
+    h.inkSet = 1;
+    lut = HVNCreateESCP2LutSlcOnlyDbg(p, 1, &h, mgr);
+    ASSERT_NE(lut, nullptr);
+  }
+  // The colour manager of ink set / dot mode and the SML data manager of
+  // `desc` for it, with the calibration blob `calib` when not empty.
+  HVNESCP2SmlDataMgr* Sml(const qrtools::SmlResourceDesc& desc, int inkSet = 1, int dotMode = 1,
+                          const qrtools::Bytes& calib = {}) {
+    clr = HVNCreateClrMgr(inkSet, dotMode, 9, mgr);
+    EXPECT_NE(clr, nullptr);
+    smlBytes.push_back(qrtools::BuildSmlResource(desc));
+    HVNSmlResParser* p = HVNCreateSmlResParser(
+        smlBytes.back().data(), SizeOf(smlBytes.back()), qrtools::engine_host::Memcmp, mgr);
+    EXPECT_NE(p, nullptr);
+    halftone.inkSet = inkSet;
+    halftone.dotMode = dotMode;
+    callbacks.strncmp = qrtools::engine_host::Strncmp;
+    calibBytes = calib;
+    const HVNSmlMgrSources src{p, nullptr, nullptr, "MW1", "CMYK"};
+    const HVNSmlMgrBlobs blobs{calibBytes.empty() ? nullptr : calibBytes.data(),
+                               SizeOf(calibBytes), nullptr, 0};
+    std::int32_t code = -1;
+    HVNESCP2SmlDataMgr* m =
+        HVNCreateESCP2SmlDataMgr(src, 0, 0, &halftone, blobs, &callbacks, clr, mgr, &code);
+    EXPECT_EQ(code, m == nullptr ? 6601 : 0);
+    return m;
   }
   // Block-coded records of every colour from a manager of one or two areas.
   HVNESCP2DthDataMgr* Dither(int switchNo) {
     HVNDthResMgr* r = HVNCreateDthResMgr(switchNo, 400, clr, Strncmp, res, mgr);
     return r == nullptr ? nullptr : HVNCreateESCP2DthDataMgr(r, 1, 8192, 2, 4, 1, 2, clr, mgr);
   }
-  LinearGamma gamma;
+  static std::vector<std::uint8_t> Codes(const HVNESCP2UBECData* d, int n) {
+    return {d->encode, d->encode + n};
+  }
+  static std::vector<std::uint16_t> Patterns(const HVNESCP2UBECData* d, int n) {
+    return {d->preDecode, d->preDecode + n};
+  }
+  static std::uint32_t SizeOf(const qrtools::Bytes& b) {
+    return static_cast<std::uint32_t>(b.size());
+  }
+
+  qrtools::Bytes lutBytes;
+  std::vector<qrtools::Bytes> smlBytes;
+  qrtools::Bytes calibBytes;
+  _HVN_HALFTONE_INFO halftone{};
+  _HVN_CALLBACK_FUNC callbacks{};
+  HVNESCP2LutSlc* lut = nullptr;
   HVNClrMgr* clr = nullptr;
 };
 
 TEST_F(UbecMgrTest, ColoursShareEqualTables) {
+  // Ink set 1 in halftone (= output) order C M Y K; C, M and K rise 16 per
+  // gradation, Y 8: C, M, K have equal records and one matrix.
+  qrtools::SmlResourceDesc desc;
+  desc.colors = {OneKind(1, 16), OneKind(2, 16), OneKind(3, 8), OneKind(0, 16)};
+  HVNESCP2SmlDataMgr* sml = Sml(desc);
+  ASSERT_NE(sml, nullptr);
   HVNESCP2DthDataMgr* dth = Dither(300);
   ASSERT_NE(dth, nullptr);
-  Sml a(1, [](int g, int) { return 16 * g; });
-  Sml b(1, [](int g, int) { return 16 * g; });
-  Sml c(1, [](int g, int) { return 8 * g; });
-  // Colours 0, 1, 3 have equal records (1 has its own copy of equal rates).
-  const HVNESCP2SmlDataEveryColor* sml[4] = {&a.rec, &b.rec, &c.rec, &a.rec};
-  HVNESCP2UBECDataMgr* m =
-      HVNCreateESCP2UBECDataMgr(gamma.encode, gamma.decode, sml, dth, 1, 1, clr, mgr);
+  const std::uint64_t before = HVNGetAllMemSize(mgr);
+  HVNESCP2UBECDataMgr* m = HVNCreateESCP2UBECDataMgr(lut, sml, dth, 1, 0, 1, clr, mgr);
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(HVNGetESCP2UBECAreaNum(m), 1);
   EXPECT_EQ(m->dataNum, 2);
@@ -242,40 +314,147 @@ TEST_F(UbecMgrTest, ColoursShareEqualTables) {
   EXPECT_NE(HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, 0, 2), t0);
   EXPECT_EQ(HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, 0, 4), nullptr);
   EXPECT_EQ(HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, -1, 0), nullptr);
+  EXPECT_EQ(m->area[1], nullptr);
+  // Y: rate 8 g passes T[r] = 512 r first at g = 64 r + 1: codes 64 r for
+  // r = 0..3 (g stops at 255), patterns s = r + 1, then FF.
+  const HVNESCP2UBECData* y = HVNGetESCP2UBECDataMgrDblDecSingleInfo(m, 0, 2);
+  EXPECT_EQ(Codes(y, 6), (std::vector<std::uint8_t>{0, 64, 128, 192, 0xFF, 0}));
+  EXPECT_EQ(Patterns(y, 5), (std::vector<std::uint16_t>{1, 2, 3, 4, 4}));
   const std::uint64_t with = HVNGetAllMemSize(mgr);
   EXPECT_EQ(HVNDeleteESCP2UBECDataMgr(m, mgr), 0);
   // Two table sets of 8 blocks (32 codes), 256 patterns: each four tables and
-  // the record; then the array and the manager.
+  // the record; then the array and the manager. That is all the build left
+  // allocated: the record copies made for it are gone already.
   const std::uint64_t set = (sizeof(HVNESCP2UBECData) + 16) + (8 * 32 + 16) + (8 * 64 + 16) +
                             (256 * 4 + 16) + (8 * 8 + 16);
-  EXPECT_EQ(with - HVNGetAllMemSize(mgr),
-            2 * set + (12 * sizeof(void*) + 16) + (sizeof(HVNESCP2UBECDataMgr) + 16));
+  const std::uint64_t built =
+      2 * set + (12 * sizeof(void*) + 16) + (sizeof(HVNESCP2UBECDataMgr) + 16);
+  EXPECT_EQ(with - before, built);
+  EXPECT_EQ(with - HVNGetAllMemSize(mgr), built);
+  // One area on its own: the counter adds the sets built to what it held.
+  std::int32_t counter = 5;
+  HVNESCP2UBECData** area = HVNCreateESCP2UBECData(lut, sml, dth, 1, 1, 0, 1, &counter, clr, mgr);
+  ASSERT_NE(area, nullptr);
+  EXPECT_EQ(counter, 7);
+  EXPECT_EQ(HVNGetESCP2UBECDataDblDecSingleInfo(area, 3), area[0]);
+  EXPECT_EQ(HVNGetESCP2UBECDataDblDecSingleInfo(area, 4), nullptr);
+  EXPECT_EQ(HVNGetESCP2UBECDataDblDecSingleInfo(area, 12), nullptr);
+}
+
+TEST_F(UbecMgrTest, CalibratedRatesComeFromTheCorrection) {
+  // One kind, rate 16 g for every colour (weight 10): uncorrected weight
+  // U[g] = 10 x 16 g = 160 g. Cyan's calibration curve holds 16 (k + 1) (255
+  // at k = 255), a position of (k + 1) << 8: J[k] = U[k + 1] (U[255] at the
+  // top), so the corrected rate at g is the rate at g + 1, 16 (g + 1) up to
+  // g = 254.
+  std::vector<int> shifted(256);
+  for (int k = 0; k < 256; ++k) shifted[k] = 16 * std::min(k + 1, 255);
+  HVNESCP2SmlDataMgr* sml = Sml(qrtools::SmlPreset({1, 2, 3, 0}, 1), 1, 1,
+                                qrtools::BuildCalibBlob({{1, shifted}}));
+  ASSERT_NE(sml, nullptr);
+  HVNESCP2DthDataMgr* dth = Dither(300);
+  ASSERT_NE(dth, nullptr);
+  // Uncorrected: 16 g passes T[r] = 512 r first at g = 32 r + 1: codes 32 r,
+  // patterns s = r + 1 for r = 0..7, then FF.
+  const std::vector<std::uint8_t> plain{0, 32, 64, 96, 128, 160, 192, 224, 0xFF, 0};
+  // Corrected: 16 (g + 1) > 512 r first at g = 32 r (g = 1 for r = 0): codes
+  // 0, 31, 63, ... 223.
+  const std::vector<std::uint8_t> calibrated{0, 31, 63, 95, 127, 159, 191, 223, 0xFF, 0};
+  const std::vector<std::uint16_t> patterns{1, 2, 3, 4, 5, 6, 7, 8, 8};
+  std::int32_t counter = 0;
+  HVNESCP2UBECData** off = HVNCreateESCP2UBECData(lut, sml, dth, 0, 1, 0, 1, &counter, clr, mgr);
+  ASSERT_NE(off, nullptr);
+  EXPECT_EQ(counter, 1);  // every colour alike without the correction
+  EXPECT_EQ(Codes(off[0], 10), plain);
+  EXPECT_EQ(Patterns(off[0], 9), patterns);
+  counter = 0;
+  HVNESCP2UBECData** on = HVNCreateESCP2UBECData(lut, sml, dth, 0, 1, 1, 1, &counter, clr, mgr);
+  ASSERT_NE(on, nullptr);
+  EXPECT_EQ(counter, 2);  // cyan apart; M, Y, K keep their rates (J = U)
+  EXPECT_EQ(Codes(on[0], 10), calibrated);
+  EXPECT_EQ(Patterns(on[0], 9), patterns);
+  EXPECT_NE(on[1], on[0]);
+  EXPECT_EQ(on[2], on[1]);
+  EXPECT_EQ(on[3], on[1]);
+  EXPECT_EQ(Codes(on[1], 10), plain);
+}
+
+TEST_F(UbecMgrTest, FiveKindInksAreCumulatedThenSplit) {
+  // Ink set 11, dot mode 0x22: C and M have five dot kinds and are printed
+  // as base colours 1, 2 (halftone 0, 1) and upper variants 0x101, 0x102
+  // (halftone 4, 5); Y and K have three. C and M: rates (kinds 0..4)
+  // 100 600 0 0 600 for g = 1..99 and 100 600 0 0 1100 from g = 100.
+  // Cumulated: 1300 1200 600 600 600, then 1800 1700 1100 1100 1100.
+  //   upper variant, kinds 0-2: g = 1: j = count(600) = 2, j + k =
+  //     count(1200) = 3, total count(1300) = 3: (2, 1, 0), number 45 + 36 +
+  //     7 = 88; g = 100: count 1100 / 1700 / 1800 = 3 / 4 / 4: (3, 1, 0),
+  //     number 45 + 36 + 28 + 6 = 115.
+  //   base colour, kinds 3-4 and 0: 600 600 0 gives (0, 2, 0) = 9 + 8 = 17;
+  //     1100 1100 0 gives (0, 3, 0) = 9 + 8 + 7 = 24.
+  // Without the cumulation the upper variant would read 100 600 0 (s < k);
+  // without the split the five-kind record is refused.
+  qrtools::SmlResourceDesc desc = qrtools::SmlPreset({3, 0}, 3);
+  for (int code : {1, 2}) {
+    qrtools::SmlColorDesc c;
+    c.code = code;
+    c.storedWeights = {100, 200, 300, 400, 500};
+    const int lo[5] = {100, 600, 0, 0, 600};
+    const int hi[5] = {100, 600, 0, 0, 1100};
+    c.rates.assign(5, std::vector<int>(256, 0));
+    for (int k = 0; k < 5; ++k) {
+      for (int g = 1; g < 256; ++g) c.rates[k][g] = g < 100 ? lo[k] : hi[k];
+    }
+    desc.colors.push_back(c);
+  }
+  HVNESCP2SmlDataMgr* sml = Sml(desc, 11, 0x22);
+  ASSERT_NE(sml, nullptr);
+  ASSERT_EQ(HVNGetHalftoneColorNum(clr), 6);
+  HVNESCP2DthDataMgr* dth = Dither(300);
+  ASSERT_NE(dth, nullptr);
+  HVNESCP2UBECDataMgr* m = HVNCreateESCP2UBECDataMgr(lut, sml, dth, 1, 0, 1, clr, mgr);
+  ASSERT_NE(m, nullptr);
+  HVNESCP2UBECData* const* t = HVNGetESCP2UBECDataMgrUBECInfo(m, 0);
+  ASSERT_NE(t, nullptr);
+  EXPECT_EQ(Codes(t[0], 4), (std::vector<std::uint8_t>{0, 99, 0xFF, 0}));
+  EXPECT_EQ(Patterns(t[0], 3), (std::vector<std::uint16_t>{17, 24, 24}));
+  EXPECT_EQ(Codes(t[4], 4), (std::vector<std::uint8_t>{0, 99, 0xFF, 0}));
+  EXPECT_EQ(Patterns(t[4], 3), (std::vector<std::uint16_t>{88, 115, 115}));
+  // C and M alike, Y and K alike: three sets.
+  EXPECT_EQ(t[1], t[0]);
+  EXPECT_EQ(t[5], t[4]);
+  EXPECT_EQ(t[3], t[2]);
+  EXPECT_EQ(m->dataNum, 3);
 }
 
 TEST_F(UbecMgrTest, ManagerRefusals) {
-  Sml a(1, [](int g, int) { return 16 * g; });
-  const HVNESCP2SmlDataEveryColor* sml[4] = {&a.rec, &a.rec, &a.rec, &a.rec};
+  HVNESCP2SmlDataMgr* sml = Sml(qrtools::SmlPreset({1, 2, 3, 0}, 1));
+  ASSERT_NE(sml, nullptr);
   HVNESCP2DthDataMgr* two = Dither(100);
   ASSERT_NE(two, nullptr);
-  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(gamma.encode, gamma.decode, sml, two, 1, 1, clr, mgr),
-            nullptr);
+  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(lut, sml, two, 1, 0, 1, clr, mgr), nullptr);
   EXPECT_EQ(HVNGetErrorInfo(nullptr), 7551);
   HVNSetErrorInfo(0);
   HVNESCP2DthDataMgr* one = Dither(300);
   ASSERT_NE(one, nullptr);
   const std::uint64_t before = HVNGetAllMemSize(mgr);
-  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(nullptr, gamma.decode, sml, one, 1, 1, clr, mgr), nullptr);
-  EXPECT_EQ(HVNGetErrorInfo(nullptr), 7651);
-  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(gamma.encode, gamma.decode, sml, one, 1, 2, clr, mgr),
-            nullptr);
-  const HVNESCP2SmlDataEveryColor* missing[4] = {&a.rec, &a.rec, nullptr, &a.rec};
-  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(gamma.encode, gamma.decode, missing, one, 1, 1, clr, mgr),
-            nullptr);
+  // No double-gamma pair: a null slice, a monochrome-photo slice.
+  const HVNESCP2LutSlc photo{nullptr, nullptr, HVN_LUT_TYPE_MNPH};
+  for (const HVNESCP2LutSlc* s : {static_cast<const HVNESCP2LutSlc*>(nullptr), &photo}) {
+    HVNSetErrorInfo(0);
+    EXPECT_EQ(HVNCreateESCP2UBECDataMgr(s, sml, one, 1, 0, 1, clr, mgr), nullptr);
+    EXPECT_EQ(HVNGetErrorInfo(nullptr), 7651);
+  }
+  HVNSetErrorInfo(0);
+  // Table type 2, no SML manager, encode step 4: null without a code.
+  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(lut, sml, one, 1, 0, 2, clr, mgr), nullptr);
+  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(lut, nullptr, one, 1, 0, 1, clr, mgr), nullptr);
+  EXPECT_EQ(HVNCreateESCP2UBECDataMgr(lut, sml, one, 4, 0, 1, clr, mgr), nullptr);
+  EXPECT_EQ(HVNGetErrorInfo(nullptr), 0);
   std::int32_t counter = 0;
-  EXPECT_EQ(
-      HVNCreateESCP2UBECData(gamma.encode, gamma.decode, sml, one, 2, 1, 1, &counter, clr, mgr),
-      nullptr);
+  EXPECT_EQ(HVNCreateESCP2UBECData(lut, sml, one, 2, 1, 0, 1, &counter, clr, mgr), nullptr);
+  EXPECT_EQ(HVNCreateESCP2UBECData(lut, sml, one, 0, 1, 0, 1, nullptr, clr, mgr), nullptr);
   EXPECT_EQ(counter, 0);
+  // Nothing a failed build made stays allocated, copies included.
   EXPECT_EQ(HVNGetAllMemSize(mgr), before);
 }
 
