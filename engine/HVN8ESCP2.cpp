@@ -78,6 +78,24 @@ bool BuildDither(HVNESCP2Data* set, const HVNResReadController* reader,
   return true;
 }
 
+// Block-coded tables of each intent from its LUT slice, first SML manager
+// and dither manager; intent 0's must exist with the tables of every area.
+bool BuildUBEC(HVNESCP2Data* set, const HVNHtController* ht, const HVNClrMgr* clr,
+               HVNMemMgr* mem, std::int32_t intents) {
+  if (HVNNeedUBEC(ht) != 1) return true;
+  for (std::int32_t k = 0; k < intents; ++k) {
+    set->ubec[k] = HVNCreateESCP2UBECDataMgr(set->lut[k], set->sml[k], set->dth[k],
+                                             HVNGetUBECEncodeStep(ht), HVNNeedUBECSmlCalib(ht),
+                                             HVNGetUBECTableType(ht), clr, mem);
+  }
+  const HVNESCP2UBECDataMgr* first = set->ubec[0];
+  if (first == nullptr || first->areaNum <= 0) return false;
+  for (std::int32_t a = 0; a < first->areaNum; ++a) {
+    if (HVNGetESCP2UBECDataMgrUBECInfo(first, a) == nullptr) return false;
+  }
+  return true;
+}
+
 // Pattern-dither upper values: the user's value for each halftone colour,
 // calibrated through the intent's SML data, goes into the colour's LUT
 // position of the intent's LUT slice. A colour without a LUT position (an
@@ -144,9 +162,7 @@ HVNESCP2Data* HVNCreateESCP2Data(const HVNResReadController* reader, const HVNHt
     return nullptr;
   }
   if (!BuildDither(set, reader, ht, clr, mem, intents)) return nullptr;
-  // No binarizer of this build selects the block-coded (UBEC) kernels; a
-  // data set for them cannot be built here.
-  if (HVNNeedUBEC(ht) == 1) return nullptr;
+  if (!BuildUBEC(set, ht, clr, mem, intents)) return nullptr;
   if (!SetPatternDitherUpper(set, ht, param, clr, mem, intents)) return nullptr;
   return set;
 }
