@@ -298,3 +298,75 @@ TEST_F(EngineApi, TextEnhancementLeavesOneBlackDotAtABlackWhiteEdge) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace hvn_job;
+
+class EngineInkSets : public EngineJob {};
+
+// Ink set 26: outputs 1 2 3 0 18, LUT colours 1 2 3 0. Colour 18 has no LUT
+// position: the pattern-dither step skips it instead of writing in front of
+// the record's values, and the conversion runs the four-ink kernels on the
+// LUT's one-word cells.
+TEST_F(EngineInkSets, OutputColourWithoutLutPosition) {
+  AddColorSet(host, StandardIndex());
+  host.resources[kColorSmlId] = qrtools::BuildSmlResource(qrtools::SmlPreset({1, 2, 3, 0, 18}, 3));
+  const _HVN_IMAGE_INFO image = RgbImage(32);
+  const _HVN_HALFTONE_INFO ht = Halftone(26, kDither, 2);
+  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 1), 0);
+  // Codes 1 and 2 sit at output positions 0 and 1.
+  const std::int32_t upper[12] = {200, 100};
+  ASSERT_EQ(HVN_SetValue(instance, 256, upper), 0);
+  ASSERT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
+  const HVNESCP2LutColorData* lut = HVNGetLut3DData(Inst()->escp2, 0);
+  ASSERT_NE(lut, nullptr);
+  EXPECT_GT(lut->pdUpper[0], 0u);
+  EXPECT_GT(lut->pdUpper[1], 0u);
+  for (int i = 2; i < 12; ++i) EXPECT_EQ(lut->pdUpper[i], 0u) << i;
+  EXPECT_EQ(Inst()->ht->convert->lut->normal, &HVNColorConvert3D4CPdNormal);
+}
+
+TEST_F(EngineInkSets, RoughColourOrderNeedsNoInstance) {
+  signed char order[12] = {};
+  EXPECT_EQ(A_QrhtHVN_GetOutputColorOrderRough(9, order, &cb), 8);
+  EXPECT_EQ((std::vector<int>(order, order + 8)), (std::vector<int>{1, 2, 3, 0, 4, 5, 7, 11}));
+  EXPECT_EQ(A_QrhtHVN_GetOutputColorOrderRough(99, order, &cb), 0);
+  EXPECT_EQ(A_QrhtHVN_GetOutputColorOrderRough(1, nullptr, &cb), 0);
+}
+
+TEST_F(EngineInkSets, PageAndHookCodes) {
+  AddColorSet(host, StandardIndex());
+  const _HVN_IMAGE_INFO image = RgbImage(32);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2);
+  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 1), 0);
+  const _HVN_BRS_FUNC brs{nullptr, nullptr};
+  const int switching[3] = {2, 5, 3};
+  EXPECT_EQ(HVN_SetBRSFunc(nullptr, &brs), 301);
+  EXPECT_EQ(HVN_SetBRSFunc(instance, &brs), 303);
+  EXPECT_EQ(HVN_SetDataShiftFunc(instance, switching), 403);
+  // Before the start there is no halftone controller: the group and reset
+  // calls answer their second code, the page end 0.
+  EXPECT_EQ(HVN_ResetSwitchingPos(instance, switching), 502);
+  EXPECT_EQ(HVN_ResetSwitchingPos(nullptr, switching), 501);
+  unsigned char* out[8] = {};
+  const void* in[6] = {};
+  int placed = 0;
+  EXPECT_EQ(HVN_Halftone(instance, out, &placed, in, nullptr, 0, 4, 2, 0), 702);
+  EXPECT_EQ(HVN_Halftone(nullptr, out, &placed, in, nullptr, 0, 4, 2, 0), 701);
+  EXPECT_EQ(HVN_EndPage(instance), 0);
+  ASSERT_EQ(HVN_StartJob(instance), 0);
+  EXPECT_EQ(HVN_SetBRSFunc(instance, &brs), 0);
+  // Switching positions must not decrease (8302).
+  HVNSetErrorInfo(0);
+  EXPECT_EQ(HVN_StartPage(instance, switching), 602);
+  EXPECT_EQ(HVNGetErrorInfo(nullptr), 8302);
+  HVNSetErrorInfo(0);
+  const int none[2] = {0, 0};
+  EXPECT_EQ(HVN_StartPage(instance, none), 0);
+  EXPECT_EQ(HVN_ResetSwitchingPos(instance, none), 0);
+  // A negative line number is refused before any conversion.
+  EXPECT_EQ(HVN_Halftone(instance, out, &placed, in, nullptr, 0, 4, 2, -2), 702);
+}
+
+}  // namespace
