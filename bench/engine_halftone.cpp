@@ -113,6 +113,13 @@ struct Job {
   ~Job() { A_QrhtHVN_DeleteInstance(instance); }
 };
 
+// Time per pixel per ink of a call on two lines.
+void PerPixelInk(benchmark::State& state, const Job& job) {
+  state.counters["ns_px_ink"] =
+      benchmark::Counter(2.0 * kWidth * job.inks,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 const InkSet& Ink(int n) { return n == 8 ? kInk8 : kInk4; }
 
 void BM_Halftone(benchmark::State& state) {
@@ -130,9 +137,7 @@ void BM_Halftone(benchmark::State& state) {
     line = (line + 2) & 0xFFFF;
     benchmark::DoNotOptimize(job.out[0].data());
   }
-  state.counters["ns_px_ink"] = benchmark::Counter(
-      2.0 * kWidth * job.inks, benchmark::Counter::kIsIterationInvariantRate |
-                                           benchmark::Counter::kInvert);
+  PerPixelInk(state, job);
 }
 
 void BM_ConvertOnly(benchmark::State& state) {
@@ -149,9 +154,7 @@ void BM_ConvertOnly(benchmark::State& state) {
     line = (line + 2) & 0xFFFF;
     benchmark::DoNotOptimize(job.out[0].data());
   }
-  state.counters["ns_px_ink"] = benchmark::Counter(
-      2.0 * kWidth * job.inks, benchmark::Counter::kIsIterationInvariantRate |
-                                           benchmark::Counter::kInvert);
+  PerPixelInk(state, job);
 }
 
 // The plain two-line kernel the controller chose, called directly on the
@@ -175,9 +178,7 @@ void BM_KernelOnly(benchmark::State& state) {
     lut->normal(lut->lut, nullptr, inter, 12345, 3, 1, 1, &chp, it, 0, 0, kWidth);
     benchmark::DoNotOptimize(inter->inkPlanes);
   }
-  state.counters["ns_px_ink"] = benchmark::Counter(
-      2.0 * kWidth * job.inks, benchmark::Counter::kIsIterationInvariantRate |
-                                           benchmark::Counter::kInvert);
+  PerPixelInk(state, job);
 }
 
 }  // namespace

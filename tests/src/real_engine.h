@@ -79,22 +79,10 @@ inline HVNDLL_ENTRY entries()
 // Binds the recording pass-through and the microweave stand-in.
 class Binding {
 public:
-    Binding()
-    {
-        fakeengines::reset();
-        rec() = Recorded{};
-        TolvaBinding b{};
-        b.pHVNEntry = &m_hvn;
-        b.pZOTHEntry = &m_zoth;
-        Tolva_Bind(&b);
-    }
-    ~Binding() { Tolva_Bind(nullptr); }
-    Binding(const Binding&) = delete;
-    Binding& operator=(const Binding&) = delete;
+    Binding() { rec() = Recorded{}; }
 
 private:
-    HVNDLL_ENTRY m_hvn = entries();
-    ZOTHDLL_ENTRY m_zoth = fakeengines::zothEntries();
+    fakeengines::Binding m_binding{entries()};
 };
 
 }  // namespace realengine
