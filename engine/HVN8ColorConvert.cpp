@@ -118,8 +118,8 @@ INT HVNColorConvert(HVNColorCvtController* ctrl, HVNIntermediateData* inter, HVN
                  ? 0
                  : 1;
     case HVN_CC_KIND_MNPH:
-      // A refused band leaves the intermediate data unwritten; the caller
-      // cannot tell, as the band interface has no code for it.
+      // A refused band is reported: answering 0 would binarize whatever the
+      // intermediate data held from the previous band.
       return HVNColorConvertMNPH(ctrl->mnph, inter, rand, inputs, intents, count, start, lines,
                                  lineNumber) == 0
                  ? 0

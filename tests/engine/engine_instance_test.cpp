@@ -147,6 +147,50 @@ TEST_F(EngineInstance, MonochromePhotoJobConvertsGrayThroughItsTable) {
   }
   EXPECT_EQ(white, 0);
   EXPECT_GT(black, 0);
+
+  // Convert only: pixel k of ink j is row q = gray of the value table, as a
+  // little-endian 16-bit value at byte 2k; start and length count bytes.
+  // Gray of (90, 60, 30) = (2700 + 3540 + 330) / 100 = 65.
+  const RgbLine mid = Fill(width, 90, 60, 30);
+  const void* in[6] = {mid.data(), mid.data() + 1, mid.data() + 2,
+                       mid.data(), mid.data() + 1, mid.data() + 2};
+  std::vector<std::vector<std::uint8_t>> planes(8, std::vector<std::uint8_t>(2 * 40));
+  unsigned char* out[8];
+  for (int i = 0; i < 8; ++i) out[i] = planes[i].data();
+  int start = -1, length = -1;
+  ASSERT_EQ(A_QrhtHVN_ConvertColor(instance, out, &start, &length, in, nullptr, 4, 8, 1, 2), 0);
+  EXPECT_EQ(start, 8);
+  EXPECT_EQ(length, 16);
+  const DWORD* table = HVNGetMNPHLutData(Inst()->ht->convert, 0);
+  ASSERT_NE(table, nullptr);
+  for (int j = 0; j < 4; ++j) {
+    const DWORD v = table[65 * 4 + j];
+    for (int k = 4; k < 12; ++k) {
+      EXPECT_EQ(planes[j][2 * k] | (planes[j][2 * k + 1] << 8), static_cast<int>(v)) << j << k;
+    }
+    EXPECT_EQ(planes[j][7], 0);
+  }
+  EXPECT_GT(table[65 * 4 + 3], table[65 * 4 + 0]);  // black carries the gray
+}
+
+TEST_F(EngineInstance, ConvertOnlyRefusesInkDirectInput) {
+  AddColorSet(host, StandardIndex());
+  const _HVN_IMAGE_INFO direct{104, 1, 1, 0, 16};
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kHybridED, 2);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &direct, &ht, nullptr, &cb, 1), 0);
+  std::vector<std::uint8_t> plane(24);
+  unsigned char* out[8];
+  const BYTE* in[8];
+  for (int i = 0; i < 8; ++i) {
+    out[i] = plane.data();
+    in[i] = plane.data();
+  }
+  std::int32_t start = 0, length = 0;
+  EXPECT_EQ(HVNConvertColor(Inst()->ht, out, &start, &length, in, nullptr, 0, 16, 2, 0),
+            HVN_ERR_CVT_KIND);
+  EXPECT_EQ(HVN_ConvertColor(instance, out, &start, &length, reinterpret_cast<const void**>(in),
+                             nullptr, 0, 16, 2, 0),
+            802);
 }
 
 // Halftoning RGB in one instance equals halftoning, in an ink-direct
