@@ -370,3 +370,47 @@ TEST_F(EngineInkSets, PageAndHookCodes) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace hvn_job;
+
+class EscP2DataSet : public EngineJob {};
+
+TEST_F(EscP2DataSet, PiecesOfADefaultJob) {
+  AddColorSet(host, StandardIndex());
+  const _HVN_IMAGE_INFO image = RgbImage(32);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2);
+  ASSERT_EQ(HVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0);
+  const HVNESCP2Data* set = Inst()->escp2;
+  ASSERT_NE(set, nullptr);
+  // Default duty 1024 for every colour: per-colour mode.
+  EXPECT_EQ(HVNGetESCP2DutyMode(&Inst()->param, Inst()->clr), HVN_DUTY_MODE_PER_COLOR);
+  EXPECT_NE(HVNGetLut3DData(set, 0), nullptr);
+  EXPECT_EQ(HVNGetLut4DData(set, 0), nullptr);
+  EXPECT_EQ(HVNGetLutMNPHData(set, 0), nullptr);
+  EXPECT_EQ(HVNGetLut3DData(set, 1), nullptr);  // one intent
+  EXPECT_NE(HVNGetSmlDataMgr(set, 0, 0), nullptr);
+  EXPECT_EQ(HVNGetSmlDataMgr(set, 0, 1), nullptr);  // no bSMB-ID
+  EXPECT_EQ(HVNGetSmlDataMgr(set, 0, 2), nullptr);
+  EXPECT_EQ(HVNCheckCoordinationSml(set, 0), 0);
+  EXPECT_EQ(HVNCheckCoordinationSml(set, 2), 1);
+  EXPECT_NE(HVNGetDthDataMgr(set, 0), nullptr);
+  EXPECT_EQ(HVNGetUBECDataMgr(set, 0), nullptr);
+  EXPECT_EQ(HVNGetLutUserData(set), nullptr);
+}
+
+TEST_F(EscP2DataSet, DutyFactorOutOfRangeFailsTheBuild) {
+  AddColorSet(host, StandardIndex());
+  _HVN_OPTION_INFO opt;
+  HVN_GetDefaultValue(&opt);
+  ASSERT_EQ(HVN_SetDutyFactorValue(&opt, 1024), 0);
+  opt.duty[4] = 100;  // below 128, written directly
+  const _HVN_IMAGE_INFO image = RgbImage(32);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2);
+  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, &opt, &cb, 1), 0);
+  EXPECT_EQ(HVN_StartJob(instance), 20207);
+  EXPECT_EQ(HVNGetErrorInfo(nullptr), 6152);
+}
+
+}  // namespace
