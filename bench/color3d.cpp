@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/color_kernel_bench.h"
 #include "engine/HVN8ColorConvert3D.h"
 #include "engine/HVN8Intermediate.h"
 #include "engine/HVN8MemMgr.h"
@@ -159,10 +160,9 @@ std::vector<BYTE> Image(int content, int width) {
   return img;
 }
 
-struct MemMgrDeleter {
-  void operator()(HVNMemMgr* m) const { HVNDeleteMemMgr(m); }
-};
-void* BenchCalloc(unsigned int count, unsigned int size) { return std::calloc(count, size); }
+using color_bench::BenchCalloc;
+using color_bench::MemMgrDeleter;
+using color_bench::StoreFloor;
 
 void RunKernel(benchmark::State& state, int member, int kind, int content) {
   const Members& m = kFamily[member];
@@ -229,25 +229,6 @@ void RunKernel(benchmark::State& state, int member, int kind, int content) {
   const double outPixels = static_cast<double>(outWidth) * 2;
   state.counters["MPix/s"] = benchmark::Counter(outPixels * static_cast<double>(state.iterations()) / 1e6,
                                                 benchmark::Counter::kIsRate);
-}
-
-// The bytes a kernel call stores, written by memset: N inks x 2 lines of the
-// output width.
-void StoreFloor(benchmark::State& state, int n) {
-  const int width = static_cast<int>(state.range(0));
-  std::vector<BYTE> planes(static_cast<std::size_t>(2 * n) * (width + 8));
-  int v = 0;
-  for (auto _ : state) {
-    for (int p = 0; p < 2 * n; ++p) {
-      std::memset(&planes[static_cast<std::size_t>(p) * (width + 8)], v, static_cast<std::size_t>(width));
-    }
-    ++v;
-    benchmark::DoNotOptimize(planes.data());
-    benchmark::ClobberMemory();
-  }
-  state.counters["MPix/s"] = benchmark::Counter(
-      static_cast<double>(width) * 2 * static_cast<double>(state.iterations()) / 1e6,
-      benchmark::Counter::kIsRate);
 }
 
 int Register() {

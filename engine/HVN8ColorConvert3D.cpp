@@ -6,9 +6,10 @@
 // bit 0x04 take the user cell of their blue value), the W-print cell
 // transform (the W ink recomputed in the linear domain, optional reduction,
 // output mode) and the pattern-dither step (LUT inks 0 and 2 of flat blocks
-// held steady over runs of equal blocks). Three walks cover the kinds:
-// Normal (2 x 2 output blocks over a line pair), ExpandH2NxV2 (one line,
-// even repeat modes) and ReduceH (two input pixels per output pixel).
+// held steady over runs of equal blocks). The three walks that cover the
+// kinds (Normal: 2 x 2 output blocks over a line pair; ExpandH2NxV2: one
+// line, even repeat modes; ReduceH: two input pixels per output pixel) are
+// the shared ones of HVN8ColorCvtCore.h; this file converts their blocks.
 //
 // No lookup interpolates: the grid position of each channel is rounded up or
 // down against a threshold drawn from x <- x * 69069 + 62003 per block, and
@@ -44,59 +45,20 @@ enum Variant : unsigned {
 
 // Limits of the running mean's same-as-previous test, per channel.
 constexpr int kRunLimit[3] = {8, 8, 20};
-// Largest channel difference inside a flat block.
-constexpr int kFlatLimit = 25;
 // Start of the pattern-dither offset; halved before each recompute.
 constexpr int kPatternOffsetStart = 192;
 
-// Everything a kernel call receives.
-struct Args {
-  HVNESCP2LutColorData* const* lutPair;
-  const void* kindData;
-  HVNIntermediateData* interm;
-  DWORD seed;
-  INT pixelStep;
-  INT sampleType;
-  INT mode;
-  const BYTE*** inputLines;
-  const BYTE** intentLines;
-  INT intentStep;
-  INT startX;
-  INT endX;
-};
-
-struct Pixel {
-  int c[3];   // R, G, B, 0..255
-  DWORD intent;
-  int cls;    // LUT class flag: 1 when the intent's low two bits are 1
-};
-
-template <int S>
-inline int Sample(const BYTE* p) {
-  if constexpr (S == 1) {
-    return p[0];
-  } else {
-    std::uint16_t v;
-    std::memcpy(&v, p, sizeof v);
-    return v >> 8;
-  }
-}
-
-template <int S>
-inline Pixel ReadPixel(const BYTE* r, const BYTE* g, const BYTE* b, const BYTE* intent) {
-  Pixel p;
-  p.c[0] = Sample<S>(r);
-  p.c[1] = Sample<S>(g);
-  p.c[2] = Sample<S>(b);
-  p.intent = *intent;
-  p.cls = (p.intent & 3u) == 1u ? 1 : 0;
-  return p;
-}
+using Args = hvn_cc::KernelArgs;
+// R, G, B levels, intent byte and LUT class.
+using Pixel = hvn_cc::KernelPixel<3>;
 
 inline int MaxChannel(const int (&c)[3]) { return std::max(c[0], std::max(c[1], c[2])); }
 
 template <int N, unsigned V>
-class Kernel3D {
+class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
+  using Base = hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N>;
+  friend Base;
+
  public:
   static constexpr int W = hvn_cc::CellWords(N);
   static constexpr int G = hvn_cc::LaneGroups(N);
@@ -105,28 +67,6 @@ class Kernel3D {
   static constexpr bool kPd = (V & kPattern) != 0;
   static_assert(!kPd || N >= 4, "the pattern-dither step works on LUT inks 0 and 2");
   static_assert(!(kWp && (kPd || kUserTable)), "W-print runs with neither user table nor pattern dither");
-
-  static void Normal(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel3D(a).template WalkNormal<2>(a);
-    } else {
-      Kernel3D(a).template WalkNormal<1>(a);
-    }
-  }
-  static void Expand(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel3D(a).template WalkExpand<2>(a);
-    } else {
-      Kernel3D(a).template WalkExpand<1>(a);
-    }
-  }
-  static void Reduce(const Args& a) {
-    if (a.sampleType == 2) {
-      Kernel3D(a).template WalkReduce<2>(a);
-    } else {
-      Kernel3D(a).template WalkReduce<1>(a);
-    }
-  }
 
  private:
   using Values = DWORD[N];
@@ -308,23 +248,14 @@ class Kernel3D {
 
   // ---- output -------------------------------------------------------------------
 
-  void FetchLines(HVNIntermediateData* interm, bool bothLines) {
-    for (int k = 0; k < N; ++k) {
-      ink_[k][0] = HVNGetInkQuantityBuf(interm, k, 0);
-      ink_[k][1] = bothLines ? HVNGetInkQuantityBuf(interm, k, 1) : nullptr;
-    }
-    intent_[0] = HVNGetIntentBuf(interm, 0);
-    intent_[1] = bothLines ? HVNGetIntentBuf(interm, 1) : nullptr;
-  }
-
   // One value per ink to columns i and i + 1 of line 0 (and line 1).
   template <bool BothLines>
   void WriteFlat(int i, const Values& v) const {
     for (int k = 0; k < N; ++k) {
       DWORD value = v[k];
       if (kWp && !WpOutput(k, value)) continue;
-      StorePair(ink_[k][0] + i, value, value);
-      if constexpr (BothLines) StorePair(ink_[k][1] + i, value, value);
+      StorePair(this->ink_[k][0] + i, value, value);
+      if constexpr (BothLines) StorePair(this->ink_[k][1] + i, value, value);
     }
   }
 
@@ -338,8 +269,8 @@ class Kernel3D {
         WpOutput(k, a1);
         WpOutput(k, b1);
       }
-      StorePair(ink_[k][0] + i, a0, b0);
-      StorePair(ink_[k][1] + i, a1, b1);
+      StorePair(this->ink_[k][0] + i, a0, b0);
+      StorePair(this->ink_[k][1] + i, a1, b1);
     }
   }
 
@@ -347,280 +278,95 @@ class Kernel3D {
     for (int k = 0; k < N; ++k) v[k] = InkOfLanes(g, k);
   }
 
-  // ---- walks --------------------------------------------------------------------
+  // ---- blocks of the walks --------------------------------------------------------
 
-  // Line pair in 2 x 2 output blocks at repeat mode 1, 2, 4 or 8.
-  template <int S>
-  void WalkNormal(const Args& a) {
-    FetchLines(a.interm, true);
-    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
-    const int mode = a.mode;
-    const int outStart = mode * a.startX;
-    const int outEnd = mode * a.endX;
-    HVNSetWritingArea(a.interm, outStart, outEnd);
+  void ReadCallState(HVNIntermediateData*) {}
 
-    const BYTE** channels = *a.inputLines;
-    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
-    const std::ptrdiff_t intentStep = a.intentStep;
-    const BYTE* ch[6];
-    for (int c = 0; c < 6; ++c) ch[c] = channels[c] + a.startX * pixelBytes;
-    const BYTE* in0 = a.intentLines[0] + a.startX * intentStep;
-    const BYTE* in1 = a.intentLines[1] + a.startX * intentStep;
-
-    KernelRandom rnd(a.seed);
-    FlatRun<3, G> run;
-    int repeat = mode;
-    const int advance = mode == 1 ? 2 : 1;
-
-    for (int i = outStart; i < outEnd; i += 2) {
-      const DWORD e = rnd.Threshold((i & 2) == 0);
-      const Pixel p0a = ReadPixel<S>(ch[0], ch[1], ch[2], in0);
-      const Pixel p1a = ReadPixel<S>(ch[3], ch[4], ch[5], in1);
-      const bool twoColumns = repeat <= 1 && i != outEnd - 1;
-      Pixel p0b = p0a;
-      Pixel p1b = p1a;
-      if (twoColumns) {
-        p0b = ReadPixel<S>(ch[0] + pixelBytes, ch[1] + pixelBytes, ch[2] + pixelBytes,
-                           in0 + intentStep);
-        p1b = ReadPixel<S>(ch[3] + pixelBytes, ch[4] + pixelBytes, ch[5] + pixelBytes,
-                           in1 + intentStep);
-      }
-      const bool detail = twoColumns ? IsDetail(p0a, p0b, p1a, p1b) : IsDetail(p0a, p1a);
-
-      repeat -= 2;
-      if (repeat <= 0) {
-        for (int c = 0; c < 6; ++c) ch[c] += advance * pixelBytes;
-        in0 += advance * intentStep;
-        in1 += advance * intentStep;
-        repeat += mode * advance;
-      }
-
-      if (detail) {
-        Values v0a, v0b, v1a, v1b;
-        DetailValues(p0a, e, v0a);
-        DetailValues(p1a, e, v1a);
-        if (twoColumns) {
-          DetailValues(p0b, e, v0b);
-          DetailValues(p1b, e, v1b);
-        } else {
-          std::copy(v0a, v0a + N, v0b);
-          std::copy(v1a, v1a + N, v1b);
-        }
-        WriteDetail(i, v0a, v0b, v1a, v1b);
-        run.Close();
-        if constexpr (kPd) pd_.valid = false;
-      } else {
-        const int cls = p0a.cls;
-        const bool cont = run.Continues(p0a.c, kRunLimit, cls);
-        const DWORD q = rnd.MeanRound();
-        int m[3];
-        for (int c = 0; c < 3; ++c) {
-          m[c] = static_cast<int>(
-              (static_cast<DWORD>(p0a.c[c] + p0b.c[c] + p1a.c[c] + p1b.c[c]) + q) >> 2);
-        }
-        Lanes g;
-        FlatLanes(cls, m, e, rnd.PairRound(), g);
-        run.Carry(g, cont, rnd.RunRound());
-        Values v;
-        ToValues(g, v);
-        if constexpr (kPd) PatternStep(v, cls, m, run.prev, run.prevClass);
-        WriteFlat<true>(i, v);
-        run.Record(p0a.c, cls);
-      }
-
-      if (writeIntent) {
-        StorePair(intent_[0] + i, p0a.intent, p0b.intent);
-        StorePair(intent_[1] + i, p1a.intent, p1b.intent);
-      }
-      rnd.Step();
+  // Each pixel by itself: one cell at the threshold (or its user cell).
+  void NormalDetail(int i, DWORD e, const KernelRandom&, const Pixel& p0a, const Pixel& p0b,
+                    const Pixel& p1a, const Pixel& p1b, bool twoColumns) {
+    Values v0a, v0b, v1a, v1b;
+    DetailValues(p0a, e, v0a);
+    DetailValues(p1a, e, v1a);
+    if (twoColumns) {
+      DetailValues(p0b, e, v0b);
+      DetailValues(p1b, e, v1b);
+    } else {
+      std::copy(v0a, v0a + N, v0b);
+      std::copy(v1a, v1a + N, v1b);
     }
-
-    for (int c = 0; c < 6; ++c) channels[c] = ch[c];
-    a.intentLines[0] = in0;
-    a.intentLines[1] = in1;
+    WriteDetail(i, v0a, v0b, v1a, v1b);
+    run_.Close();
+    if constexpr (kPd) pd_.valid = false;
   }
 
-  // One line whose line 1 is the same buffer, at an even repeat mode: every
-  // block is a flat block of one pixel.
-  template <int S>
-  void WalkExpand(const Args& a) {
-    FetchLines(a.interm, false);
-    BYTE* const intentOut = intent_[0];
-    const int mode = a.mode;
-    HVNSetWritingArea(a.interm, mode * a.startX, mode * a.endX);
-
-    const BYTE** channels = *a.inputLines;
-    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
-    const std::ptrdiff_t intentStep = a.intentStep;
-    const BYTE* ch[3];
-    for (int c = 0; c < 3; ++c) ch[c] = channels[c] + a.startX * pixelBytes;
-    const BYTE* in0 = a.intentLines[0] + a.startX * intentStep;
-
-    KernelRandom rnd(a.seed);
-    FlatRun<3, G> run;
-    for (int p = a.startX; p < a.endX; ++p) {
-      const int o = mode * p;
-      Pixel px{};
-      for (int j = 0; j < mode; j += 2) {
-        const int i = o + j;
-        const DWORD e = rnd.Threshold((i & 2) == 0);
-        if (j == 0) {
-          px = ReadPixel<S>(ch[0], ch[1], ch[2], in0);
-          for (int c = 0; c < 3; ++c) ch[c] += pixelBytes;
-          in0 += intentStep;
-        }
-        const bool cont = run.Continues(px.c, kRunLimit, px.cls);
-        Lanes g;
-        FlatLanes(px.cls, px.c, e, rnd.PairRound(), g);
-        run.Carry(g, cont, rnd.RunRound());
-        Values v;
-        ToValues(g, v);
-        if constexpr (kPd) PatternStep(v, px.cls, px.c, run.prev, run.prevClass);
-        WriteFlat<false>(i, v);
-        run.Record(px.c, px.cls);
-        if (intentOut != nullptr) StorePair(intentOut + i, px.intent, px.intent);
-        rnd.Step();
-      }
-    }
-
-    for (int c = 0; c < 3; ++c) channels[c] = ch[c];
-    a.intentLines[0] = in0;
+  // Two cells around the block's channel means, the running mean, then the
+  // pattern-dither step on the written values.
+  void NormalFlat(int i, DWORD e, const KernelRandom& rnd, const Pixel& p0a, const Pixel& p0b,
+                  const Pixel& p1a, const Pixel& p1b) {
+    const int cls = p0a.cls;
+    const bool cont = run_.Continues(p0a.c, kRunLimit, cls);
+    int m[3];
+    hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, rnd.MeanRound(), m);
+    Lanes g;
+    FlatLanes(cls, m, e, rnd.PairRound(), g);
+    run_.Carry(g, cont, rnd.RunRound());
+    Values v;
+    ToValues(g, v);
+    if constexpr (kPd) PatternStep(v, cls, m, run_.prev, run_.prevClass);
+    WriteFlat<true>(i, v);
+    run_.Record(p0a.c, cls);
   }
 
-  // Two input pixels of each line per output pixel (mode 0x20001).
-  template <int S>
-  void WalkReduce(const Args& a) {
-    const int method = HVNGetReductionMethod(a.interm);
-    FetchLines(a.interm, true);
-    const bool writeIntent = intent_[0] != nullptr && intent_[1] != nullptr;
-    const std::int64_t den = static_cast<DWORD>(a.mode) >> 16;
-    if (den == 0) return;
-    const std::int64_t num = static_cast<DWORD>(a.mode) & 0xFFFFu;
-    const int outStart = static_cast<int>(a.startX * num / den);
-    const int outEnd = static_cast<int>(a.endX * num / den);
-    HVNSetWritingArea(a.interm, outStart, outEnd);
-
-    const BYTE** channels = *a.inputLines;
-    const std::ptrdiff_t pixelBytes = static_cast<std::ptrdiff_t>(a.pixelStep) * S;
-    const std::ptrdiff_t intentStep = a.intentStep;
-    const BYTE* ch[6];
-    for (int c = 0; c < 6; ++c) ch[c] = channels[c] + a.startX * pixelBytes;
-    const BYTE* in0 = a.intentLines[0] + a.startX * intentStep;
-    const BYTE* in1 = a.intentLines[1] + a.startX * intentStep;
-
-    KernelRandom rnd(a.seed);
-    // The pattern-dither step compares the means of consecutive flat output
-    // pixels; there is no running mean to borrow them from.
-    int prevMean[3] = {-9, -9, -9};
-    int prevClass = -1;
-
-    for (int j = outStart; j < outEnd; ++j) {
-      const DWORD e = rnd.Threshold((j & 1) == 0);
-      const Pixel p0a = ReadPixel<S>(ch[0], ch[1], ch[2], in0);
-      const Pixel p1a = ReadPixel<S>(ch[3], ch[4], ch[5], in1);
-      const Pixel p0b = ReadPixel<S>(ch[0] + pixelBytes, ch[1] + pixelBytes,
-                                     ch[2] + pixelBytes, in0 + intentStep);
-      const Pixel p1b = ReadPixel<S>(ch[3] + pixelBytes, ch[4] + pixelBytes,
-                                     ch[5] + pixelBytes, in1 + intentStep);
-      const bool detail = IsDetailNoUser(p0a, p0b, p1a, p1b);
-      for (int c = 0; c < 6; ++c) ch[c] += 2 * pixelBytes;
-      in0 += 2 * intentStep;
-      in1 += 2 * intentStep;
-
-      if (detail) {
-        Values v0a, v0b, v1a, v1b;
-        DetailValues(p0a, e, v0a);
-        DetailValues(p0b, e, v0b);
-        DetailValues(p1a, e, v1a);
-        DetailValues(p1b, e, v1b);
-        if (method == 0) {
-          for (int k = 0; k < N; ++k) {
-            ink_[k][0][j] = static_cast<BYTE>((v0a[k] + v0b[k]) >> 1);
-            ink_[k][1][j] = static_cast<BYTE>((v1a[k] + v1b[k]) >> 1);
-          }
-        } else {
-          const DWORD* dec0[2] = {lut_[p0a.cls]->decode, lut_[p0b.cls]->decode};
-          const DWORD* dec1[2] = {lut_[p1a.cls]->decode, lut_[p1b.cls]->decode};
-          const DWORD* enc0 = lut_[p0a.cls]->encode;
-          const DWORD* enc1 = lut_[p1a.cls]->encode;
-          for (int k = 0; k < N; ++k) {
-            const DWORD pair0[2] = {v0a[k], v0b[k]};
-            const DWORD pair1[2] = {v1a[k], v1b[k]};
-            ink_[k][0][j] = static_cast<BYTE>(HVNGetMeanInkValueDecodeEncode(pair0, dec0, enc0));
-            ink_[k][1][j] = static_cast<BYTE>(HVNGetMeanInkValueDecodeEncode(pair1, dec1, enc1));
-          }
-        }
-        if constexpr (kPd) {
-          pd_.valid = false;
-          prevClass = -1;
-        }
-      } else {
-        const int cls = p0a.cls;
-        const DWORD q = rnd.MeanRound();
-        int m[3];
-        for (int c = 0; c < 3; ++c) {
-          m[c] = static_cast<int>(
-              (static_cast<DWORD>(p0a.c[c] + p0b.c[c] + p1a.c[c] + p1b.c[c]) + q) >> 2);
-        }
-        Lanes g;
-        FlatLanes(cls, m, e, rnd.PairRound(), g);
-        Values v;
-        ToValues(g, v);
-        if constexpr (kPd) {
-          PatternStep(v, cls, m, prevMean, prevClass);
-          for (int c = 0; c < 3; ++c) prevMean[c] = m[c];
-          prevClass = cls;
-        }
-        for (int k = 0; k < N; ++k) {
-          ink_[k][0][j] = static_cast<BYTE>(v[k]);
-          ink_[k][1][j] = static_cast<BYTE>(v[k]);
-        }
-      }
-
-      if (writeIntent) {
-        intent_[0][j] = static_cast<BYTE>(p0a.intent);
-        intent_[1][j] = static_cast<BYTE>(p1a.intent);
-      }
-      rnd.Step();
-    }
-
-    for (int c = 0; c < 6; ++c) channels[c] = ch[c];
-    a.intentLines[0] = in0;
-    a.intentLines[1] = in1;
+  // A flat block of the pixel alone.
+  void ExpandBlock(int i, DWORD e, const KernelRandom& rnd, const Pixel& px) {
+    const bool cont = run_.Continues(px.c, kRunLimit, px.cls);
+    Lanes g;
+    FlatLanes(px.cls, px.c, e, rnd.PairRound(), g);
+    run_.Carry(g, cont, rnd.RunRound());
+    Values v;
+    ToValues(g, v);
+    if constexpr (kPd) PatternStep(v, px.cls, px.c, run_.prev, run_.prevClass);
+    WriteFlat<false>(i, v);
+    run_.Record(px.c, px.cls);
   }
 
-  // ---- detail test ----------------------------------------------------------------
-
-  // Two-column block: the pairs (0a, 1b), (0b, 0a), (0b, 1a) of each channel,
-  // then the user-table bit, then the LUT classes.
-  static bool IsDetailNoUser(const Pixel& p0a, const Pixel& p0b, const Pixel& p1a,
-                             const Pixel& p1b) {
-    for (int c = 0; c < 3; ++c) {
-      if (Differs(p0a.c[c], p1b.c[c], kFlatLimit) || Differs(p0b.c[c], p0a.c[c], kFlatLimit) ||
-          Differs(p0b.c[c], p1a.c[c], kFlatLimit)) {
-        return true;
-      }
+  // Each line's two pixels converted by themselves and merged.
+  void ReduceDetail(int j, DWORD e, const KernelRandom&, const Pixel& p0a, const Pixel& p0b,
+                    const Pixel& p1a, const Pixel& p1b, int method) {
+    Values v0a, v0b, v1a, v1b;
+    DetailValues(p0a, e, v0a);
+    DetailValues(p0b, e, v0b);
+    DetailValues(p1a, e, v1a);
+    DetailValues(p1b, e, v1b);
+    hvn_cc::MergeReduced<N>(method, v0a, v0b, lut_[p0a.cls], lut_[p0b.cls], this->ink_, 0, j);
+    hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], this->ink_, 1, j);
+    if constexpr (kPd) {
+      pd_.valid = false;
+      refClass_ = -1;
     }
-    return !(p0a.cls == p0b.cls && p0a.cls == p1a.cls && p0a.cls == p1b.cls);
   }
 
-  static bool IsDetail(const Pixel& p0a, const Pixel& p0b, const Pixel& p1a, const Pixel& p1b) {
-    if (IsDetailNoUser(p0a, p0b, p1a, p1b)) return true;
-    if constexpr (kUserTable) {
-      return ((p0a.intent | p0b.intent | p1a.intent | p1b.intent) & 4u) != 0;
+  // Two cells around the block's means, no running mean; the pattern-dither
+  // step compares the means of consecutive flat output pixels.
+  void ReduceFlat(int j, DWORD e, const KernelRandom& rnd, const Pixel& p0a, const Pixel& p0b,
+                  const Pixel& p1a, const Pixel& p1b) {
+    const int cls = p0a.cls;
+    int m[3];
+    hvn_cc::BlockMeans(p0a, p0b, p1a, p1b, rnd.MeanRound(), m);
+    Lanes g;
+    FlatLanes(cls, m, e, rnd.PairRound(), g);
+    Values v;
+    ToValues(g, v);
+    if constexpr (kPd) {
+      PatternStep(v, cls, m, refMean_, refClass_);
+      for (int c = 0; c < 3; ++c) refMean_[c] = m[c];
+      refClass_ = cls;
     }
-    return false;
-  }
-
-  // Single-column block: one pixel per line.
-  static bool IsDetail(const Pixel& p0, const Pixel& p1) {
-    for (int c = 0; c < 3; ++c) {
-      if (Differs(p0.c[c], p1.c[c], kFlatLimit)) return true;
+    for (int k = 0; k < N; ++k) {
+      this->ink_[k][0][j] = static_cast<BYTE>(v[k]);
+      this->ink_[k][1][j] = static_cast<BYTE>(v[k]);
     }
-    if constexpr (kUserTable) {
-      if (((p0.intent | p1.intent) & 4u) != 0) return true;
-    }
-    return p0.cls != p1.cls;
   }
 
   const HVNESCP2LutColorData* lut_[2];
@@ -632,8 +378,11 @@ class Kernel3D {
   int wpPos_ = -1;
   int wpMode_ = 2;
   Pattern pd_;
-  BYTE* ink_[N][2];
-  BYTE* intent_[2];
+  FlatRun<3, G> run_;
+  // Pattern-dither reference of the reducing walk: the previous flat output
+  // pixel's channel means and class (-1 after a detail block).
+  int refMean_[3] = {-9, -9, -9};
+  int refClass_ = -1;
 };
 
 }  // namespace

@@ -31,13 +31,9 @@ struct HVNColorCvtWPrintParam {
 // Grid points per axis of the table the 3D kernels index.
 INT HVNGetColorCvt3DLutGridNumCore();
 
-// Kernels that convert nothing: the mode-0x20001 slots of the user-table and
-// W-print sets.
+// Kernel that converts nothing in the mode-0x20001 slot of the W-print set
+// (HVNColorConvertDummy, in the shared header, serves the user-table sets).
 extern "C" {
-void HVNColorConvertDummy(HVNESCP2LutColorData* const* lutPair, const void* kindData,
-                          HVNIntermediateData* interm, DWORD seed, INT pixelStep, INT sampleType,
-                          INT mode, const BYTE*** inputLines, const BYTE** intentLines,
-                          INT intentStep, INT startX, INT endX);
 void HVNColorConvertDummyWp(HVNESCP2LutColorData* const* lutPair, const void* kindData,
                             HVNIntermediateData* interm, DWORD seed, INT pixelStep,
                             INT sampleType, INT mode, const BYTE*** inputLines,

@@ -13,6 +13,7 @@
 #include "engine/HVN8ColorConvert3D.h"
 #include "engine/HVN8Intermediate.h"
 #include "engine/HVN8MemMgr.h"
+#include "tests/engine/color_kernel_fixture.h"
 
 namespace cc3d_test {
 
@@ -70,119 +71,29 @@ struct LinePair {
   std::vector<BYTE> intent[2];
 };
 
-struct MemMgrDeleter {
-  void operator()(HVNMemMgr* m) const { HVNDeleteMemMgr(m); }
-};
+using color_kernel_test::CallResult;
+using color_kernel_test::MemMgrDeleter;
+using color_kernel_test::NextX;
+using color_kernel_test::TestCalloc;
 
-inline void* TestCalloc(unsigned int count, unsigned int size) { return std::calloc(count, size); }
-
-struct CallSpec {
-  ColorCvtKernel kernel = nullptr;
-  int inks = 4;
+// The call (kernel, arguments, object; width 0 = from the mode and endX) and
+// the records of the LUT pair.
+struct CallSpec : color_kernel_test::KernelCall {
   const HVNESCP2LutColorData* lut0 = nullptr;
   const HVNESCP2LutColorData* lut1 = nullptr;  // null: class 0 record in both slots
-  const void* kindData = nullptr;
-  DWORD seed = 0;
-  int mode = 1;
-  int startX = 0;
-  int endX = 0;
-  int sampleType = 1;
-  bool sameLine = false;     // line 1 is line 0 (vertical expansion)
-  bool intentInput = false;  // intent bytes from the image; else one zero byte
-  bool intentPlanes = true;  // the object keeps intent planes
-  int reductionMethod = 0;
-  int width = 0;             // object width; 0 = from the mode and endX
-  BYTE fill = 0xA5;          // every byte of the object before the call
-};
-
-struct CallResult {
-  std::unique_ptr<HVNMemMgr, MemMgrDeleter> mem;
-  HVNIntermediateData* obj = nullptr;
-  std::vector<std::vector<BYTE>> ink[2];  // [line][ink] whole lines
-  std::vector<BYTE> intent[2];
-  int area[2] = {0, 0};
-  std::ptrdiff_t channelAdvance[6] = {};  // samples
-  std::ptrdiff_t intentAdvance[2] = {};   // bytes
-
-  BYTE Ink(int line, int k, int i) const { return ink[line][k][static_cast<std::size_t>(i)]; }
 };
 
 inline CallResult RunKernel(const CallSpec& s, const LinePair& img) {
-  CallResult res;
-  res.mem.reset(HVNCreateMemMgr(TestCalloc, std::free));
-  int width = s.width;
-  if (width == 0) width = s.mode == 0x20001 ? (s.endX + 1) / 2 : s.mode * s.endX;
-  res.obj = HVNCreateIntermediateData(s.inks, width, 1, s.intentPlanes ? 1 : 0, nullptr, -1,
-                                      res.mem.get());
-  HVNSetReductionMethod(res.obj, s.reductionMethod);
-  const int w = res.obj->lineWidth;
-  std::memset(res.obj->inkPlanes, s.fill, static_cast<std::size_t>(2 * s.inks) * w);
-  if (res.obj->intentPlanes != nullptr) std::memset(res.obj->intentPlanes, s.fill, 2u * w);
-  HVNSetVExpansion(res.obj, s.sameLine ? 1 : 0);
-
-  // Interleaved samples, line 1 a copy of line 0 for one input line.
-  const int lines = s.sameLine ? 1 : 2;
-  const std::size_t n = img.px[0].size();
-  std::vector<std::uint8_t> s8[2];
-  std::vector<std::uint16_t> s16[2];
-  for (int l = 0; l < lines; ++l) {
-    for (std::size_t p = 0; p < n; ++p) {
-      const Rgb& c = img.px[l][p];
-      const int v[3] = {c.r, c.g, c.b};
-      for (int ch = 0; ch < 3; ++ch) {
-        s8[l].push_back(static_cast<std::uint8_t>(v[ch]));
-        // The low byte varies so that only the high byte may count.
-        s16[l].push_back(static_cast<std::uint16_t>((v[ch] << 8) | ((p * 37 + ch * 11) & 0xFF)));
-      }
-    }
-  }
-  const BYTE* ch[6];
-  for (int l = 0; l < 2; ++l) {
-    const int src = l < lines ? l : 0;
-    for (int c = 0; c < 3; ++c) {
-      ch[l * 3 + c] = s.sampleType == 2
-                          ? reinterpret_cast<const BYTE*>(s16[src].data() + c)
-                          : reinterpret_cast<const BYTE*>(s8[src].data() + c);
-    }
-  }
-  const BYTE* start[6];
-  std::memcpy(start, ch, sizeof ch);
-  const BYTE** chp = ch;
-  static const BYTE kZero = 0;
-  const BYTE* in[2];
-  int intentStep = 0;
-  if (s.intentInput) {
-    in[0] = img.intent[0].data();
-    in[1] = s.sameLine ? img.intent[0].data() : img.intent[1].data();
-    intentStep = 1;
-  } else {
-    in[0] = in[1] = &kZero;
-  }
-  const BYTE* inStart[2] = {in[0], in[1]};
-
-  HVNESCP2LutColorData* pair[2] = {const_cast<HVNESCP2LutColorData*>(s.lut0),
-                                   const_cast<HVNESCP2LutColorData*>(s.lut1 ? s.lut1 : s.lut0)};
-  s.kernel(pair, s.kindData, res.obj, s.seed, 3, s.sampleType, s.mode, &chp, in, intentStep,
-           s.startX, s.endX);
-
-  const std::ptrdiff_t sampleBytes = s.sampleType == 2 ? 2 : 1;
-  for (int c = 0; c < 6; ++c) res.channelAdvance[c] = (ch[c] - start[c]) / sampleBytes;
-  for (int l = 0; l < 2; ++l) res.intentAdvance[l] = in[l] - inStart[l];
-  HVNGetWrittenArea(res.obj, &res.area[0], &res.area[1]);
-  res.area[1] += res.area[0];
-  // Raw planes, whatever the expansion flag says.
-  for (int l = 0; l < 2; ++l) {
-    res.ink[l].resize(static_cast<std::size_t>(s.inks));
-    for (int k = 0; k < s.inks; ++k) {
-      const BYTE* p = res.obj->inkPlanes + static_cast<std::size_t>(2 * k + l) * w;
-      res.ink[l][k].assign(p, p + w);
-    }
-    if (res.obj->intentPlanes != nullptr) {
-      const BYTE* p = res.obj->intentPlanes + static_cast<std::size_t>(l) * w;
-      res.intent[l].assign(p, p + w);
-    }
-  }
-  return res;
+  color_kernel_test::KernelCall call = s;
+  call.lutPair[0] = const_cast<HVNESCP2LutColorData*>(s.lut0);
+  call.lutPair[1] = const_cast<HVNESCP2LutColorData*>(s.lut1 ? s.lut1 : s.lut0);
+  if (call.width == 0) call.width = s.mode == 0x20001 ? (s.endX + 1) / 2 : s.mode * s.endX;
+  const auto level = [&img](int l, std::size_t p, int c) {
+    const Rgb& px = img.px[l][p];
+    return c == 0 ? px.r : (c == 1 ? px.g : px.b);
+  };
+  return color_kernel_test::RunLinePair<3>(call, img.px[0].size(), level, img.intent[0].data(),
+                                           img.intent[1].data());
 }
 
 // The same pixel everywhere on both lines.
@@ -194,8 +105,5 @@ inline LinePair Uniform(int n, Rgb c, BYTE intent = 0) {
   }
   return img;
 }
-
-// x <- x * 69069 + 62003.
-inline DWORD NextX(DWORD x) { return x * 69069u + 62003u; }
 
 }  // namespace cc3d_test
