@@ -193,6 +193,36 @@ TEST_F(EngineInstance, ConvertOnlyRefusesInkDirectInput) {
             802);
 }
 
+// Four-channel input through the 4D kernels: the LUT maps each channel to
+// its own ink (C M Y K), so a pixel with only the fourth channel set prints
+// only black, and an empty pixel nothing.
+TEST_F(EngineInstance, FourChannelJobConvertsThroughTheFourChannelLut) {
+  AddColorSet(host, StandardIndex());
+  host.resources[kLutId] = qrtools::lutPresetFourChannel(9).build();
+  const int width = 32;
+  const _HVN_IMAGE_INFO image{4, 1, 4, 0, width};
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 1);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  EXPECT_EQ(HVNGetColorConvertMode(Inst()->ht), HVN_CC_KIND_4D);
+  EXPECT_EQ(HVNGetLutGridNum(Inst()->ht), 32);
+  const int switching[2] = {};
+  ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0);
+  std::vector<std::uint8_t> empty(4 * width, 0), black(4 * width, 0);
+  for (int x = 0; x < width; ++x) black[4 * x + 3] = 255;
+  const void* in[8] = {empty.data(), empty.data() + 1, empty.data() + 2, empty.data() + 3,
+                       black.data(), black.data() + 1, black.data() + 2, black.data() + 3};
+  std::vector<std::vector<std::uint8_t>> dots(8, std::vector<std::uint8_t>(4));
+  unsigned char* out[8];
+  for (int i = 0; i < 8; ++i) out[i] = dots[i].data();
+  int placed = 0;
+  ASSERT_EQ(A_QrhtHVN_Halftone(instance, out, &placed, in, nullptr, 0, width, 2, 0), 0);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(Ones(dots[c]), 0) << c;
+    EXPECT_EQ(Ones(dots[4 + c]), c == 3 ? width : 0) << c;
+  }
+}
+
 // The instance's halftone call gives the dots of the landed pieces driven by
 // hand on the instance's own records: the four-ink 3D kernel with the seed
 // of the line pair, then a binarize controller bound to the same ESC/P2
