@@ -50,15 +50,20 @@ CTolvaFrontEnd* CreateDefaultFrontEnd(tagHTINITSTRUCT* init, int esc_p3, int rot
     return new CIntentX(init);
 }
 
-// The colour engine is bound by the host process; without it its table
-// cannot be built and the job start fails with the table's bind error.
-const HVNDLL_ENTRY kNoHVN{};
+// Both engines are part of this library and bound by default; tests put
+// recording stand-ins in their place through the binding table.
+const HVNDLL_ENTRY kLinkedHVN{
+    A_QrhtHVN_GetDefaultValue, A_QrhtHVN_GetOutputColorOrderRough, A_QrhtHVN_CreateInstance,
+    A_QrhtHVN_DeleteInstance,  A_QrhtHVN_SetBRSFunc,               A_QrhtHVN_StartPage,
+    A_QrhtHVN_Halftone,        A_QrhtHVN_ConvertColor,             A_QrhtHVN_EndPage,
+    A_QrhtHVN_GetOutputColorOrder, A_QrhtHVN_GetOutputBufferSize,  A_QrhtHVN_GetDotCount,
+    A_QrhtHVN_GetSlut,         A_QrhtHVN_ResetSwitchingPos};
 
 TolvaBinding g_binding{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 const HVNDLL_ENTRY& HVNEntry()
 {
-    return g_binding.pHVNEntry != nullptr ? *g_binding.pHVNEntry : kNoHVN;
+    return g_binding.pHVNEntry != nullptr ? *g_binding.pHVNEntry : kLinkedHVN;
 }
 
 // The microweave engine of this library, unless a stand-in is bound.
