@@ -1,8 +1,8 @@
 // Binarization kernels: time per pixel of one ink, for every ordered-dither
 // kernel and every error-diffusion body, on flat, ramp, photo-like and noise
 // rows of 2048 and 32768 pixels. Each ordered-dither kernel runs twice, as
-// "scalar" (the reference form) and "vector" (what callers get), so one run
-// shows before and after:
+// "scalar" (the reference form) and "vector" (what callers get), and so does
+// each error-diffusion body, so one run shows before and after:
 //   bench_binarize --benchmark_filter='DitherIn8Out2/photo/32768'
 
 #include <benchmark/benchmark.h>
@@ -179,9 +179,15 @@ const bool kRegistered = [] {
   for (const EdEntry& e : kEd) {
     for (int in = 0; in < 4; ++in) {
       for (int w : kWidths) {
-        benchmark::RegisterBenchmark(
-            (std::string(e.name) + "/" + kInputNames[in] + "/" + std::to_string(w)).c_str(),
-            [e, in, w](benchmark::State& s) { RunED(s, e.kernel, e.bits, Input(in), w); });
+        const std::string base =
+            std::string(e.name) + "/" + kInputNames[in] + "/" + std::to_string(w) + "/";
+        const HVNHybridEDKernel scalar = hvn_bnrz::ScalarHybridEDKernel(e.kernel);
+        benchmark::RegisterBenchmark((base + "scalar").c_str(), [e, in, w, scalar](benchmark::State& s) {
+          RunED(s, scalar, e.bits, Input(in), w);
+        });
+        benchmark::RegisterBenchmark((base + "vector").c_str(), [e, in, w](benchmark::State& s) {
+          RunED(s, e.kernel, e.bits, Input(in), w);
+        });
       }
     }
   }

@@ -39,17 +39,13 @@ inline std::uint64_t ReverseBitsInBytes(std::uint64_t x) {
   return ((x >> 4) & 0x0F0F0F0F0F0F0F0Full) | ((x & 0x0F0F0F0F0F0F0F0Full) << 4);
 }
 
-// One vector of pixels: `idx` table indexes, `thr` thresholds, of which the
-// first `valid` (a multiple of four) count; writes Lanes / (8 / Bits) output
-// bytes and adds the valid pixels to `hits`.
-template <int Bits, bool SkipZero>
-HWY_INLINE void Block(const std::uint8_t* HWY_RESTRICT idx, const std::uint16_t* HWY_RESTRICT thr,
-                      const RatePlanes& planes, std::uint8_t* HWY_RESTRICT outBytes, size_t valid,
-                      std::uint32_t (&hits)[4]) {
-  constexpr int kRates = Bits == 2 ? 3 : 1;
+// Fire levels of one vector of pixels: `idx` table indexes, `thr`
+// thresholds; each lane counts the kRates rates that exceed its threshold.
+template <int kRates>
+HWY_INLINE V8 Levels(const std::uint8_t* HWY_RESTRICT idx, const std::uint16_t* HWY_RESTRICT thr,
+                     const RatePlanes& planes) {
   const D8 d8;
   const D16 d16;
-  const D32 d32;
   const size_t n = hn::Lanes(d8);
 
   const V8 v = hn::LoadU(d8, idx);
@@ -91,16 +87,18 @@ HWY_INLINE void Block(const std::uint8_t* HWY_RESTRICT idx, const std::uint16_t*
     const V8 borrow = hn::VecFromMask(d8, hn::Lt(tLo, rLo[r]));
     sum = hn::Add(sum, hn::And(hn::Add(hn::Sub(tHi, rHi[r]), borrow), bit4));
   }
-  V8 level = hn::ShiftRight<4>(sum);
+  return hn::ShiftRight<4>(sum);
+}
 
-  size_t skipped = 0;
-  if constexpr (SkipZero) {
-    // A group of four zero indexes is a group of four zero inputs: no dots,
-    // not counted.
-    const auto zero = hn::Eq(hn::BitCast(d32, v), hn::Zero(d32));
-    level = hn::AndNot(hn::BitCast(d8, hn::VecFromMask(d32, zero)), level);
-    skipped = 4 * hn::CountTrue(d32, hn::And(zero, hn::FirstN(d32, valid / 4)));
-  }
+// Packs one vector of levels (0-3, or 0-1 for 1-bit output) into output
+// bytes, first pixel in the high bits, and counts the first `valid` of them
+// (a multiple of four) less `skipped` pixels that count for nothing.
+template <int Bits>
+HWY_INLINE void PackAndCount(V8 level, size_t valid, size_t skipped,
+                             std::uint8_t* HWY_RESTRICT outBytes, std::uint32_t (&hits)[4]) {
+  const D8 d8;
+  const D32 d32;
+  const size_t n = hn::Lanes(d8);
   const auto inSpan = hn::FirstN(d8, valid);
 
   if constexpr (Bits == 2) {
@@ -137,6 +135,30 @@ HWY_INLINE void Block(const std::uint8_t* HWY_RESTRICT idx, const std::uint16_t*
     }
     std::memcpy(outBytes, bits, bytes);
   }
+}
+
+// One vector of pixels: `idx` table indexes, `thr` thresholds, of which the
+// first `valid` (a multiple of four) count; writes Lanes / (8 / Bits) output
+// bytes and adds the valid pixels to `hits`.
+template <int Bits, bool SkipZero>
+HWY_INLINE void Block(const std::uint8_t* HWY_RESTRICT idx, const std::uint16_t* HWY_RESTRICT thr,
+                      const RatePlanes& planes, std::uint8_t* HWY_RESTRICT outBytes, size_t valid,
+                      std::uint32_t (&hits)[4]) {
+  const D8 d8;
+  const D32 d32;
+  const size_t n = hn::Lanes(d8);
+  const V8 v = hn::LoadU(d8, idx);
+  V8 level = Levels<Bits == 2 ? 3 : 1>(idx, thr, planes);
+
+  size_t skipped = 0;
+  if constexpr (SkipZero) {
+    // A group of four zero indexes is a group of four zero inputs: no dots,
+    // not counted.
+    const auto zero = hn::Eq(hn::BitCast(d32, v), hn::Zero(d32));
+    level = hn::AndNot(hn::BitCast(d8, hn::VecFromMask(d32, zero)), level);
+    skipped = 4 * hn::CountTrue(d32, hn::And(zero, hn::FirstN(d32, valid / 4)));
+  }
+  PackAndCount<Bits>(level, valid, skipped, outBytes, hits);
 }
 
 template <typename In, int Bits, bool SkipZero>
@@ -207,6 +229,78 @@ void RowVector(const DitherCall& c, const RatePlanes& planes) {
 
 #endif  // HWY_TARGET != HWY_SCALAR
 
+void FireLevelsTarget(const std::uint8_t* idx, const std::uint16_t* thr, const RatePlanes& planes,
+                      int rates, std::uint8_t* levels, std::size_t count) {
+#if HWY_TARGET == HWY_SCALAR
+  for (std::size_t i = 0; i < count; ++i) {
+    unsigned k = 0;
+    for (int r = 0; r < rates; ++r) {
+      const std::uint32_t rate = planes.lo[r][idx[i]] | (planes.hi[r][idx[i]] << 8);
+      k += Fires(thr[i], static_cast<std::int32_t>(rate));
+    }
+    levels[i] = static_cast<std::uint8_t>(k);
+  }
+#else
+  const D8 d8;
+  const size_t n = hn::Lanes(d8);
+  std::size_t i = 0;
+  for (; i + n <= count; i += n) {
+    const V8 l = rates == 3 ? Levels<3>(idx + i, thr + i, planes) : Levels<1>(idx + i, thr + i, planes);
+    hn::StoreU(l, d8, levels + i);
+  }
+  if (i < count) {
+    alignas(64) std::uint8_t tailIdx[HWY_MAX_BYTES] = {};
+    alignas(64) std::uint16_t tailThr[HWY_MAX_BYTES] = {};
+    alignas(64) std::uint8_t tailOut[HWY_MAX_BYTES];
+    std::memcpy(tailIdx, idx + i, count - i);
+    std::memcpy(tailThr, thr + i, (count - i) * 2);
+    const V8 l = rates == 3 ? Levels<3>(tailIdx, tailThr, planes) : Levels<1>(tailIdx, tailThr, planes);
+    hn::StoreU(l, d8, tailOut);
+    std::memcpy(levels + i, tailOut, count - i);
+  }
+#endif
+}
+
+void PackLevelsTarget(const std::uint8_t* levels, std::size_t count, int bits, BYTE* out,
+                      std::uint32_t* hits) {
+#if HWY_TARGET == HWY_SCALAR
+  const int perByte = 8 / bits;
+  for (std::size_t b = 0; b < count / perByte; ++b) {
+    unsigned byte = 0;
+    for (int p = 0; p < perByte; ++p) {
+      const unsigned v = levels[b * perByte + p];
+      byte |= v << (8 - bits * (p + 1));
+      ++hits[v];
+    }
+    out[b] = static_cast<BYTE>(byte);
+  }
+#else
+  const D8 d8;
+  const size_t n = hn::Lanes(d8);
+  std::uint32_t h[4] = {0, 0, 0, 0};
+  alignas(64) std::uint8_t tail[HWY_MAX_BYTES];
+  alignas(64) std::uint8_t tailOut[HWY_MAX_BYTES];
+  for (std::size_t i = 0; i < count; i += n) {
+    const size_t valid = std::min(n, count - i);
+    const std::uint8_t* src = levels + i;
+    if (valid < n) {
+      std::memset(tail, 0, sizeof tail);
+      std::memcpy(tail, src, valid);
+      src = tail;
+    }
+    const V8 level = hn::LoadU(d8, src);
+    std::uint8_t* dst = valid < n ? tailOut : out + i / static_cast<size_t>(8 / bits);
+    if (bits == 2) {
+      PackAndCount<2>(level, valid, 0, dst, h);
+    } else {
+      PackAndCount<1>(level, valid, 0, dst, h);
+    }
+    if (valid < n) std::memcpy(out + i / static_cast<size_t>(8 / bits), tailOut, valid / static_cast<size_t>(8 / bits));
+  }
+  for (int k = 0; k < 4; ++k) hits[k] += h[k];
+#endif
+}
+
 bool DitherRowTarget(const DitherCall& c, int code) {
 #if HWY_TARGET == HWY_SCALAR
   (void)c;
@@ -244,6 +338,18 @@ namespace hvn_bnrz {
 
 HWY_EXPORT(DitherRowTarget);
 HWY_EXPORT(TargetName);
+HWY_EXPORT(FireLevelsTarget);
+HWY_EXPORT(PackLevelsTarget);
+
+void PackLevels(const std::uint8_t* levels, std::size_t count, int bits, BYTE* out,
+                std::uint32_t* hits) {
+  HWY_DYNAMIC_DISPATCH(PackLevelsTarget)(levels, count, bits, out, hits);
+}
+
+void FireLevels(const std::uint8_t* idx, const std::uint16_t* thr, const RatePlanes& planes,
+                int rates, std::uint8_t* levels, std::size_t count) {
+  HWY_DYNAMIC_DISPATCH(FireLevelsTarget)(idx, thr, planes, rates, levels, count);
+}
 
 const char* DitherVectorTarget() { return HWY_DYNAMIC_DISPATCH(TargetName)(); }
 

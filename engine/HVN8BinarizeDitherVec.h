@@ -2,6 +2,7 @@
 // set the build supports and chosen for the running processor on first use.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "core/win_def.h"
@@ -44,6 +45,17 @@ const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width);
 // without vector support.
 bool DitherRowVector(const DitherCall& call, int code);
 
+
+// For `count` pixels of 8-bit table indexes `idx` and thresholds `thr`: how
+// many of the first `rates` (1 or 3) rates of each index fire, into `levels`.
+void FireLevels(const std::uint8_t* idx, const std::uint16_t* thr, const RatePlanes& planes,
+                int rates, std::uint8_t* levels, std::size_t count);
+
+// Packs `count` levels (a multiple of the pixels per byte) into output bytes
+// of `bits` (1 or 2) per pixel, first pixel in the high bits, and adds them
+// to `hits[level]`.
+void PackLevels(const std::uint8_t* levels, std::size_t count, int bits, BYTE* out,
+                std::uint32_t* hits);
 
 // Name of the instruction set the vector form runs with (as the dispatcher
 // chose it for this processor, or as a test forced it).

@@ -632,12 +632,21 @@ EdLine NewEdLine(Rng& rng, int32_t n, int outBits) {
 
 void PrintTo(const EdCase& c, std::ostream* os) { *os << c.name; }
 
-class RefbinEd : public ::testing::TestWithParam<EdCase> {};
+// Every kernel on every dispatch target.
+class RefbinEd : public ::testing::TestWithParam<std::tuple<EdCase, int64_t>> {
+ protected:
+  void SetUp() override { forced_.emplace(std::get<1>(GetParam())); }
+  void TearDown() override { forced_.reset(); }
+  const EdCase& Kernel() const { return std::get<0>(GetParam()); }
+
+ private:
+  std::optional<qr_test::ForcedTarget> forced_;
+};
 
 // Random lines, spans and placements; several lines in a row on one error
 // row, as a page binarizes them.
 TEST_P(RefbinEd, MatchesModelOnRandomAndStructuredRows) {
-  const EdCase& k = GetParam();
+  const EdCase& k = Kernel();
   for (uint32_t seed = 1; seed <= 120; ++seed) {
     Rng rng(seed * 104729u + static_cast<uint32_t>(k.outBits * 7 + k.dotSet * 3 +
                                                    static_cast<int>(k.footprints) * 31));
@@ -664,7 +673,7 @@ TEST_P(RefbinEd, MatchesModelOnRandomAndStructuredRows) {
 // spans, on a flat mid tone and on a light tone where minority dots spread
 // their error widely.
 TEST_P(RefbinEd, MatchesModelAtEveryPhaseAndTone) {
-  const EdCase& k = GetParam();
+  const EdCase& k = Kernel();
   Rng rng(99u + static_cast<uint32_t>(k.dotSet));
   refbin::Thresholds th = RandomMatrix(rng, {6, 5, 4, 2});
   RealMatrix real(th);
@@ -685,7 +694,7 @@ TEST_P(RefbinEd, MatchesModelAtEveryPhaseAndTone) {
 // Long lines on a wide matrix, carried over several lines: errors travel far
 // along the row and down the page.
 TEST_P(RefbinEd, MatchesModelOnLongLines) {
-  const EdCase& k = GetParam();
+  const EdCase& k = Kernel();
   Rng rng(2024u + static_cast<uint32_t>(k.outBits * 3 + k.dotSet));
   refbin::Thresholds th = RandomMatrix(rng, {256, 4, 255, 3});
   RealMatrix real(th);
@@ -700,44 +709,84 @@ TEST_P(RefbinEd, MatchesModelOnLongLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, RefbinEd, ::testing::ValuesIn(kEdKernels),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Spans that start at every offset of a 64-pixel vector and run 1 to 3
+// vectors plus every tail, and lines that cross the vector form's passes of
+// 512 pixels, on tables of 1 and 256 rows.
+TEST_P(RefbinEd, MatchesModelAroundVectorLengthsAndPasses) {
+  const EdCase& k = Kernel();
+  constexpr int32_t kVec = 64;
+  Rng rng(5150u + static_cast<uint32_t>(k.outBits * 7 + k.dotSet * 3 +
+                                        static_cast<int>(k.footprints) * 31));
+  refbin::Thresholds th = RandomMatrix(rng, {67, 5, 30, 3});
+  RealMatrix real(th);
+  for (int32_t rows : {1, 256}) {
+    refbin::Rates rates = RandomRates(rng, k.outBits == 2 ? 3 : 1, rows);
+    for (int32_t start = 0; start < kVec; start += 3) {
+      for (int32_t w = 0; w <= 3; ++w) {
+        const int32_t tail = (start * 7 + w * 13) % kVec;
+        if (w * kVec + tail == 0) continue;
+        EdLine l = NewEdLine(rng, 5 * kVec, k.outBits);
+        ASSERT_EQ(RunEdOnce(k, l, th, real, rates, 3, 1, start, w * kVec + tail, 40 + start), "");
+      }
+    }
+    for (int32_t tail = 1; tail < kVec; ++tail) {
+      EdLine l = NewEdLine(rng, 5 * kVec, k.outBits);
+      ASSERT_EQ(RunEdOnce(k, l, th, real, rates, 5, 2, 1 + tail % 5, kVec + tail, 9), "");
+    }
+    EdLine l = NewEdLine(rng, 1700, k.outBits);
+    for (int32_t start : {0, 3, 500, 509, 511, 512, 513}) {
+      ASSERT_EQ(RunEdOnce(k, l, th, real, rates, 11, 4, start, 1700 - start - (start % 3), 77),
+                "")
+          << "start " << start;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RefbinEd,
+                         ::testing::Combine(::testing::ValuesIn(kEdKernels),
+                                            ::testing::ValuesIn(qr_test::DispatchTargets())),
+                         [](const auto& info) {
+                           return std::string(std::get<0>(info.param).name) + "_" +
+                                  qr_test::TargetLabel(std::get<1>(info.param));
+                         });
 
 // The kernels the object's tables hand out walk as the table rows promise:
 // Hybrid footprints only at 1x1 of the Hybrid tables, the dot set of the row,
 // and the 1-bit tables whatever the dot set.
 TEST(RefbinEdTables, TableKernelsMatchTheirRows) {
-  struct T {
-    const HVNHybridEDFuncRow* table;
-    int outBits;
-    bool hybrid;
-  };
-  const T tables[] = {{HybridEDFuncTableOut1bit, 1, true},
-                      {HybridEDAllEDOnlyFuncTableOut1bit, 1, false},
-                      {HybridEDFuncTableOut2bit, 2, true},
-                      {HybridEDAllEDOnlyFuncTableOut2bit, 2, false}};
-  Rng rng(5);
-  refbin::Thresholds th = RandomMatrix(rng, {16, 16, 5, 11});
-  RealMatrix real(th);
-  for (const T& t : tables) {
-    int rows = 0;
-    for (const HVNHybridEDFuncRow* row = t.table; row->shape != 0; ++row, ++rows) {
-      ASSERT_NE(row->kernel, nullptr);
-      const Footprints fp = row->shape == 1 ? (t.hybrid ? Footprints::Hybrid1x1
-                                                        : Footprints::AllEd1x1)
-                            : row->shape == 2 ? Footprints::AllEd2x1
-                            : row->shape == 3 ? Footprints::AllEd4x1
-                                              : Footprints::AllEd1x2;
-      EdCase k{"table row", row->kernel, t.outBits, t.outBits == 2 ? row->dotSet : 0, fp};
-      refbin::Rates rates = RandomRates(rng, t.outBits == 2 ? 3 : 1, 256);
-      for (int rep = 0; rep < 5; ++rep) {
-        EdLine l = NewEdLine(rng, 90, t.outBits);
-        std::string diff = RunEdOnce(k, l, th, real, rates, rep, rep, rep * 3, 80 - rep, rep * 17);
-        ASSERT_EQ(diff, "") << "dot set " << row->dotSet << " shape " << row->shape;
+  qr_test::ForEachTarget([&] {
+    struct T {
+      const HVNHybridEDFuncRow* table;
+      int outBits;
+      bool hybrid;
+    };
+    const T tables[] = {{HybridEDFuncTableOut1bit, 1, true},
+                        {HybridEDAllEDOnlyFuncTableOut1bit, 1, false},
+                        {HybridEDFuncTableOut2bit, 2, true},
+                        {HybridEDAllEDOnlyFuncTableOut2bit, 2, false}};
+    Rng rng(5);
+    refbin::Thresholds th = RandomMatrix(rng, {16, 16, 5, 11});
+    RealMatrix real(th);
+    for (const T& t : tables) {
+      int rows = 0;
+      for (const HVNHybridEDFuncRow* row = t.table; row->shape != 0; ++row, ++rows) {
+        ASSERT_NE(row->kernel, nullptr);
+        const Footprints fp = row->shape == 1 ? (t.hybrid ? Footprints::Hybrid1x1
+                                                          : Footprints::AllEd1x1)
+                              : row->shape == 2 ? Footprints::AllEd2x1
+                              : row->shape == 3 ? Footprints::AllEd4x1
+                                                : Footprints::AllEd1x2;
+        EdCase k{"table row", row->kernel, t.outBits, t.outBits == 2 ? row->dotSet : 0, fp};
+        refbin::Rates rates = RandomRates(rng, t.outBits == 2 ? 3 : 1, 256);
+        for (int rep = 0; rep < 5; ++rep) {
+          EdLine l = NewEdLine(rng, 90, t.outBits);
+          std::string diff = RunEdOnce(k, l, th, real, rates, rep, rep, rep * 3, 80 - rep, rep * 17);
+          ASSERT_EQ(diff, "") << "dot set " << row->dotSet << " shape " << row->shape;
+        }
       }
+      EXPECT_EQ(rows, t.outBits == 1 ? 4 : 12);
     }
-    EXPECT_EQ(rows, t.outBits == 1 ? 4 : 12);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
