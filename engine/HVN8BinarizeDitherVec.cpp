@@ -358,33 +358,42 @@ bool DitherRowVector(const DitherCall& call, int code) {
 }
 
 const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width) {
-  struct Cache {
+  // A page binarizes several inks line by line, each with its own table:
+  // the planes of the last few tables stay, each checked against its
+  // table's current values before use.
+  struct Entry {
     const std::int32_t* rates = nullptr;
     std::int32_t rows = 0;
     int width = 0;
     std::int32_t copy[256 * 3];
     RatePlanes planes;
   };
-  thread_local Cache cache;
+  constexpr int kEntries = 8;
+  thread_local Entry cache[kEntries];
+  thread_local int next = 0;
   const std::int32_t rows = std::min<std::int32_t>(table.rows, 256);
   const size_t used = static_cast<size_t>(rows) * static_cast<size_t>(width);
-  if (cache.rates == table.rates && cache.rows == table.rows && cache.width == width &&
-      std::memcmp(cache.copy, table.rates, used * sizeof(std::int32_t)) == 0) {
-    return cache.planes;
+  for (Entry& e : cache) {
+    if (e.rates == table.rates && e.rows == table.rows && e.width == width &&
+        std::memcmp(e.copy, table.rates, used * sizeof(std::int32_t)) == 0) {
+      return e.planes;
+    }
   }
+  Entry& e = cache[next];
+  next = (next + 1) % kEntries;
   for (int v = 0; v < 256; ++v) {
     const std::int32_t* row = table.rates + static_cast<size_t>(std::min(v, rows - 1)) * width;
     for (int r = 0; r < width; ++r) {
       const auto rate = static_cast<std::uint32_t>(row[r]);
-      cache.planes.lo[r][v] = static_cast<std::uint8_t>(rate & 0xFF);
-      cache.planes.hi[r][v] = static_cast<std::uint8_t>((rate >> 8) & 0xFF);
+      e.planes.lo[r][v] = static_cast<std::uint8_t>(rate & 0xFF);
+      e.planes.hi[r][v] = static_cast<std::uint8_t>((rate >> 8) & 0xFF);
     }
   }
-  std::memcpy(cache.copy, table.rates, used * sizeof(std::int32_t));
-  cache.rates = table.rates;
-  cache.rows = table.rows;
-  cache.width = width;
-  return cache.planes;
+  std::memcpy(e.copy, table.rates, used * sizeof(std::int32_t));
+  e.rates = table.rates;
+  e.rows = table.rows;
+  e.width = width;
+  return e.planes;
 }
 
 }  // namespace hvn_bnrz

@@ -34,8 +34,8 @@ struct RatePlanes {
   alignas(64) std::uint8_t hi[3][256];
 };
 
-// The planes of `table` for `width` rates per row (1 or 3), rebuilt only when
-// the table differs from the one of the calling thread's previous call.
+// The planes of `table` for `width` rates per row (1 or 3), kept per thread
+// for the last few tables and rebuilt only for a table not seen lately.
 const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width);
 
 // Runs one ordered-dither call in vector form. `code` holds the output bits

@@ -125,69 +125,6 @@ HWY_INLINE V32 NextSum(const std::int32_t (*em)[kEmSize], std::int64_t base,
   return acc;
 }
 
-// What the decision needs from an ink value alone: its weight, the curve
-// thresholds without and with the selector, and the footprint class of
-// either outcome.
-struct ValueEntry {
-  std::int32_t weight;
-  std::int32_t curveOff;
-  std::int32_t curveOn;
-  std::uint8_t clsOff;
-  std::uint8_t clsOn;
-};
-
-struct ValueTable {
-  ValueEntry entry[256];
-};
-
-// The value table of one kernel for a rate table and curve pair, kept per
-// thread and rebuilt only when they differ from the previous call's.
-template <int Bits, int DotSet, int Set>
-const ValueTable& ValueTableOf(const HVNRateTable& table, const std::int32_t* curves) {
-  constexpr int kRowWidth = Bits == 2 ? 3 : 1;
-  constexpr int kColumn = Bits == 2 ? DotSet : 0;
-  struct Cache {
-    const std::int32_t* rates = nullptr;
-    const std::int32_t* curves = nullptr;
-    std::int32_t rows = 0;
-    std::int32_t rateCopy[256];
-    std::int32_t curveCopy[512];
-    ValueTable table;
-  };
-  thread_local Cache cache;
-  const std::int32_t rows = std::min<std::int32_t>(table.rows, 256);
-  std::int32_t column[256];
-  for (int q = 0; q < 256; ++q) {
-    column[q] = table.rates[static_cast<std::size_t>(std::min(q, rows - 1)) * kRowWidth + kColumn];
-  }
-  if (cache.rates == table.rates && cache.curves == curves && cache.rows == table.rows &&
-      std::memcmp(cache.rateCopy, column, sizeof column) == 0 &&
-      std::memcmp(cache.curveCopy, curves, sizeof cache.curveCopy) == 0) {
-    return cache.table;
-  }
-  for (int q = 0; q < 256; ++q) {
-    const std::int32_t r = column[q];
-    // Weight in 1/64 level; rates 4088..4095 would index one past the
-    // curve, so the index stops at its last entry.
-    const std::int32_t w =
-        r < 8 ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(r) * 4u);
-    const std::uint32_t index =
-        std::min<std::uint32_t>((static_cast<std::uint32_t>(w) + 32u) >> 6, 255u);
-    ValueEntry& e = cache.table.entry[q];
-    e.weight = w;
-    e.curveOff = curves[index];
-    e.curveOn = curves[256 + index];
-    e.clsOff = static_cast<std::uint8_t>(ClassOf<Set>(w, false));
-    e.clsOn = static_cast<std::uint8_t>(ClassOf<Set>(w, true));
-  }
-  std::memcpy(cache.rateCopy, column, sizeof column);
-  std::memcpy(cache.curveCopy, curves, sizeof cache.curveCopy);
-  cache.rates = table.rates;
-  cache.curves = curves;
-  cache.rows = table.rows;
-  return cache.table;
-}
-
 template <int Bits, int DotSet, int Set>
 void DiffuseVector(const EdCall& c) {
   constexpr int kPerByte = 8 / Bits;
@@ -205,7 +142,7 @@ void DiffuseVector(const EdCall& c) {
 
   // What the decision needs from an ink value alone, and per pass the fire
   // levels of the pixels' rates against their thresholds.
-  const ValueTable& table = ValueTableOf<Bits, DotSet, Set>(c.tables[0], c.curves);
+  const EdValueTable& table = EdValueTableOf(c.tables[0], c.curves, Bits, DotSet, Set);
   const RatePlanes& planes = RatePlanesOf(c.tables[0], kRowWidth);
   alignas(64) std::uint16_t thr[kChunk + 8];
   alignas(64) std::uint8_t levels[kChunk];
@@ -238,7 +175,7 @@ void DiffuseVector(const EdCall& c) {
       for (std::int64_t x = x0; x < x1; ++x) {
         const std::int64_t i = x - g0;
         const std::uint32_t q = c.ink[x];
-        const ValueEntry& v = table.entry[q];
+        const EdValueEntry& v = table.entry[q];
         const std::uint32_t k = levels[i];
         std::uint32_t force = 0;
         bool selector;
@@ -347,6 +284,77 @@ HWY_AFTER_NAMESPACE();
 namespace hvn_bnrz {
 
 HWY_EXPORT(DiffuseRowTarget);
+
+namespace {
+
+int ClassOfSet(int footSet, std::int32_t w, bool dot) {
+  switch (footSet) {
+    case ed::kHybrid1x1: return ed::ClassOf<ed::kHybrid1x1>(w, dot);
+    case ed::kAll1x1: return ed::ClassOf<ed::kAll1x1>(w, dot);
+    case ed::kAll2x1: return ed::ClassOf<ed::kAll2x1>(w, dot);
+    case ed::kAll4x1: return ed::ClassOf<ed::kAll4x1>(w, dot);
+    default: return ed::ClassOf<ed::kAll1x2>(w, dot);
+  }
+}
+
+}  // namespace
+
+const EdValueTable& EdValueTableOf(const HVNRateTable& table, const std::int32_t* curves, int bits,
+                                   int dotSet, int footSet) {
+  // The tables of the last few inks stay (a page binarizes several inks line
+  // by line), each checked against the current rates and curves before use.
+  struct Entry {
+    const std::int32_t* rates = nullptr;
+    const std::int32_t* curves = nullptr;
+    std::int32_t rows = 0;
+    int kind = -1;
+    std::int32_t rateCopy[256];
+    std::int32_t curveCopy[512];
+    EdValueTable table;
+  };
+  constexpr int kEntries = 8;
+  thread_local Entry cache[kEntries];
+  thread_local int next = 0;
+  const int rowWidth = bits == 2 ? 3 : 1;
+  const int columnIndex = bits == 2 ? dotSet : 0;
+  const int kind = (bits * 4 + dotSet) * 8 + footSet;
+  const std::int32_t rows = std::min<std::int32_t>(table.rows, 256);
+  std::int32_t column[256];
+  for (int q = 0; q < 256; ++q) {
+    column[q] = table.rates[static_cast<std::size_t>(std::min(q, rows - 1)) * rowWidth + columnIndex];
+  }
+  for (Entry& e : cache) {
+    if (e.rates == table.rates && e.curves == curves && e.rows == table.rows && e.kind == kind &&
+        std::memcmp(e.rateCopy, column, sizeof column) == 0 &&
+        std::memcmp(e.curveCopy, curves, sizeof e.curveCopy) == 0) {
+      return e.table;
+    }
+  }
+  Entry& entry = cache[next];
+  next = (next + 1) % kEntries;
+  for (int q = 0; q < 256; ++q) {
+    const std::int32_t r = column[q];
+    // Weight in 1/64 level; rates 4088..4095 would index one past the
+    // curve, so the index stops at its last entry.
+    const std::int32_t w =
+        r < 8 ? 0 : static_cast<std::int32_t>(static_cast<std::uint32_t>(r) * 4u);
+    const std::uint32_t index =
+        std::min<std::uint32_t>((static_cast<std::uint32_t>(w) + 32u) >> 6, 255u);
+    EdValueEntry& e = entry.table.entry[q];
+    e.weight = w;
+    e.curveOff = curves[index];
+    e.curveOn = curves[256 + index];
+    e.clsOff = static_cast<std::uint8_t>(ClassOfSet(footSet, w, false));
+    e.clsOn = static_cast<std::uint8_t>(ClassOfSet(footSet, w, true));
+  }
+  std::memcpy(entry.rateCopy, column, sizeof column);
+  std::memcpy(entry.curveCopy, curves, sizeof entry.curveCopy);
+  entry.rates = table.rates;
+  entry.curves = curves;
+  entry.rows = table.rows;
+  entry.kind = kind;
+  return entry.table;
+}
 
 bool DiffuseRowVector(const EdCall& call, int bits, int dotSet, int footSet) {
   return HWY_DYNAMIC_DISPATCH(DiffuseRowTarget)(call, bits, dotSet, footSet);

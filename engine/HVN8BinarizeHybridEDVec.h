@@ -25,6 +25,27 @@ struct EdCall {
   std::int32_t nozzle;
 };
 
+// What the decision needs from an ink value alone: its weight (1/64 level),
+// the curve thresholds without and with the selector, and the footprint
+// class of either outcome.
+struct EdValueEntry {
+  std::int32_t weight;
+  std::int32_t curveOff;
+  std::int32_t curveOn;
+  std::uint8_t clsOff;
+  std::uint8_t clsOn;
+};
+
+struct EdValueTable {
+  EdValueEntry entry[256];
+};
+
+// The value table of the kernel of output `bits`, dot set and footprint set
+// for a rate table and curve pair, kept per thread for the last few pairs
+// and rebuilt only for one not seen lately.
+const EdValueTable& EdValueTableOf(const HVNRateTable& table, const std::int32_t* curves, int bits,
+                                   int dotSet, int footSet);
+
 // Runs one error-diffusion call in vector form for output `bits` (1 or 2),
 // dot set `dotSet` (0 small, 1 medium, 2 large) and footprint set `footSet`.
 // False, with nothing written, on a processor without vector support (the

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <ostream>
 #include <random>
@@ -858,6 +859,35 @@ TEST(RefbinDotCounter, EngineCounterEqualsTheModel) {
   }
   EXPECT_EQ(HVNAddDotCounter(counter, nullptr, 0), 1);
   EXPECT_EQ(HVNDeleteMemMgr(mgr), 0);
+}
+
+// The vector forms keep what they derive from a rate table per thread: a
+// table changed in place, or many tables in turn, must still be read as they
+// are now.
+TEST(RefbinVectorTables, TablesChangedInPlaceOrInTurnAreReadAsTheyAre) {
+  qr_test::ForEachTarget([&] {
+    Rng rng(31337);
+    refbin::Thresholds th = RandomMatrix(rng, {16, 16, 5, 11});
+    RealMatrix real(th);
+    std::vector<refbin::Rates> tables;
+    for (int t = 0; t < 12; ++t) tables.push_back(RandomRates(rng, 3, 256));
+    std::vector<uint16_t> ink = RandomInk(rng, 200, 256);
+    std::vector<uint8_t> before(50, 0x11);
+    const DitherCase& dk = kDitherKernels[0];
+    const EdCase& ek = kEdKernels[1];
+    for (int round = 0; round < 3; ++round) {
+      for (refbin::Rates& r : tables) {
+        ASSERT_EQ(RunDitherOnce(dk, th, r, ink, before, refbin::Counts{}, 1, 2, 3, 190, 5), "");
+        EdLine l = NewEdLine(rng, 200, 2);
+        ASSERT_EQ(RunEdOnce(ek, l, th, real, r, 1, 2, 3, 190, 5), "");
+        // Change one row in place for the next round.
+        const size_t row = static_cast<size_t>(Uniform(rng, 0, 255));
+        for (int k = 0; k < 3; ++k) r.r[row * 3 + k] = Uniform(rng, 0, 4095);
+        std::sort(r.r.begin() + static_cast<std::ptrdiff_t>(row * 3),
+                  r.r.begin() + static_cast<std::ptrdiff_t>(row * 3 + 3), std::greater<>());
+      }
+    }
+  });
 }
 
 }  // namespace
