@@ -116,11 +116,16 @@ HWY_INLINE void NextShares(const std::int32_t* em, std::int64_t base, V32& acc,
   (NextTap<Set, Cls, I>(em, base, acc), ...);
 }
 
+// Classes that occur in none of the pixels sharing into a vector add
+// nothing there and are skipped: `present` has bit k for class k.
 template <int Set, std::size_t... C>
-HWY_INLINE V32 NextSum(const std::int32_t (*em)[kEmSize], std::int64_t base,
+HWY_INLINE V32 NextSum(const std::int32_t (*em)[kEmSize], std::int64_t base, unsigned present,
                        std::index_sequence<C...>) {
   V32 acc = hn::Zero(D32());
-  (NextShares<Set, static_cast<int>(C)>(em[C], base, acc, std::make_index_sequence<kMaxTaps>{}),
+  ((((present >> C) & 1u) != 0
+        ? NextShares<Set, static_cast<int>(C)>(em[C], base, acc,
+                                               std::make_index_sequence<kMaxTaps>{})
+        : void()),
    ...);
   return acc;
 }
@@ -158,10 +163,12 @@ void DiffuseVector(const EdCall& c) {
   std::int32_t c1 = E[start];
   std::int32_t c2 = E[start + 1];
   std::uint32_t hits[4] = {0, 0, 0, 0};
+  unsigned presentBefore = 0;  // classes of the previous pass
 
   for (std::int64_t g0 = a0;; g0 += kChunk) {
     const bool pixels = g0 <= xe;
     std::fill(cls, cls + kChunk, kNoClass);
+    unsigned present = 0;  // classes of this pass
     if (pixels) {
       const std::int64_t x0 = std::max(g0, start);
       const std::int64_t x1 = std::min(g0 + kChunk, xe + 1);
@@ -204,6 +211,7 @@ void DiffuseVector(const EdCall& c) {
         }
         err[i] = total;
         cls[i] = k2;
+        present |= 1u << k2;
       }
       const std::int64_t b0 = x0 / kPerByte;
       const std::int64_t b1 = (x1 - 1) / kPerByte + 1;
@@ -212,7 +220,11 @@ void DiffuseVector(const EdCall& c) {
     }
 
     // Per-class error rows of this pass after the history of the last one.
+    // A class in neither pass has only zeros in its row already.
+    const unsigned live = present | presentBefore;
+    presentBefore = present;
     for (int k = 0; k < kClassCount; ++k) {
+      if (((live >> k) & 1u) == 0) continue;
       std::memmove(em[k], em[k] + kChunk, kHist * sizeof(std::int32_t));
       std::int32_t* row = em[k] + kHist;
       const V32 kv = hn::Set(d, k);
@@ -226,7 +238,8 @@ void DiffuseVector(const EdCall& c) {
     // Next-line sums for pixels g0 - 16 .. g0 + kChunk - 17: every pixel
     // sharing into them (15 to the right, 1 to the left) is decided.
     for (std::int64_t m = 0; m < kChunk; m += n) {
-      hn::StoreU(NextSum<Set>(em, m + kHist - 16, std::make_index_sequence<kClassCount>{}), d,
+      hn::StoreU(NextSum<Set>(em, m + kHist - 16, live,
+                                 std::make_index_sequence<kClassCount>{}), d,
                  nl + m);
     }
     // Pixels from 3 before the span on hold only what the span passes on;
