@@ -308,7 +308,6 @@ bool DitherRowTarget(const DitherCall& c, int code) {
   return false;
 #else
   const int bits = code & 3;
-  const bool skipZero = (code & 4) != 0;
   const bool wide = (code & 8) != 0;
   const HVNRateTable& table = c.tables[0];
   if (c.length <= 0 || c.start < 0 || table.rows <= 0) return false;
@@ -321,7 +320,7 @@ bool DitherRowTarget(const DitherCall& c, int code) {
     case 1: RowVector<std::uint8_t, 1, false>(c, planes); break;
     case 2 | 4 | 8: RowVector<std::uint16_t, 2, true>(c, planes); break;
     case 1 | 4 | 8: RowVector<std::uint16_t, 1, true>(c, planes); break;
-    default: (void)skipZero; (void)wide; return false;
+    default: return false;
   }
   return true;
 #endif

@@ -70,16 +70,7 @@ int PixelValue(const std::vector<BYTE>& row, int bits, int x) {
 }
 
 // Every kernel on every dispatch target.
-class DitherKernelTest
-    : public ::testing::TestWithParam<std::tuple<KernelCase, std::int64_t>> {
- protected:
-  void SetUp() override { forced_.emplace(std::get<1>(GetParam())); }
-  void TearDown() override { forced_.reset(); }
-  const KernelCase& Kernel() const { return std::get<0>(GetParam()); }
-
- private:
-  std::optional<qr_test::ForcedTarget> forced_;
-};
+class DitherKernelTest : public qr_test::PerTargetTest<KernelCase> {};
 
 // Span start 5, length 6: the pixel before the span keeps its old bits, the
 // pixel after it in the last byte is cleared, and neither is counted.
@@ -286,12 +277,7 @@ TEST_P(DitherKernelTest, MonotoneCountedAndConfined) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, DitherKernelTest,
-                         ::testing::Combine(::testing::ValuesIn(kKernels),
-                                            ::testing::ValuesIn(qr_test::DispatchTargets())),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  qr_test::TargetLabel(std::get<1>(info.param));
-                         });
+                         qr_test::EveryTarget(kKernels), qr_test::CaseAndTargetName());
 
 // Levels fire where their cumulative rate exceeds the matrix threshold.
 TEST(DitherKernel, LevelIsNumberOfRatesAboveThreshold) {

@@ -97,13 +97,8 @@ TEST(HybridEDCurves, WorkedValues) {
 }
 
 // Every body on every dispatch target.
-class HybridEDKernelTest
-    : public ::testing::TestWithParam<std::tuple<EdKernel, std::int64_t>> {
+class HybridEDKernelTest : public qr_test::PerTargetTest<EdKernel> {
  protected:
-  void SetUp() override { forced_.emplace(std::get<1>(GetParam())); }
-  void TearDown() override { forced_.reset(); }
-  const EdKernel& Kernel() const { return std::get<0>(GetParam()); }
-  std::optional<qr_test::ForcedTarget> forced_;
   std::vector<std::int32_t> curves = Curves();
   HVNDthOffEntry off{0, 0};
 };
@@ -287,12 +282,7 @@ TEST_P(HybridEDKernelTest, EmptySpanWritesNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Bodies, HybridEDKernelTest,
-                         ::testing::Combine(::testing::ValuesIn(kBodies),
-                                            ::testing::ValuesIn(qr_test::DispatchTargets())),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  qr_test::TargetLabel(std::get<1>(info.param));
-                         });
+                         qr_test::EveryTarget(kBodies), qr_test::CaseAndTargetName());
 
 // 2-bit SML: where all three cumulative rates exceed the threshold the pixel
 // is a large dot whatever its error; an ink value of 0 never consults the

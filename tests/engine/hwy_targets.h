@@ -7,7 +7,9 @@
 #include <hwy/targets.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace qr_test {
@@ -40,5 +42,33 @@ void ForEachTarget(Body&& body) {
     body();
   }
 }
+
+// Fixture of a test run per kernel case and dispatch target: the target is
+// forced for the test's duration.
+template <class Case>
+class PerTargetTest : public ::testing::TestWithParam<std::tuple<Case, std::int64_t>> {
+ protected:
+  void SetUp() override { forced_.emplace(std::get<1>(this->GetParam())); }
+  void TearDown() override { forced_.reset(); }
+  const Case& Kernel() const { return std::get<0>(this->GetParam()); }
+
+ private:
+  std::optional<ForcedTarget> forced_;
+};
+
+// Every case of `cases` on every dispatch target.
+template <class Container>
+auto EveryTarget(const Container& cases) {
+  return ::testing::Combine(::testing::ValuesIn(cases), ::testing::ValuesIn(DispatchTargets()));
+}
+
+// Test name: the case's name and the target's.
+struct CaseAndTargetName {
+  template <class Info>
+  std::string operator()(const Info& info) const {
+    return std::string(std::get<0>(info.param).name) + "_" +
+           TargetLabel(std::get<1>(info.param));
+  }
+};
 
 }  // namespace qr_test

@@ -317,15 +317,7 @@ std::string RunDitherOnce(const DitherCase& k, const refbin::Thresholds& th,
 void PrintTo(const DitherCase& c, std::ostream* os) { *os << c.name; }
 
 // Every kernel on every dispatch target.
-class RefbinDither : public ::testing::TestWithParam<std::tuple<DitherCase, int64_t>> {
- protected:
-  void SetUp() override { forced_.emplace(std::get<1>(GetParam())); }
-  void TearDown() override { forced_.reset(); }
-  const DitherCase& Kernel() const { return std::get<0>(GetParam()); }
-
- private:
-  std::optional<qr_test::ForcedTarget> forced_;
-};
+class RefbinDither : public qr_test::PerTargetTest<DitherCase> {};
 
 TEST_P(RefbinDither, MatchesModelOnRandomAndStructuredRows) {
   const DitherCase& k = Kernel();
@@ -388,12 +380,7 @@ TEST_P(RefbinDither, MatchesModelAtEveryMatrixPhase) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, RefbinDither,
-                         ::testing::Combine(::testing::ValuesIn(kDitherKernels),
-                                            ::testing::ValuesIn(qr_test::DispatchTargets())),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  qr_test::TargetLabel(std::get<1>(info.param));
-                         });
+                         qr_test::EveryTarget(kDitherKernels), qr_test::CaseAndTargetName());
 
 // The 16-bit kernels at the top of the value range: 65535 reads the last row
 // of a 65,535-row table.
@@ -634,15 +621,7 @@ EdLine NewEdLine(Rng& rng, int32_t n, int outBits) {
 void PrintTo(const EdCase& c, std::ostream* os) { *os << c.name; }
 
 // Every kernel on every dispatch target.
-class RefbinEd : public ::testing::TestWithParam<std::tuple<EdCase, int64_t>> {
- protected:
-  void SetUp() override { forced_.emplace(std::get<1>(GetParam())); }
-  void TearDown() override { forced_.reset(); }
-  const EdCase& Kernel() const { return std::get<0>(GetParam()); }
-
- private:
-  std::optional<qr_test::ForcedTarget> forced_;
-};
+class RefbinEd : public qr_test::PerTargetTest<EdCase> {};
 
 // Random lines, spans and placements; several lines in a row on one error
 // row, as a page binarizes them.
@@ -744,12 +723,7 @@ TEST_P(RefbinEd, MatchesModelAroundVectorLengthsAndPasses) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Kernels, RefbinEd,
-                         ::testing::Combine(::testing::ValuesIn(kEdKernels),
-                                            ::testing::ValuesIn(qr_test::DispatchTargets())),
-                         [](const auto& info) {
-                           return std::string(std::get<0>(info.param).name) + "_" +
-                                  qr_test::TargetLabel(std::get<1>(info.param));
-                         });
+                         qr_test::EveryTarget(kEdKernels), qr_test::CaseAndTargetName());
 
 // The kernels the object's tables hand out walk as the table rows promise:
 // Hybrid footprints only at 1x1 of the Hybrid tables, the dot set of the row,
