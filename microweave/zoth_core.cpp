@@ -94,6 +94,7 @@ void Release(ICM_INSTANCE* in) {
   ZothRelease(cb, in->hposBlock);
   ZothRelease(cb, in->arcBlock);
   if (in->sss != nullptr) SSS_Free(&in->sss, cb);
+  LNC_Free(&in->complement, cb);
   cb->free(in);
 }
 
@@ -345,7 +346,10 @@ int ICM_StartJob(ICM_INSTANCE** out, const ICM_JobDescription* job, const ZOTH_C
     Release(in);
     return code;
   };
-  // 3. The model resource and the print mode's ICM block.
+  // 3. The complement front (all methods off), the model resource and the
+  // print mode's ICM block. A partly built front is released with the rest.
+  rc = LNC_Allocate(&in->complement, cb);
+  if (rc != 0) return fail(rc);
   rc = RSC_Constructor(&in->reader, &in->identifier, cb);
   if (rc != 0) return fail(rc);
   rc = RSC_GetICMResourceData(in->reader, &in->icm);
@@ -835,6 +839,11 @@ int ICM_GetValue_MIR(ICM_INSTANCE* in, const MLE_MIR** out) {
 
 int ICM_GetValue_LOSS_NOZZLE_COMPLEMENT(const ICM_INSTANCE* in) {
   return StateIn(in, 1, 2) ? 0 : ICM_ERR_STATE_GET;
+}
+
+int ICM_SetValue_PMC_PARAM(ICM_INSTANCE* in, std::uint16_t lossNozzleMax) {
+  if (in->state != 1) return ICM_ERR_STATE_GET;
+  return LNC_SetLossNozzleMax(lossNozzleMax, in->complement);
 }
 
 int ICM_GetValue_DOTSIZE(const ICM_INSTANCE* in, std::uint8_t* out) {

@@ -26,6 +26,7 @@
 #include "microweave/zoth_buffering.h"
 #include "microweave/zoth_common.h"
 #include "microweave/zoth_escpcommand.h"
+#include "microweave/zoth_lnccomplement.h"
 #include "microweave/zoth_logicengine.h"
 #include "microweave/zoth_mask.h"
 #include "microweave/zoth_resource.h"
@@ -190,6 +191,7 @@ struct ICM_INSTANCE {
   ICM_HposStep* hposBlock;
   ICM_Arc* arcBlock;
   SSS_Data* sss;
+  LNC_WORK* complement;  // missing-nozzle complement front, built with the job
   std::uint8_t topPending;
   std::int32_t switchingPositions[2];
   std::uint32_t rasterUnit;
@@ -245,6 +247,9 @@ int ICM_GetValue_NEXTMW_SCHEDULE(const ICM_INSTANCE* instance, std::int32_t out[
 int ICM_GetValue_OFFAREA(const ICM_INSTANCE* instance, std::int16_t out[2]);
 int ICM_GetValue_CURING(ICM_INSTANCE* instance, std::int32_t out[4]);
 int ICM_GetValue_POLMASKNUM(const ICM_INSTANCE* instance, std::uint8_t* out);
+// Before the first page only (55 otherwise): the number of lost nozzles the
+// complement may track over all inks; 942 for values of 0x8000 and above.
+int ICM_SetValue_PMC_PARAM(ICM_INSTANCE* instance, std::uint16_t lossNozzleMax);
 bool ICM_IsStatusBeforeStartPage(const ICM_INSTANCE* instance);
 
 // One mask set as ICM_GetValue_POLMASKSET hands it out.

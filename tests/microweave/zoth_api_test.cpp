@@ -238,6 +238,55 @@ TEST_F(ZothApiTest, HandlersNoValueIdReaches) {
   EXPECT_FALSE(ICM_IsStatusBeforeStartPage(core));
 }
 
+// The job builds the missing-nozzle complement front with every method off
+// and no loss limit; the limit may be set only between pages (state 1).
+TEST_F(ZothApiTest, ComplementFrontAndItsLimit) {
+  ASSERT_EQ(Start(), 0);
+  ICM_INSTANCE* core = Core();
+  ASSERT_NE(core->complement, nullptr);
+  ASSERT_NE(core->complement->common, nullptr);
+  for (const int kind : {LNC_METHOD_FRONT, LNC_METHOD_PMC, LNC_METHOD_NHC, LNC_METHOD_CMS}) {
+    EXPECT_EQ(LNC_GetOnOff(kind, core->complement), 0) << kind;
+  }
+  EXPECT_EQ(CCMN_GetLossNozzleMax(core->complement->common), 0);
+  EXPECT_EQ(ICM_SetValue_PMC_PARAM(core, 12), 0);
+  EXPECT_EQ(CCMN_GetLossNozzleMax(core->complement->common), 12);
+  // The limit is a signed 16-bit count: 0x7FFF is the largest.
+  EXPECT_EQ(ICM_SetValue_PMC_PARAM(core, 0x8000), 942);
+  EXPECT_EQ(ICM_SetValue_PMC_PARAM(core, 0xFFFF), 942);
+  EXPECT_EQ(CCMN_GetLossNozzleMax(core->complement->common), 12);
+  EXPECT_EQ(ICM_SetValue_PMC_PARAM(core, 0x7FFF), 0);
+  EXPECT_EQ(CCMN_GetLossNozzleMax(core->complement->common), 0x7FFF);
+  ASSERT_EQ(StartPage(), 0);
+  EXPECT_EQ(ICM_SetValue_PMC_PARAM(core, 3), 55);
+  EXPECT_EQ(CCMN_GetLossNozzleMax(core->complement->common), 0x7FFF);
+  ASSERT_EQ(ZOTH_EndPage(instance_), 0);
+  EXPECT_EQ(ICM_SetValue_PMC_PARAM(core, 3), 0);  // between pages again
+  EXPECT_EQ(CCMN_GetLossNozzleMax(core->complement->common), 3);
+  // Nothing of the complement runs in a job: the engine's MW-info and
+  // MW-param slots stay empty whatever the host's platform table holds.
+  EXPECT_EQ(core->callbacks.mwInfo, nullptr);
+  EXPECT_EQ(core->callbacks.mwParam, nullptr);
+}
+
+// The first allocations of a job, in the order the job start makes them:
+// the instance (31), then the complement front (930) and its common state
+// (931), type selector (945), neighbour complement (960) and pass-mask
+// complement (950). Each failure leaves no instance and no block behind.
+TEST_F(ZothApiTest, JobStartAllocationOrder) {
+  const int codes[] = {31, 930, 931, 945, 960, 950};
+  for (int k = 1; k <= 6; ++k) {
+    SCOPED_TRACE(k);
+    qrtools::ResetZothAlloc(k);
+    instance_ = nullptr;
+    EXPECT_EQ(Start(), codes[k - 1]);
+    EXPECT_EQ(instance_, nullptr);
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+    EXPECT_EQ(host_.resources.outstanding, 0);
+  }
+  qrtools::ResetZothAlloc();
+}
+
 TEST_F(ZothApiTest, BadRasterRecords) {
   ASSERT_EQ(Start(), 0);
   ASSERT_EQ(StartPage(), 0);
