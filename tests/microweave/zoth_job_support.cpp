@@ -126,17 +126,6 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
   qrtools::EscpGeometry geometry;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(model), 0x21, o.paperSource, 0, &geometry), 0);
   geometry.startPosition = run.headStart;
-  // Colour offsets as the engine places the colours: a colour whose first
-  // nozzle the model offsets by r nozzles prints r rasters above the head
-  // position (offsets normalised so that the largest is 0).
-  {
-    const std::vector<std::int16_t>& raw = model.modes[0].colorOffsets;
-    const int least = raw.empty() ? 0 : *std::min_element(raw.begin(), raw.end());
-    for (qrtools::EscpColourPlace& c : geometry.colours) {
-      const int index = c.plane;
-      c.rasterOffset = index < static_cast<int>(raw.size()) ? -(raw[index] - least) : 0;
-    }
-  }
   const qrtools::EscpDecodeResult decoded = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry);
   ASSERT_TRUE(decoded.ok()) << qrtools::SummarizeEscp(decoded);
   ASSERT_LE(decoded.pages.size(), 1u);
