@@ -44,18 +44,6 @@ PageImage MakePage(int planes, int rasters, int bytesPerLine, int bits, std::uin
   return page;
 }
 
-qrtools::ZothModelDesc JobModel(qrtools::ZothPreset preset) {
-  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(preset);
-  int most = 0;
-  for (std::int16_t o : model.modes[0].colorOffsets) most = std::max<int>(most, o);
-  int pitch = 1;
-  for (const qrtools::ZothUnitDesc& u : model.units) pitch = std::max<int>(pitch, u.pitch);
-  for (qrtools::ZothSourceDesc& s : model.modes[0].sources) {
-    s.ringRasters += static_cast<std::uint32_t>(most * pitch);
-  }
-  return model;
-}
-
 namespace {
 
 bool Blank(const std::uint8_t* line, std::size_t n) {

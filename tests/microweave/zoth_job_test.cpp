@@ -30,7 +30,7 @@ TEST_F(ZothJobTest, RollPaperPrintsEveryDotOnce) {
     SCOPED_TRACE(qrtools::ZothPresetName(preset));
     qrtools::ResetZothAlloc();
     qrtools::ZothHost host;
-    const qrtools::ZothModelDesc model = zoth_test::JobModel(preset);
+    const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(preset);
     const zoth_test::PageImage page = zoth_test::MakePage(4, 200, 6, 2, 17);
     JobOptions o;
     o.paperSource = 3;
@@ -43,7 +43,7 @@ TEST_F(ZothJobTest, RollPaperPrintsEveryDotOnce) {
 }
 
 TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
-  const qrtools::ZothModelDesc model = zoth_test::JobModel(ZothPreset::kSinglePass);
+  const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kSinglePass);
   const zoth_test::PageImage page = zoth_test::MakePage(4, 140, 5, 2, 7);
   JobOptions o;
   const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host_);
@@ -88,7 +88,7 @@ class ZothJobTable : public ZothJobTest, public ::testing::WithParamInterface<Jo
 
 TEST_P(ZothJobTable, EveryDotPrintedOnce) {
   const JobCase& c = GetParam();
-  qrtools::ZothModelDesc model = zoth_test::JobModel(c.preset);
+  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(c.preset);
   if (c.fourPasses) MakeFourPasses(model);
   qrtools::ZothModeDesc& mode = model.modes[0];
   if (c.repeatDivisor != 0) mode.repeatDivisor = static_cast<std::int16_t>(c.repeatDivisor);
