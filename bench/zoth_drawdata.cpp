@@ -19,8 +19,8 @@ constexpr int kColours = 8;
 constexpr int kLineBytes = 1800;
 constexpr int kRasters = 1024;
 
-// The preset widened to 8 colours (ESC/P codes of an 8-ink printer), with a
-// ring long enough for the colour offsets.
+// The preset widened to 8 colours (ESC/P codes of an 8-ink printer), with
+// the preset's colour offsets (c % 2), so the preset's ring still fits.
 qrtools::ZothModelDesc Model(qrtools::ZothPreset preset) {
   static constexpr std::uint8_t kCodes[kColours] = {0x00, 0x01, 0x02, 0x04, 0x05, 0x06, 0x10, 0x11};
   qrtools::ZothModelDesc m = qrtools::MakeZothPreset(preset);
@@ -43,9 +43,6 @@ qrtools::ZothModelDesc Model(qrtools::ZothPreset preset) {
     }
   }
   mode.colorCount = kColours;
-  int pitch = 1;
-  for (const qrtools::ZothUnitDesc& u : m.units) pitch = std::max<int>(pitch, u.pitch);
-  for (qrtools::ZothSourceDesc& s : mode.sources) s.ringRasters += static_cast<std::uint32_t>(pitch);
   return m;
 }
 

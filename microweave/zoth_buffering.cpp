@@ -92,12 +92,23 @@ void BuildTables(RBM_RasterBuffer* b, int r) {
   }
   const int step = O * B;       // source bits between a copy's pixels
   const int outStep = step / R; // output bits between them
+  // Copy j is printed from the pass's horizontal position + j, every R-th
+  // column, so it holds the line's page columns j, j + O, ... (after the
+  // sub-byte shift of r dots). Its first source pixel g is the one that
+  // lands on such a column: g + r = j (mod O). The gather below puts pixel g
+  // on the copy's first output pixel, so the copy is shifted right by the
+  // whole distance (g + r - j) / R output pixels. With R = O this is
+  // floor(r / R) plus one for j < r mod R; with R < O (a pass printing
+  // every column or every other one while O passes share the dots) it is
+  // (O / R) x ceil((r - j) / O), a multiple of the copy's pixel step.
+  // At most 8 bits: g + r - j < O + 8 / B, so the shift stays within the
+  // 16-bit entry.
   for (int j = 0; j < O; ++j) {
     int g = j;
     int s = 0;
     if (r > 0) {
       g = (O + j - (r % O)) % O;
-      s = (r / R + (j < r % R ? 1 : 0)) * B;
+      s = (g + r - j) / R * B;
     }
     int P = g * B;
     int Q = 0;

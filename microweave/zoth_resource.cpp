@@ -14,6 +14,7 @@
 // size, and must be consumed exactly.
 #include "microweave/zoth_resource.h"
 
+#include <algorithm>
 #include <bit>
 #include <initializer_list>
 
@@ -702,6 +703,15 @@ int Builder::ReadEscBlock(ZOTH_CURSOR* at) {
 
 // The checks the consumers rely on: every index names an entry of its table,
 // every unit passes RSC_CheckUnit, and the ring holds the rasters of a pass.
+//
+// A pass at head position h prints, for a colour with first-nozzle offset r,
+// the rasters h - r + n x pitch (offsets normalised so the largest -r is 0).
+// The pass loop emits it once the rasters up to h + (the most negative
+// offset) + N - 1 are stored, so the ring of N rasters must hold the whole
+// head height: the spread of the offsets, max(0, -r) - min(0, -r) over the
+// colours, plus (V - 1) x pitch + 1 for V virtual nozzles. The job's gap
+// adjustment can shift the offsets further; the model alone cannot tell
+// that, so the unadjusted offsets are counted.
 int Builder::Validate() {
   const RSC_ICMData* icm = r_->icm;
   const MLE_RESOURCE* mle = r_->mle;
@@ -729,6 +739,13 @@ int Builder::Validate() {
     if (kind < -1 || kind >= icm->polKindCount) return RSC_ERR_BAD_INDEX;
   }
   const int nozzles = RSC_VirtualNozzleCount(mle);
+  std::int64_t high = 0;
+  std::int64_t low = 0;
+  for (int c = 0; c < mle->colorCount && mle->colorNozzleOffset != nullptr; ++c) {
+    high = std::max<std::int64_t>(high, -static_cast<std::int64_t>(mle->colorNozzleOffset[c]));
+    low = std::min<std::int64_t>(low, -static_cast<std::int64_t>(mle->colorNozzleOffset[c]));
+  }
+  const std::uint64_t spread = static_cast<std::uint64_t>(high - low);
   std::uint64_t span = 0;
   for (int u = 0; u < mle->unitCount; ++u) {
     const MW_UNIT& unit = mle->units[u];
@@ -737,6 +754,7 @@ int Builder::Validate() {
     }
     if (nozzles > 0) {
       const std::uint64_t unitSpan =
+          spread +
           static_cast<std::uint64_t>(nozzles - 1) * static_cast<std::uint64_t>(unit.nozzlePitch) +
           1;
       if (unitSpan > span) span = unitSpan;

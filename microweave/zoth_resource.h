@@ -84,7 +84,7 @@ enum : int {
   RSC_ERR_ESC_PAYLOAD = 193,        // ESC payload longer than 256 bytes
   RSC_ERR_BAD_UNIT = 194,           // a unit fails its checks (RSC_CheckUnit)
   RSC_ERR_BAD_INDEX = 195,          // a matrix, table or mask-kind index outside its table
-  RSC_ERR_RING_TOO_SMALL = 196,     // the ring holds fewer rasters than a pass spans
+  RSC_ERR_RING_TOO_SMALL = 196,     // the ring holds fewer rasters than the head height
   RSC_ERR_NO_SIZED_RESOURCE = 197,  // the callback record cannot tell the resource's length
 };
 

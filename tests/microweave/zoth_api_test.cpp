@@ -20,7 +20,7 @@ class ZothApiTest : public ::testing::Test {
  protected:
   void SetUp() override {
     qrtools::ResetZothAlloc();
-    host_.resources.resources[256] = qrtools::WriteZothModel(zoth_test::JobModel(ZothPreset::kSinglePass));
+    host_.resources.resources[256] = qrtools::WriteZothModel(qrtools::MakeZothPreset(ZothPreset::kSinglePass));
   }
   void TearDown() override {
     if (instance_ != nullptr) ZOTH_EndJob(instance_);
@@ -445,7 +445,7 @@ class ZothFailures : public ::testing::Test {
 };
 
 TEST_F(ZothFailures, AllocationFailsAtEveryCall) {
-  const qrtools::ZothModelDesc model = zoth_test::JobModel(ZothPreset::kOverlap2);
+  const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kOverlap2);
   const zoth_test::PageImage page = zoth_test::MakePage(4, 80, 6, 2, 3);
   zoth_test::JobOptions o;
   o.pageLength = 340;
@@ -477,7 +477,7 @@ TEST_F(ZothFailures, AllocationFailsAtEveryCall) {
 }
 
 TEST_F(ZothFailures, SendFailsAtEveryCall) {
-  const qrtools::ZothModelDesc model = zoth_test::JobModel(ZothPreset::kInterleave2);
+  const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kInterleave2);
   const zoth_test::PageImage page = zoth_test::MakePage(4, 60, 5, 2, 5);
   zoth_test::JobOptions o;
   o.pageLength = 340;

@@ -48,6 +48,8 @@ class RingTest : public ::testing::Test {
     return Bytes(at, at + slot_);
   }
 
+  void ExpectThinning(int R, int O, int bits, const std::vector<int>& lefts, std::uint32_t* seed);
+
   qrtools::ZothHost host_;
   RSC_RBMData rbm_{};
   RSC_Reader reader_{};
@@ -145,45 +147,68 @@ TEST_F(RingTest, EightCopiesOfTwoBitPixels) {
   }
 }
 
-// Every supported pair, both bit depths, random lines and left offsets: each
-// copy equals a direct model of the thinning. Source pixel p lands at page
-// pixel o = p + x (x: the offset left to the buffer) and goes to copy
-// j = o mod O; before the sub-byte shift it sits at o - r, so its packed
-// output pixel is floor((o - r) / O) x (O / R), and the shift of r dots adds
-// floor(r / R) pixels plus one for the copies j < r mod R.
+// The direct model of the thinning. Source pixel p lands at page pixel
+// o = p + x (x: the offset left to the buffer, whole bytes and sub-byte
+// dots) and goes to copy j = o mod O. A pass prints copy j from its
+// horizontal position + j, every R-th column, so the pixel sits at output
+// pixel q = (o - j) / R of the copy's slot. Stores one random line per left
+// offset and compares every copy.
+void RingTest::ExpectThinning(int R, int O, int bits, const std::vector<int>& lefts,
+                              std::uint32_t* seed) {
+  const int L = 37;
+  ASSERT_EQ(Build(R, O, bits, L), 0);
+  const int ppb = 8 / bits;
+  for (int left : lefts) {
+    Page(left);
+    Bytes line(L);
+    for (auto& b : line) b = static_cast<std::uint8_t>((*seed = *seed * 1103515245u + 12345u) >> 16);
+    Store(0, line);
+    const int x = left - RBM_GetLeftOffset(buffer_);
+    std::vector<Bytes> want(O, Bytes(slot_, 0));
+    for (int p = 0; p < L * ppb; ++p) {
+      const int v = (line[p / ppb] >> (8 - bits - (p % ppb) * bits)) & ((1 << bits) - 1);
+      const int o = p + x;
+      const int j = o % O;
+      const int q = (o - j) / R;
+      ASSERT_LT(q / ppb, slot_ - 1);  // the slot's last byte stays blank
+      want[j][q / ppb] |= static_cast<std::uint8_t>(v << (8 - bits - (q % ppb) * bits));
+    }
+    for (int j = 0; j < O; ++j) {
+      Bytes got = Copy(0, j);
+      if (got.empty()) got = Bytes(slot_, 0);
+      ASSERT_EQ(got, want[j]) << "R " << R << " O " << O << " B " << bits << " left " << left
+                              << " copy " << j;
+    }
+  }
+}
+
+// Every supported pair, both bit depths, random lines and left offsets.
 TEST_F(RingTest, CopiesMatchTheThinningModelForEveryPair) {
   const int pairs[][2] = {{1, 1}, {1, 2}, {1, 4}, {2, 2}, {2, 4}, {2, 8}, {4, 4}, {8, 8}, {16, 16}};
   std::uint32_t seed = 7;
   for (const auto& pr : pairs) {
-    for (int bits : {1, 2}) {
-      const int R = pr[0], O = pr[1];
-      const int L = 37;
-      ASSERT_EQ(Build(R, O, bits, L), 0);
-      const int ppb = 8 / bits;
-      for (int left : {0, 1, 3, 5, 13, 40, 77}) {
-        const int r = Page(left);
-        Bytes line(L);
-        for (auto& b : line) b = static_cast<std::uint8_t>((seed = seed * 1103515245u + 12345u) >> 16);
-        Store(0, line);
-        const int x = left - RBM_GetLeftOffset(buffer_);
-        std::vector<Bytes> want(O, Bytes(slot_, 0));
-        for (int p = 0; p < L * ppb; ++p) {
-          const int v = (line[p / ppb] >> (8 - bits - (p % ppb) * bits)) & ((1 << bits) - 1);
-          const int o = p + x;
-          const int j = o % O;
-          const int q = (o - r) / O * (O / R) + r / R + (j < r % R ? 1 : 0);
-          ASSERT_LT(q / ppb, slot_ - 1);  // the slot's last byte stays blank
-          want[j][q / ppb] |= static_cast<std::uint8_t>(v << (8 - bits - (q % ppb) * bits));
-        }
-        for (int j = 0; j < O; ++j) {
-          Bytes got = Copy(0, j);
-          if (got.empty()) got = Bytes(slot_, 0);
-          ASSERT_EQ(got, want[j]) << "R " << R << " O " << O << " B " << bits << " left " << left
-                                  << " copy " << j;
-        }
-      }
-    }
+    for (int bits : {1, 2}) ExpectThinning(pr[0], pr[1], bits, {0, 1, 3, 5, 13, 40, 77}, &seed);
   }
+}
+
+// Full resolution with two passes sharing the dots (R = 1, O = 2): every
+// left offset inside a byte. An odd offset moves each pixel to the other
+// copy, whose pass stands one column further right: copy 0 of a line
+// shifted by one dot starts with source pixel 1 at page column 2, its
+// output pixel 2, two pixels to the right of where the gather puts it.
+TEST_F(RingTest, FullResolutionPairForEveryLeftOffsetInAByte) {
+  std::uint32_t seed = 3;
+  for (int bits : {1, 2}) ExpectThinning(1, 2, bits, {0, 1, 2, 3, 4, 5, 6, 7}, &seed);
+  // By hand, B = 1, L = 2, left 1 (r = 1): S = (2 + 1 - 2 + 1) / 1 + 2 = 4.
+  // Line 80 40 holds pixels 0 and 9, which land on page columns 1 and 10.
+  // Column 1 is copy 1's (printed from column 1): output pixel 0 = 80 in
+  // byte 0. Column 10 is copy 0's: output pixel 10 = bit 2 of byte 1 = 20.
+  ASSERT_EQ(Build(1, 2, 1, 2), 0);
+  EXPECT_EQ(slot_, 4);
+  EXPECT_EQ(Page(1), 1);
+  Store(0, {0x80, 0x40});
+  EXPECT_EQ(Copy(0, 0), (Bytes{0x00, 0x20, 0x00, 0x00}));
+  EXPECT_EQ(Copy(0, 1), (Bytes{0x80, 0x00, 0x00, 0x00}));
 }
 
 TEST_F(RingTest, BlankNullAndHasDataBits) {

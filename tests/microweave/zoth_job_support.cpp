@@ -44,18 +44,6 @@ PageImage MakePage(int planes, int rasters, int bytesPerLine, int bits, std::uin
   return page;
 }
 
-qrtools::ZothModelDesc JobModel(qrtools::ZothPreset preset) {
-  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(preset);
-  int most = 0;
-  for (std::int16_t o : model.modes[0].colorOffsets) most = std::max<int>(most, o);
-  int pitch = 1;
-  for (const qrtools::ZothUnitDesc& u : model.units) pitch = std::max<int>(pitch, u.pitch);
-  for (qrtools::ZothSourceDesc& s : model.modes[0].sources) {
-    s.ringRasters += static_cast<std::uint32_t>(most * pitch);
-  }
-  return model;
-}
-
 namespace {
 
 bool Blank(const std::uint8_t* line, std::size_t n) {
@@ -126,17 +114,6 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
   qrtools::EscpGeometry geometry;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(model), 0x21, o.paperSource, 0, &geometry), 0);
   geometry.startPosition = run.headStart;
-  // Colour offsets as the engine places the colours: a colour whose first
-  // nozzle the model offsets by r nozzles prints r rasters above the head
-  // position (offsets normalised so that the largest is 0).
-  {
-    const std::vector<std::int16_t>& raw = model.modes[0].colorOffsets;
-    const int least = raw.empty() ? 0 : *std::min_element(raw.begin(), raw.end());
-    for (qrtools::EscpColourPlace& c : geometry.colours) {
-      const int index = c.plane;
-      c.rasterOffset = index < static_cast<int>(raw.size()) ? -(raw[index] - least) : 0;
-    }
-  }
   const qrtools::EscpDecodeResult decoded = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry);
   ASSERT_TRUE(decoded.ok()) << qrtools::SummarizeEscp(decoded);
   ASSERT_LE(decoded.pages.size(), 1u);

@@ -42,10 +42,6 @@ struct PageImage {
 // blank on a raster, runs of equal bytes and single dots near both edges.
 PageImage MakePage(int planes, int rasters, int bytesPerLine, int bits, std::uint32_t seed);
 
-// The preset with a ring long enough for its passes including the colour
-// offsets (the presets size the ring by the nozzle span alone).
-qrtools::ZothModelDesc JobModel(qrtools::ZothPreset preset);
-
 struct JobOptions {
   std::uint32_t paperSource = 1;
   std::int32_t pageLength = 0;  // 0: the page image's rasters

@@ -30,7 +30,7 @@ TEST_F(ZothJobTest, RollPaperPrintsEveryDotOnce) {
     SCOPED_TRACE(qrtools::ZothPresetName(preset));
     qrtools::ResetZothAlloc();
     qrtools::ZothHost host;
-    const qrtools::ZothModelDesc model = zoth_test::JobModel(preset);
+    const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(preset);
     const zoth_test::PageImage page = zoth_test::MakePage(4, 200, 6, 2, 17);
     JobOptions o;
     o.paperSource = 3;
@@ -43,7 +43,7 @@ TEST_F(ZothJobTest, RollPaperPrintsEveryDotOnce) {
 }
 
 TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
-  const qrtools::ZothModelDesc model = zoth_test::JobModel(ZothPreset::kSinglePass);
+  const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kSinglePass);
   const zoth_test::PageImage page = zoth_test::MakePage(4, 140, 5, 2, 7);
   JobOptions o;
   const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host_);
@@ -88,7 +88,7 @@ class ZothJobTable : public ZothJobTest, public ::testing::WithParamInterface<Jo
 
 TEST_P(ZothJobTable, EveryDotPrintedOnce) {
   const JobCase& c = GetParam();
-  qrtools::ZothModelDesc model = zoth_test::JobModel(c.preset);
+  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(c.preset);
   if (c.fourPasses) MakeFourPasses(model);
   qrtools::ZothModeDesc& mode = model.modes[0];
   if (c.repeatDivisor != 0) mode.repeatDivisor = static_cast<std::int16_t>(c.repeatDivisor);
@@ -112,7 +112,8 @@ TEST_P(ZothJobTable, EveryDotPrintedOnce) {
 // The presets whose plans cover every raster (repeat R, overlap O): single
 // pass (1, 1), two-pass interleave (1, 1) at pitch 2, two-pass overlap with
 // rotating-word masks (2, 2), four passes (4, 4), and two passes
-// with a bit-flag mask; each with 1 and 2
+// with a bit-flag mask, the last two also at full resolution (1, 2: both
+// passes of a pair on every column, the masks dividing the dots); each with 1 and 2
 // bits, thresholds 0, +3 and -3 and both ESC i forms, while the left
 // offset (0, 3, 13), the ignore counts (preset, 0, 3), the resource form,
 // pairs of rasters, gaps and the line width (odd and even) rotate.
@@ -127,7 +128,9 @@ std::vector<JobCase> MakeJobs() {
                             {"interleave", ZothPreset::kInterleave2, 0, false},
                             {"overlap", ZothPreset::kOverlap2, 0, false},
                             {"four_pass", ZothPreset::kSinglePass, 0, true},
-                            {"bit_flag", ZothPreset::kBitFlagMask, 0, false}};
+                            {"bit_flag", ZothPreset::kBitFlagMask, 0, false},
+                            {"overlap_r1", ZothPreset::kOverlap2, 720, false},
+                            {"bit_flag_r1", ZothPreset::kBitFlagMask, 720, false}};
   static std::vector<std::string> names;
   std::vector<JobCase> jobs;
   int k = 0;

@@ -312,6 +312,25 @@ std::vector<DamageCase> Cases() {
                                 [](ZothModelDesc& m) { m.modes[0].sources[0].ringRasters = 6; });
                },
                RSC_ERR_RING_TOO_SMALL});
+  c.push_back({"ring_without_the_colour_offsets_196",
+               [] {
+                 // The same span, but the colour offsets 0 1 0 1 put colours
+                 // 1 and 3 one raster above the head position: the head is
+                 // 1 + 7 = 8 rasters high, 7 is one short.
+                 return Changed(P::kInterleave2,
+                                [](ZothModelDesc& m) { m.modes[0].sources[0].ringRasters = 7; });
+               },
+               RSC_ERR_RING_TOO_SMALL});
+  c.push_back({"ring_without_a_wide_offset_spread_196",
+               [] {
+                 // Offsets 2 9 2 9 at pitch 2: spread 7 + 3 x 2 + 1 = 14; 13
+                 // is one short (the offsets are rasters, not nozzles).
+                 return Changed(P::kInterleave2, [](ZothModelDesc& m) {
+                   m.modes[0].colorOffsets = {2, 9, 2, 9};
+                   m.modes[0].sources[0].ringRasters = 13;
+                 });
+               },
+               RSC_ERR_RING_TOO_SMALL});
   // Feature modules and complement data, codes passed through.
   c.push_back({"fewer_codes_than_lines_yds_first_1001",
                [] {

@@ -39,25 +39,30 @@ struct PresetExpect {
 };
 
 const PresetExpect kExpect[] = {
-    // 32 nozzles, one pass of feed 32; ring 32, twice that on roll paper.
-    {ZothPreset::kSinglePass, 1, 4, 4, 32, 1, 1, 1, {32}, 1, 0, 0, 32, 64},
-    // 4 nozzles at pitch 2; top layer feed 1, normal layer feeds 3 and 5.
-    {ZothPreset::kInterleave2, 1, 4, 4, 4, 1, 2, 2, {3, 5}, 1, 0, 0, 7, 14},
-    // Feeds 0 and 16, R = O = 2 (without function flag 0x80, P = R).
-    {ZothPreset::kOverlap2, 1, 4, 4, 16, 1, 1, 1, {0, 16}, 2, 2, 2, 16, 32},
+    // 32 nozzles, one pass of feed 32; ring 31 + 1 and one raster for the
+    // colour offsets 0 and 1: 33, twice that on roll paper.
+    {ZothPreset::kSinglePass, 1, 4, 4, 32, 1, 1, 1, {32}, 1, 0, 0, 33, 66},
+    // 4 nozzles at pitch 2; top layer feed 1, normal layer feeds 3 and 5;
+    // ring 3 x 2 + 1 + 1 = 8.
+    {ZothPreset::kInterleave2, 1, 4, 4, 4, 1, 2, 2, {3, 5}, 1, 0, 0, 8, 16},
+    // Feeds 0 and 16, R = O = 2 (without function flag 0x80, P = R); ring
+    // 15 + 1 + 1 = 17.
+    {ZothPreset::kOverlap2, 1, 4, 4, 16, 1, 1, 1, {0, 16}, 2, 2, 2, 17, 34},
     // 32 + 32 - 4 = 60 virtual nozzles; the head-overlap layer (code 36)
-    // last.
-    {ZothPreset::kTwoHeads, 2, 4, 2, 60, 1, 1, 2, {60}, 1, 1, 1, 60, 120},
-    // Normal, footer-candidate and footer layers; the footer's feed 8 last.
-    {ZothPreset::kFooter, 1, 4, 4, 32, 1, 1, 3, {8}, 1, 0, 0, 32, 64},
+    // last; ring 59 + 1 + 1 = 61.
+    {ZothPreset::kTwoHeads, 2, 4, 2, 60, 1, 1, 2, {60}, 1, 1, 1, 61, 122},
+    // Normal, footer-candidate and footer layers; the footer's feed 8 last;
+    // ring 31 + 1 + 1 = 33.
+    {ZothPreset::kFooter, 1, 4, 4, 32, 1, 1, 3, {8}, 1, 0, 0, 33, 66},
     // Two units: slot 0 the switch unit (pitch 2, switch layer feeds 15 and
-    // 17 last), slot 3 the bottom unit.
+    // 17 last), slot 3 the bottom unit; ring 31 x 2 + 1 + 1 = 64.
     {ZothPreset::kSwitch, 1, 4, 4, 32, 2, 2, 2, {15, 17}, 1, 0, 0, 64, 128},
-    // One bit-flag kind over feeds 0 and 16.
-    {ZothPreset::kBitFlagMask, 1, 4, 4, 16, 1, 1, 1, {0, 16}, 2, 1, 1, 16, 32},
+    // One bit-flag kind over feeds 0 and 16; ring 15 + 1 + 1 = 17.
+    {ZothPreset::kBitFlagMask, 1, 4, 4, 16, 1, 1, 1, {0, 16}, 2, 1, 1, 17, 34},
     // (16 + 16 - 2) x split factor 2 = 60; P = 1 with function flag 0x80;
-    // the normal layer, then the head-overlap layer (feed 60).
-    {ZothPreset::kFeatures, 2, 4, 2, 60, 1, 1, 2, {60}, 1, 1, 1, 60, 120},
+    // the normal layer, then the head-overlap layer (feed 60); ring
+    // 59 + 1 + 1 = 61.
+    {ZothPreset::kFeatures, 2, 4, 2, 60, 1, 1, 2, {60}, 1, 1, 1, 61, 122},
 };
 
 struct Version {

@@ -374,8 +374,9 @@ TEST(EscpDecoder, UnpackLine) {
 
 TEST(EscpDecoder, GeometryFromTheModelResource) {
   // Two-head preset: heads of 32 nozzles overlapping by 4, so head 1 starts
-  // at virtual nozzle 28; colours 00 and 01 on both heads, colour offsets
-  // 0 and 1 nozzle at pitch 1.
+  // at virtual nozzle 28; colours 00 and 01 on both heads with model
+  // offsets 0 and 1. Colour 01's first nozzle sits one raster above the
+  // head position: -1 - max(-0, -1) = -1; colour 00 stays at 0.
   const qrtools::ZothModelDesc two = qrtools::MakeZothPreset(qrtools::ZothPreset::kTwoHeads);
   EscpGeometry g;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(two), 0x21, 1, 0, &g), 0);
@@ -383,26 +384,35 @@ TEST(EscpDecoder, GeometryFromTheModelResource) {
   EXPECT_EQ(g.nozzlePitch, 1);
   EXPECT_EQ(g.dotStep, 1);  // 720 / repeat divisor 1 = 720 is no repeat: 1
   EXPECT_EQ(g.planeCodes, (std::vector<int>{0x00, 0x01}));
-  EXPECT_EQ(g.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, 1},
-                                                                {0x00, 0, 1, 0}, {0x01, 1, 1, 1}}));
+  EXPECT_EQ(g.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, -1},
+                                                                {0x00, 0, 1, 0}, {0x01, 1, 1, -1}}));
   // Interleave preset, compressed: one head of 4 nozzles at pitch 2; colours
-  // 00 01 02 04 with offsets 0 1 0 1 nozzles = 0 2 0 2 rasters.
+  // 00 01 02 04 with model offsets 0 1 0 1. Negated 0 -1 0 -1, the largest
+  // is already 0: offsets 0 -1 0 -1 rasters, not scaled by the pitch.
   const qrtools::ZothModelDesc il = qrtools::MakeZothPreset(qrtools::ZothPreset::kInterleave2);
   EscpGeometry c;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModelCompressed(il), 0x21, 3, 0, &c), 0);
   EXPECT_EQ(c.headStart, (std::vector<int>{0}));
   EXPECT_EQ(c.nozzlePitch, 2);
   EXPECT_EQ(c.planeCodes, (std::vector<int>{0x00, 0x01, 0x02, 0x04}));
-  EXPECT_EQ(c.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, 2},
-                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, 2}}));
+  EXPECT_EQ(c.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, -1},
+                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, -1}}));
   // With the colour remap on, colour 01 is sent as its replacement 41 (the
   // plane stays that of colour 01).
   qrtools::ZothModelDesc remapped = qrtools::MakeZothPreset(qrtools::ZothPreset::kSinglePass);
   remapped.modes[0].remap = qrtools::ZothRemapDesc{{0x01}, {0x41}};
   EscpGeometry r;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(remapped), 0x21, 1, 0, &r), 0);
-  EXPECT_EQ(r.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x41, 1, 0, 1},
-                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, 1}}));
+  EXPECT_EQ(r.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x41, 1, 0, -1},
+                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, -1}}));
+  // Offsets that do not include 0: model 3 5 3 4, negated -3 -5 -3 -4, less
+  // the largest (-3): 0 -2 0 -1 (the ring made large enough for the spread).
+  qrtools::ZothModelDesc spread = qrtools::MakeZothPreset(qrtools::ZothPreset::kSinglePass);
+  spread.modes[0].colorOffsets = {3, 5, 3, 4};
+  for (qrtools::ZothSourceDesc& s : spread.modes[0].sources) s.ringRasters = 64;
+  ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(spread), 0x21, 1, 0, &r), 0);
+  EXPECT_EQ(r.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, -2},
+                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, -1}}));
   // Repeat 720 / 360 = 2: a pass line prints every other column.
   remapped.modes[0].repeatDivisor = 360;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(remapped), 0x21, 1, 0, &r), 0);

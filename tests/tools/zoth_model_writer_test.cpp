@@ -152,6 +152,8 @@ TEST(ZothModelWriter, RefusesInconsistentModels) {
        }},
       {ZothPreset::kSinglePass, [](ZothModelDesc& m) { m.units[0].layers[0].feeds = {0}; }},
       {ZothPreset::kInterleave2, [](ZothModelDesc& m) { m.modes[0].sources[0].ringRasters = 6; }},
+      // The nozzles span 7 rasters, the colour offsets add one.
+      {ZothPreset::kInterleave2, [](ZothModelDesc& m) { m.modes[0].sources[0].ringRasters = 7; }},
       // The footer layer turned into a transition: a transition without footer.
       {ZothPreset::kFooter, [](ZothModelDesc& m) { m.units[0].layers[2].code = 10; }},
       {ZothPreset::kOverlap2,

@@ -60,7 +60,9 @@ struct EscpGeometry {
 
 // Reads the colour and head tables of the microweave model resource (type
 // 4000; raw or compressed) for a print mode and paper source, the pitch of
-// its microweave unit `type` (0..3) and the dot step: the ring buffer's
+// its microweave unit `type` (0..3), the colour offsets (each colour's
+// first-nozzle offset r taken as -r rasters, normalised over the model's
+// colours so that the largest is 0) and the dot step: the ring buffer's
 // repeat R = horizontal dot count / repeat divisor (a pass line holds every
 // R-th column), 1 when that is no repeat the ring buffer accepts (1, 2, 4,
 // 8, 16). Returns 0 or the reader's result code.

@@ -2,6 +2,7 @@
 // Kept apart from the decoder so that the decoder itself needs nothing of
 // the engine's sources.
 #include <algorithm>
+#include <vector>
 
 #include "microweave/zoth_resource.h"
 #include "tools/lib/escp2_decoder.h"
@@ -42,10 +43,24 @@ int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t pr
   // Colour codes per head (H x C, or C shared by every head with a split
   // table); the writer may replace a code through its remap table.
   const bool perHead = icm->split == nullptr;
+  // Colour offsets. The model gives each colour's first-nozzle offset r, and
+  // a larger r puts the colour's nozzles higher on the head: the colour
+  // prints -r rasters from the head position. The head position is that of
+  // the colour(s) with the smallest r, so the offsets are normalised to make
+  // the largest (-r) zero and all others negative. The offsets are added to
+  // raster numbers as they stand (the head position, the head starts times
+  // the pitch and the offsets are all in rasters). The decoder does not know
+  // which colours a page uses nor the job's gap adjustment: it places every
+  // colour of the model relative to the whole colour list, unadjusted.
+  std::vector<int> offsets(static_cast<std::size_t>(C), 0);
+  if (mle->colorNozzleOffset != nullptr && C > 0) {
+    const int least = *std::min_element(mle->colorNozzleOffset, mle->colorNozzleOffset + C);
+    for (int c = 0; c < C; ++c) offsets[static_cast<std::size_t>(c)] = least - mle->colorNozzleOffset[c];
+  }
   for (int h = 0; h < heads; ++h) {
     for (int c = 0; c < C; ++c) {
       const std::uint8_t model = icm->colorCodes[perHead ? h * C + c : c];
-      const int offset = mle->colorNozzleOffset != nullptr ? mle->colorNozzleOffset[c] * pitch : 0;
+      const int offset = offsets[static_cast<std::size_t>(c)];
       // The last matching remap entry wins, as in the writer.
       int code = model;
       if ((esc->escFlags & RSC_ESC_REMAP) != 0 && esc->remap != nullptr)

@@ -46,6 +46,10 @@ ZothUnitDesc Unit(std::int32_t id, std::int16_t pitch, std::vector<ZothLayerDesc
 
 // A model of `heads` heads of `nozzles` nozzles per line and `colors`
 // colours, one mode for paper sources 1 and 3 using unit 1 in slot 0.
+// Colour c's first nozzle is offset by c % 2, so every model of two colours
+// or more has an offset spread of 1 raster: its ring (`ring` rasters on
+// sheet paper, twice that on roll paper) holds 1 + (V - 1) x pitch + 1
+// rasters at least for V virtual nozzles.
 ZothModelDesc Base(int major, int minor, std::vector<std::int16_t> heads,
                    std::vector<std::int16_t> overlaps, int colors, std::uint32_t ring) {
   ZothModelDesc m;
@@ -101,8 +105,9 @@ ZothModelDesc Base(int major, int minor, std::vector<std::int16_t> heads,
 }
 
 ZothModelDesc SinglePass(int major, int minor) {
-  // One pass prints 32 adjacent rasters; the paper advances by 32.
-  ZothModelDesc m = Base(major, minor, {32}, {}, 4, 32);
+  // One pass prints 32 adjacent rasters; the paper advances by 32. Ring:
+  // offset spread 1 + 31 + 1 = 33.
+  ZothModelDesc m = Base(major, minor, {32}, {}, 4, 33);
   m.units.push_back(Unit(1, 1, {Layer(1, 0, 0, {32}, {{0, 32}})}, 32));
   return m;
 }
@@ -111,8 +116,9 @@ ZothModelDesc Interleave2(int major, int minor) {
   // Four nozzles at pitch 2. The normal layer alternates feeds 3 and 5, so
   // its passes print rasters 0 2 4 6 | 3 5 7 9 | 8 10 12 14 | 11 13 15 17 ...
   // and leave only raster 1; the top layer (feed 1) prints it with nozzle 0.
-  // A pass spans (4 - 1) x 2 + 1 = 7 rasters: the sheet ring holds exactly 7.
-  ZothModelDesc m = Base(major, minor, {4}, {}, 4, 7);
+  // A pass spans (4 - 1) x 2 + 1 = 7 rasters, the colour offsets one more:
+  // the sheet ring holds exactly 8.
+  ZothModelDesc m = Base(major, minor, {4}, {}, 4, 8);
   m.modes[0].cyclePasses = 2;
   m.units.push_back(
       Unit(1, 2, {Layer(0, 1, 1, {1}, {{0, 1}}), Layer(1, 0, 0, {3, 5}, {{0, 4}, {0, 4}})}, 8));
@@ -121,9 +127,9 @@ ZothModelDesc Interleave2(int major, int minor) {
 
 // 16 nozzles; every raster printed by two passes at the same position
 // (feeds 0 and 16), the first with group code 1, the second with 2, with the
-// given mask ids.
+// given mask ids. Ring: offset spread 1 + 15 + 1 = 17.
 ZothModelDesc TwoPassOverlap(int major, int minor, std::vector<std::int16_t> maskIds) {
-  ZothModelDesc m = Base(major, minor, {16}, {}, 4, 16);
+  ZothModelDesc m = Base(major, minor, {16}, {}, 4, 17);
   m.modes[0].cyclePasses = 2;
   m.modes[0].overlap = 2;
   m.modes[0].repeatDivisor = 360;  // repeat 2: each pass of the pair every other column
@@ -153,8 +159,9 @@ ZothModelDesc TwoHeads(int major, int minor) {
   // of all 60 per 60 rasters. The head-overlap layer (kind 16) of row 1
   // (code 36: the row names the head entry, so head 1's entry, which starts
   // at the shared nozzles 28..31) has both heads print those nozzles under a
-  // gradation mask of two 64-bit words; head 0 keeps nozzles 0..31.
-  ZothModelDesc m = Base(major, minor, {32, 32}, {4}, 2, 60);
+  // gradation mask of two 64-bit words; head 0 keeps nozzles 0..31. Ring:
+  // offset spread 1 + 59 + 1 = 61.
+  ZothModelDesc m = Base(major, minor, {32, 32}, {4}, 2, 61);
   ZothModeDesc& mode = m.modes[0];
   ZothPolKindDesc g;
   g.flags = 0x0001;
@@ -178,8 +185,8 @@ ZothModelDesc Footer(int major, int minor) {
   // (the footer-candidate layer, kind 5), would still have printed: the
   // first footer pass stands 24 rasters above the first candidate raster,
   // matches none and is a null pass; each later one prints the next 8
-  // rasters.
-  ZothModelDesc m = Base(major, minor, {32}, {}, 4, 32);
+  // rasters. Ring: offset spread 1 + 31 + 1 = 33.
+  ZothModelDesc m = Base(major, minor, {32}, {}, 4, 33);
   ZothUnitDesc u =
       Unit(1, 1,
            {Layer(1, 0, -32, {32}, {{0, 32}}), Layer(5, 0, 0, {32}, {{0, 32}}),
@@ -207,7 +214,8 @@ ZothModelDesc Switch(int major, int minor) {
   // aligned end). Its first pass prints the even rasters from 32 below it,
   // where the normal passes stopped; the odd rasters the last normal pass
   // still prints are taken from the second switch pass (same second code:
-  // the normal passes keep them).
+  // the normal passes keep them). Ring: offset spread 1 + 31 x 2 + 1 = 64
+  // (the bottom unit, at pitch 1, needs 33).
   ZothModelDesc m = Base(major, minor, {32}, {}, 4, 64);
   ZothModeDesc& mode = m.modes[0];
   mode.slotMask = 0x9;
@@ -269,8 +277,9 @@ ZothModelDesc Features(int major, int minor) {
   // 1 and 2 onto the two colour codes, both from row 0: a first row r > 0
   // moves that colour's marks r nozzles down the head, and as the unit's
   // passes use every nozzle, the last r would fall beyond the head and
-  // leave r rasters of every pass band unprinted.
-  ZothModelDesc m = Base(major, minor, {16, 16}, {2}, 2, 60);
+  // leave r rasters of every pass band unprinted. Ring: offset spread
+  // 1 + 59 + 1 = 61.
+  ZothModelDesc m = Base(major, minor, {16, 16}, {2}, 2, 61);
   m.ydsResolution = 4;
   m.headColumns = std::vector<std::int16_t>{0, 0, 1, 1};
   m.headKinds = std::vector<std::int16_t>{1, 1, 2, 2};

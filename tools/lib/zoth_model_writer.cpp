@@ -200,6 +200,14 @@ std::string CheckMode(const ZothModelDesc& model, const ZothModeDesc& m) {
   const int polSets = m.maskPerColor ? m.polSets : R;
   const long long nozzles = VirtualNozzles(model, SplitFactor(m));
   const Form form = FormOf(model.major, model.minor);
+  // The ring holds the head height: the spread of the negated colour
+  // offsets (0 included) plus the nozzle span of a pass.
+  long long high = 0;
+  long long low = 0;
+  for (std::int16_t r : m.colorOffsets) {
+    high = std::max<long long>(high, -r);
+    low = std::min<long long>(low, -r);
+  }
   for (const ZothSourceDesc& s : m.sources) {
     for (int slot = 0; slot < 4; ++slot) {
       if ((m.slotMask & (1u << slot)) == 0) continue;
@@ -208,8 +216,9 @@ std::string CheckMode(const ZothModelDesc& model, const ZothModeDesc& m) {
       const ZothUnitDesc* u = FindUnit(model, id[0], form.wide ? id[1] : 0);
       if (u == nullptr) return "slot names no unit";
       if (std::string e = CheckUnit(*u, nozzles, m.overlap, polSets); !e.empty()) return e;
-      if (nozzles > 0 && s.ringRasters < static_cast<std::uint64_t>(nozzles - 1) * u->pitch + 1) {
-        return "ring shorter than a pass";
+      if (nozzles > 0 &&
+          s.ringRasters < static_cast<std::uint64_t>(high - low + (nozzles - 1) * u->pitch + 1)) {
+        return "ring shorter than the head height";
       }
     }
   }
