@@ -48,16 +48,23 @@ CTolvaFrontEnd* CreateDefaultFrontEnd(tagHTINITSTRUCT* init, int esc_p3, int, un
     return new CIntentX(init);
 }
 
-// The engines are bound by the host process; without them a table cannot
-// be built and the job start fails with the table's bind error.
-const HVNDLL_ENTRY kNoHVN{};
+// The colour and halftone engine is part of this library and bound by
+// default. The microweave engine is bound by the host process; without it
+// its table cannot be built and the job start fails with the table's bind
+// error.
+const HVNDLL_ENTRY kLinkedHVN{
+    A_QrhtHVN_GetDefaultValue, A_QrhtHVN_GetOutputColorOrderRough, A_QrhtHVN_CreateInstance,
+    A_QrhtHVN_DeleteInstance,  A_QrhtHVN_SetBRSFunc,               A_QrhtHVN_StartPage,
+    A_QrhtHVN_Halftone,        A_QrhtHVN_ConvertColor,             A_QrhtHVN_EndPage,
+    A_QrhtHVN_GetOutputColorOrder, A_QrhtHVN_GetOutputBufferSize,  A_QrhtHVN_GetDotCount,
+    A_QrhtHVN_GetSlut,         A_QrhtHVN_ResetSwitchingPos};
 const ZOTHDLL_ENTRY kNoZOTH{};
 
 TolvaBinding g_binding{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 const HVNDLL_ENTRY& HVNEntry()
 {
-    return g_binding.pHVNEntry != nullptr ? *g_binding.pHVNEntry : kNoHVN;
+    return g_binding.pHVNEntry != nullptr ? *g_binding.pHVNEntry : kLinkedHVN;
 }
 
 const ZOTHDLL_ENTRY& ZOTHEntry()

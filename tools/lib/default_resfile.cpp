@@ -1,5 +1,6 @@
 // The default resource file: every resource the project's table writers
 // define. Each writer adds its resources to the builder here.
+#include "tools/lib/engine_resources.h"
 #include "tools/lib/link_tables.h"
 #include "tools/lib/resfile_builder.h"
 
@@ -9,6 +10,7 @@ ResFileBuilder defaultResourceFile()
 {
     ResFileBuilder builder;
     addMinimalPrintMode(builder);
+    addEngineResources(builder);
     return builder;
 }
 
