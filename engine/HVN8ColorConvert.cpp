@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iterator>
 
+#include "engine/HVN8ColorConvert4D.h"
 #include "engine/HVN8ErrorCode.h"
 
 namespace {
 
-constexpr INT kGrid4D = 32;
 constexpr INT kGridMNPH = 256;
 constexpr INT kLutType3D = 3;
 constexpr INT kLutType4D = 4;
@@ -153,7 +153,7 @@ INT HVNGetColorCvtLutGridNum(const HVNColorCvtController* ctrl) {
     case HVN_CC_KIND_3D:
       return HVNGetColorCvt3DLutGridNumCore();
     case HVN_CC_KIND_4D:
-      return kGrid4D;
+      return HVNGetColorCvt4DLutGridNumCore();
     case HVN_CC_KIND_MNPH:
       return kGridMNPH;
     default:

@@ -6,15 +6,9 @@
 #include "engine/HVN8ESCP2.h"
 #include "engine/HVN8ESCP2LutRebuild.h"
 #include "engine/HVN8ESCP2LutRebuildCmn.h"
-#if __has_include("engine/HVN8ColorConvert4D.h")
 #include "engine/HVN8ColorConvert4D.h"
-#define HVN_HAVE_4D_KERNELS 1
-#endif
 
 namespace {
-
-constexpr INT kGrid3D = 64;
-constexpr INT kGrid4D = 32;
 
 struct KernelPair {
   ColorCvtKernel normal;
@@ -180,7 +174,6 @@ HVNColorCvtLutObj* HVNCreateColorCvt4D(const _HVN_IMAGE_INFO* image, HVNColorCvt
   if (image == nullptr || param == nullptr || clr == nullptr) return nullptr;
   const INT n = KernelInkCount(clr);
   if (n == 0) return nullptr;
-#ifdef HVN_HAVE_4D_KERNELS
   const bool pd = PatternDitherOn(param);
   const bool uw = param->underWhite != 0;
   const ColorCvtFuncTableRow* plainTable =
@@ -193,13 +186,6 @@ HVNColorCvtLutObj* HVNCreateColorCvt4D(const _HVN_IMAGE_INFO* image, HVNColorCvt
   const KernelPair user = GetColorCvtColorFunc(userTable, n, mode);
   if (plain.normal == nullptr || user.normal == nullptr) return nullptr;
   return NewObject(image, param, mode, 4, plain, user, KernelPair{}, mem);
-#else
-  // The four-channel kernels are not part of this build: no kernel row
-  // exists for any ink count, so the converter cannot be made.
-  (void)mode;
-  (void)mem;
-  return nullptr;
-#endif
 }
 
 INT HVNSetColorCvt3DData(HVNColorCvtLutObj* obj, const HVNESCP2Data* slices) {
@@ -234,7 +220,9 @@ INT HVNGetColorCvt3DLutGridNum(const HVNColorCvtLutObj* obj) {
   return obj == nullptr ? 0 : HVNGetColorCvt3DLutGridNumCore();
 }
 
-INT HVNGetColorCvt4DLutGridNum(const HVNColorCvtLutObj* obj) { return obj == nullptr ? 0 : kGrid4D; }
+INT HVNGetColorCvt4DLutGridNum(const HVNColorCvtLutObj* obj) {
+  return obj == nullptr ? 0 : HVNGetColorCvt4DLutGridNumCore();
+}
 
 namespace {
 // One point through the record of the class the intent byte selects.
@@ -242,7 +230,7 @@ INT PointQuery(const HVNColorCvtLutObj* obj, BYTE* out, const BYTE* in, INT form
                INT intentFlag, INT inkNum, INT channels) {
   if (obj == nullptr || out == nullptr || in == nullptr || format != 1) return 1;
   if (inkNum <= 0 || inkNum > 12) return 1;
-  const INT grid = channels == 3 ? kGrid3D : kGrid4D;
+  const INT grid = channels == 3 ? HVNGetColorCvt3DLutGridNumCore() : HVNGetColorCvt4DLutGridNumCore();
   LONG pos[256];
   LONG index[256];
   if (HVNGetRebuildGridPos(pos, grid, channels) != 0) return 1;

@@ -89,8 +89,8 @@ INSTANTIATE_TEST_SUITE_P(
                   h.resources[kOffsetId] = qr_tools::DitherOffsetResource(rules);
                 },
                 kRgb, Halftone(1, kDither, 2), 1, 20207, 5053},
-        BadCase{"FourChannelInputWithoutKernels", [](ResourceHost&) {},
-                _HVN_IMAGE_INFO{4, 1, 4, 0, 32}, Halftone(1, kDither, 2), 1, 20206, 0},
+        BadCase{"FourChannelInputOnAnRgbLut", [](ResourceHost&) {},
+                _HVN_IMAGE_INFO{4, 1, 4, 0, 32}, Halftone(1, kDither, 2), 1, 20207, 6366},
         BadCase{"ElevenInkDirectInput", [](ResourceHost&) {}, _HVN_IMAGE_INFO{111, 1, 1, 0, 32},
                 Halftone(1, kDither, 2), 1, 20206, 9002},
         BadCase{"DirectInkCountDiffers", [](ResourceHost&) {},

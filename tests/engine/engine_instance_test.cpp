@@ -193,6 +193,98 @@ TEST_F(EngineInstance, ConvertOnlyRefusesInkDirectInput) {
             802);
 }
 
+// Four-channel input through the 4D kernels: the LUT maps each channel to
+// its own ink (C M Y K), so a pixel with only the fourth channel set prints
+// only black, and an empty pixel nothing.
+TEST_F(EngineInstance, FourChannelJobConvertsThroughTheFourChannelLut) {
+  AddColorSet(host, StandardIndex());
+  host.resources[kLutId] = qrtools::lutPresetFourChannel(9).build();
+  const int width = 32;
+  const _HVN_IMAGE_INFO image{4, 1, 4, 0, width};
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 1);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  EXPECT_EQ(HVNGetColorConvertMode(Inst()->ht), HVN_CC_KIND_4D);
+  EXPECT_EQ(HVNGetLutGridNum(Inst()->ht), 32);
+  const int switching[2] = {};
+  ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0);
+  std::vector<std::uint8_t> empty(4 * width, 0), black(4 * width, 0);
+  for (int x = 0; x < width; ++x) black[4 * x + 3] = 255;
+  const void* in[8] = {empty.data(), empty.data() + 1, empty.data() + 2, empty.data() + 3,
+                       black.data(), black.data() + 1, black.data() + 2, black.data() + 3};
+  std::vector<std::vector<std::uint8_t>> dots(8, std::vector<std::uint8_t>(4));
+  unsigned char* out[8];
+  for (int i = 0; i < 8; ++i) out[i] = dots[i].data();
+  int placed = 0;
+  ASSERT_EQ(A_QrhtHVN_Halftone(instance, out, &placed, in, nullptr, 0, width, 2, 0), 0);
+  for (int c = 0; c < 4; ++c) {
+    EXPECT_EQ(Ones(dots[c]), 0) << c;
+    EXPECT_EQ(Ones(dots[4 + c]), c == 3 ? width : 0) << c;
+  }
+}
+
+// The instance's halftone call gives the dots of the landed pieces driven by
+// hand on the instance's own records: the four-ink 3D kernel with the seed
+// of the line pair, then a binarize controller bound to the same ESC/P2
+// data set.
+TEST_F(EngineInstance, HalftoneEqualsTheKernelsDrivenByHand) {
+  AddColorSet(host, StandardIndex());
+  const int width = 48;
+  const _HVN_IMAGE_INFO image = RgbImage(width);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0);
+  HVNInstance* in = Inst();
+  const int switching[2] = {0, 0};
+  ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0);
+
+  // By hand, in the instance's memory (released with it).
+  _HVN_OPTION_INFO opt;
+  HVN_GetDefaultValue(&opt);
+  HVNBinarizeControllerObj* bin =
+      HVNCreateBinarizeController(&ht, &opt, HVN_CC_KIND_3D, width, 1, in->clr, in->mem);
+  ASSERT_NE(bin, nullptr);
+  ASSERT_EQ(HVNSetBinarizeData(bin, in->escp2, in->clr, in->mem), 0);
+  ASSERT_EQ(HVNSetHtSwitchPos(bin, switching, 0, in->mem), 0);
+  HVNRandNum* rand = HVNCreateRandNum(in->mem);
+  ASSERT_EQ(HVNResetBnrzErrorBuffer(bin, rand), 0);
+  HVNIntermediateData* inter = HVNCreateIntermediateData(4, width, 1, 0, nullptr, -1, in->mem);
+  ASSERT_NE(inter, nullptr);
+  HVNESCP2LutColorData* pair[2] = {HVNGetLut3DData(in->escp2, 0), HVNGetLut3DData(in->escp2, 0)};
+  int inked = 0;
+
+  for (int group = 0; group < 3; ++group) {
+    RgbLine l[2];
+    for (int k = 0; k < 2; ++k) {
+      for (int x = 0; x < width; ++x) {
+        const int y = 2 * group + k;
+        l[k].insert(l[k].end(), {static_cast<std::uint8_t>(x * 5 + y * 13),
+                                 static_cast<std::uint8_t>(255 - x * 3),
+                                 static_cast<std::uint8_t>(x * y)});
+      }
+    }
+    const int lineNumber = 2 * group + 6;
+    const auto dots = HalftonePair(instance, l[0], l[1], 4, 12, width, lineNumber);
+
+    const BYTE* ch[6] = {l[0].data(), l[0].data() + 1, l[0].data() + 2,
+                         l[1].data(), l[1].data() + 1, l[1].data() + 2};
+    const BYTE** chp = ch;
+    static const BYTE kZero = 0;
+    const BYTE* it[2] = {&kZero, &kZero};
+    ASSERT_EQ(HVNSetVExpansion(inter, 0), 0);
+    // Seed of the pair: the position hash of line number / 2.
+    HVNColorConvert3D4CNormal(pair, nullptr, inter, HVNGetRandNum(rand, lineNumber / 2), 3, 1, 1,
+                              &chp, it, 0, 0, width);
+    std::vector<std::vector<std::uint8_t>> mine(8, std::vector<std::uint8_t>(12));
+    BYTE* out[8];
+    for (int i = 0; i < 8; ++i) out[i] = mine[i].data();
+    std::int32_t placed = 0;
+    ASSERT_EQ(HVNBinarize(bin, inter, rand, out, &placed, 2, lineNumber, nullptr), 0);
+    EXPECT_EQ(dots, mine) << group;
+    for (const auto& line : mine) inked += Ones(line);
+  }
+  EXPECT_GT(inked, 0);
+}
+
 // Halftoning RGB in one instance equals halftoning, in an ink-direct
 // instance of the same print mode, the ink planes a third instance's
 // convert-only call hands out: the per-channel path of hybrid error
