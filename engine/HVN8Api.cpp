@@ -208,14 +208,18 @@ int StartJobWith(HVNInstance* in, HVNResReadController* reader) {
                                    &cp.callback, in->clr, in->mem, DFMODE_ID);
     if (in->escp2 == nullptr) return 20207;
   }
-  // The printer-side halftone tables and the RH data are not built by this
-  // engine: a job asking for them is refused.
-  if ((cp.outputKinds & HVN_OUTPUT_ESCP3) != 0) return 20208;
+  if ((cp.outputKinds & HVN_OUTPUT_ESCP3) != 0) {
+    in->escp3 = HVNCreateESCP3Data(reader, ht, &cp.halftone, &cp.option, &in->param,
+                                   &cp.callback, in->clr, in->mem, DFMODE_ID);
+    if (in->escp3 == nullptr) return 20208;
+  }
   if (cp.halftone.convType == HVN_CONV_REDUCE_H &&
       (HVNGetLutUserData(in->escp2) != nullptr || in->param.wprint.outputMode != -1 ||
        in->param.underWhite != 0 || HVNIfLutType3D4D(ht) != 1 || cp.image.inputKind > 100)) {
     return 20218;
   }
+  // The RH data set is not built by this engine: a job asking for it is
+  // refused.
   if ((cp.outputKinds & HVN_OUTPUT_RH) != 0) return 20209;
   if ((cp.outputKinds & HVN_OUTPUT_ESCP2) != 0) {
     if (HVNSetResourceData(ht, in->escp2, in->clr, in->mem) != 0) return 20210;
@@ -542,8 +546,12 @@ int HVN_GetSlut(void* instance, unsigned char** slut, int* size) {
   HVNInstance* in = Inst(instance);
   if (in == nullptr || slut == nullptr || size == nullptr) return 1401;
   if (!Started(in)) return 1403;
-  // No printer-side halftone table is built by this engine.
-  return 1402;
+  BYTE* data = nullptr;
+  DWORD bytes = 0;
+  if (HVNGetSlut(in->escp3, &data, &bytes) != 0) return 1402;
+  *slut = data;
+  *size = static_cast<int>(bytes);
+  return 0;
 }
 
 int HVN_GetDoubleGamma(void* instance, int* lut0, int* lut255, int* color0, int* color255) {

@@ -10,6 +10,7 @@
 #include "engine/HVN8ClrMgr.h"
 #include "engine/HVN8ColorConvert.h"
 #include "engine/HVN8ESCP2.h"
+#include "engine/HVN8ESCP3.h"
 #include "engine/HVN8Halftone.h"
 #include "engine/HVN8MemMgr.h"
 
@@ -37,7 +38,7 @@ struct HVNInstance {
   HVNMemMgr* mem;
   HVNClrMgr* clr;
   HVNHtController* ht;  // null without host halftoning
-  void* escp3;          // printer-side halftone tables (not built by this engine)
+  HVNSlutBlock* escp3;  // printer-side halftone tables, output kind 2
   void* rh;             // RH data (not built by this engine)
   std::int32_t lutDbl0;
   std::int32_t lutDbl255;
