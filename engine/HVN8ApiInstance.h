@@ -11,6 +11,7 @@
 #include "engine/HVN8ColorConvert.h"
 #include "engine/HVN8ESCP2.h"
 #include "engine/HVN8ESCP3.h"
+#include "engine/HVN8RHData.h"
 #include "engine/HVN8Halftone.h"
 #include "engine/HVN8MemMgr.h"
 
@@ -39,7 +40,7 @@ struct HVNInstance {
   HVNClrMgr* clr;
   HVNHtController* ht;  // null without host halftoning
   HVNSlutBlock* escp3;  // printer-side halftone tables, output kind 2
-  void* rh;             // RH data (not built by this engine)
+  HVNRHData* rh;        // RH data set, output kind 4
   std::int32_t lutDbl0;
   std::int32_t lutDbl255;
   std::int32_t smlDbl[12][2];

@@ -106,7 +106,10 @@ INSTANTIATE_TEST_SUITE_P(
                   h.resources[kMatrixId] = qr_tools::ThresholdMatrixResource(16, 15, t);
                 },
                 kRgb, Halftone(1, kDither, 2), 2, 20208, 6951},
-        BadCase{"RhData", [](ResourceHost&) {}, kRgb, Halftone(1, kDither, 2), 5, 20209, 0}),
+        // The RH data set has no field for a vertical dither offset, which
+        // the standard offset rules give.
+        BadCase{"RhDataVerticalDitherOffset", [](ResourceHost&) {}, kRgb,
+                Halftone(1, kDither, 2), 5, 20209, 7701}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineJob, RefusedPrinterIdBlobLeavesNoInstance) {
