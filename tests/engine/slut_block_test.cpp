@@ -10,6 +10,7 @@
 
 #include "engine/HVN8ClrMgr.h"
 #include "engine/HVN8ESCP3.h"
+#include "engine/HVN8IndexSearch.h"
 #include "engine/HVN8ResReadCtrl.h"
 #include "tests/engine/sml_fixture.h"
 
@@ -345,6 +346,63 @@ TEST_F(SlutBlockTest, WholeBlockByHand) {
   ASSERT_EQ(got.size(), want.size());
   EXPECT_EQ(got, want);
   EXPECT_EQ(Bytes(got.end() - 8, got.end()), Bytes(8, 0));
+}
+
+// A matching correct-mode record adds the correction and two-point blocks.
+// Colour C (code 1) sits at dither-offset position 1: with one kind per
+// colour its row is 1, whose single position is 11. Body of C's record:
+//   0..541    as without correction, offsets 16 and 20 now set
+//   542       m = 1, s, the id 11 in s bytes
+//   (odd end) one zero byte
+//   then      01 00 and the rate record's points 0, 64, 255, 192 (LE16)
+// s = 1: 542 + 3 = 545, padded to 546, points end at 546 + 10 = 556.
+// s = 2: 542 + 4 = 546, no padding, points end at 556 too.
+TEST_F(SlutBlockTest, CorrectionAndTwoPointBlocks) {
+  for (int version : {2, 3}) {
+    SCOPED_TRACE(version);
+    qrtools::CfgResourceDesc desc;
+    desc.version = version;
+    desc.micro = {{"MW1", 1}};
+    desc.inkSets = {{"CMYK", 1}};
+    qrtools::CfgBlockDesc block;
+    block.rows = 4;
+    block.perRow = 1;
+    block.positions = {10, 11, 12, 13};
+    desc.blocks.push_back(block);
+    desc.records.push_back({1, 1, 1, 1, 0});
+    const qrtools::Bytes cfgRes = qrtools::BuildCfgResource(desc);
+    const qrtools::Bytes rateRes = qrtools::BuildRateResource(qrtools::RatePreset({1, 2, 3, 0}, 1));
+    HVNCfgResParser* cfg = Cfg(cfgRes);
+    HVNRateResParser* rate = Rate(rateRes);
+    ASSERT_NE(cfg, nullptr);
+    ASSERT_NE(rate, nullptr);
+    HVNIndexInfo info{};
+    std::strcpy(info.micro, "MW1");
+    std::strcpy(info.inkSet, "CMYK");
+    reader.cfg = cfg;
+    reader.rate[0] = rate;
+    reader.info[0] = &info;
+
+    const Bytes got = TwoPass([&](BYTE** c) {
+      return HVNGetSlutSmlFmt2(c, sml, &reader, clr, 1, 1, HVN_LUT_TYPE_3D, hvn_test::StrNCmp);
+    });
+    ASSERT_EQ(got.size(), 4u * (8 + 556));
+    const BYTE* body = got.data() + 8;
+    EXPECT_EQ(Bytes(got.begin(), got.begin() + 8), (Bytes{1, 0, 1, 0, 0x2C, 2, 0, 0}));
+    // Offsets: rates 30, correction 542, two-point 546, no index table.
+    EXPECT_EQ(Bytes(body + 12, body + 28),
+              (Bytes{30, 0, 0, 0, 0x1E, 2, 0, 0, 0x22, 2, 0, 0, 0, 0, 0, 0}));
+    const Bytes crct = version == 2 ? Bytes{1, 1, 11, 0} : Bytes{1, 2, 11, 0};
+    EXPECT_EQ(Bytes(body + 542, body + 546), crct);
+    EXPECT_EQ(Bytes(body + 546, body + 556), (Bytes{1, 0, 0, 0, 64, 0, 255, 0, 192, 0}));
+    // K (code 0) is at dither-offset position 0: id 10.
+    const BYTE* k = got.data() + 3 * (8 + 556) + 8;
+    EXPECT_EQ(k[544], 10);
+    reader = HVNResReadController{};
+    reader.intentNum = 1;
+    EXPECT_EQ(HVNDeleteCfgResParser(cfg, mgr), 0);
+    EXPECT_EQ(HVNDeleteRateResParser(rate, mgr), 0);
+  }
 }
 
 TEST_F(SlutBlockTest, RefusedWorkingSets) {
