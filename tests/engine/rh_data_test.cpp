@@ -381,3 +381,36 @@ TEST_F(RHEngine, GettersBeforeStartAndWithoutTheSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// C and M share their SML record, Y and K each have their own: first
+// numbers 0, 0, 1, 2 in table order; every second record (the first again,
+// there is no second SML) equals a first record and takes its number.
+TEST_F(RHEngine, EqualSmlRecordsShareATableNumber) {
+  AddColorSet(host, StandardIndex());
+  qrtools::SmlResourceDesc desc = qrtools::SmlPreset({1, 2, 3, 0}, 3);
+  std::swap(desc.colors[2].rates[0], desc.colors[2].rates[2]);
+  for (int& r : desc.colors[3].rates[0]) r /= 2;
+  host.resources[kColorSmlId] = qrtools::BuildSmlResource(desc);
+  host.resources[kOffsetId] = qr_tools::DitherOffsetResource(HorizontalRules());
+  const _HVN_IMAGE_INFO image = RgbImage(64);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2);
+  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 4), 0);
+  ASSERT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
+  const HVNRHCommonData* c = Inst()->rh->common;
+  EXPECT_EQ(c->smlNum, 3);
+  const BYTE want[4] = {0, 0, 1, 2};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(c->smlNo[0][i], want[i]) << i;
+    EXPECT_EQ(c->smlNo[1][i], want[i]) << i;
+  }
+  // Table 1 is Y's: kinds 0 and 2 swapped, so at g = 100 the kinds are
+  // 534, 533, 533 and cumulatively 1600, 1066, 533.
+  EXPECT_EQ(Le16At(c->sml[1], 300), 1600u);
+  EXPECT_EQ(Le16At(c->sml[1], 301), 1066u);
+  EXPECT_EQ(Le16At(c->sml[1], 302), 533u);
+  EXPECT_EQ(c->sml[3], nullptr);
+}
+
+}  // namespace
