@@ -535,15 +535,20 @@ bool BuildSlutDither(HVNSlutWorkSet* set, const HVNResReadController* reader,
     set->dth[k] = HVNCreateESCP2DthDataMgr(res, kHVNDthOrderRowPairs, 0, 2, 2, 1, 1, clr, mem);
     if (set->dth[k] == nullptr) return false;
   }
-  const HVNESCP2DthDataMgr* first = set->dth[0];
-  if (first == nullptr || first->areaNum <= 0) return false;
-  for (std::int32_t a = 0; a < first->areaNum; ++a) {
-    if (first->data[a] == nullptr || first->off[a] == nullptr) return false;
+  return HVNDthAreasComplete(set->dth[0]);
+}
+
+}  // namespace
+
+bool HVNDthAreasComplete(const HVNESCP2DthDataMgr* dth) {
+  if (dth == nullptr || dth->areaNum <= 0) return false;
+  for (std::int32_t a = 0; a < dth->areaNum; ++a) {
+    if (dth->data[a] == nullptr || dth->off[a] == nullptr) return false;
   }
   return true;
 }
 
-bool DeleteSlutWorkSet(HVNSlutWorkSet* set, HVNMemMgr* mem) {
+bool HVNDeleteSlutWorkSetTables(HVNSlutWorkSet* set, HVNMemMgr* mem) {
   bool ok = true;
   for (int k = 0; k < 2; ++k) {
     if (set->lut[k] != nullptr) ok = HVNDeleteESCP2LutSlc(set->lut[k], mem) == 0 && ok;
@@ -551,10 +556,8 @@ bool DeleteSlutWorkSet(HVNSlutWorkSet* set, HVNMemMgr* mem) {
     if (set->sml2[k] != nullptr) ok = HVNDeleteESCP2SmlDataMgr(set->sml2[k], mem) == 0 && ok;
     if (set->dth[k] != nullptr) ok = HVNDeleteESCP2DthDataMgr(set->dth[k], mem) == 0 && ok;
   }
-  return HVNFreeMem(mem, set) == 0 && ok;
+  return ok;
 }
-
-}  // namespace
 
 HVNSlutBlock* HVNCreateESCP3Data(const HVNResReadController* reader, const HVNHtController* ht,
                                  const _HVN_HALFTONE_INFO* halftone,
@@ -612,7 +615,7 @@ HVNSlutBlock* HVNCreateESCP3Data(const HVNResReadController* reader, const HVNHt
   }
   block->data = bytes;
   block->size = size;
-  if (!DeleteSlutWorkSet(set, mem)) return nullptr;
+  if (!HVNDeleteSlutWorkSetTables(set, mem) || HVNFreeMem(mem, set) != 0) return nullptr;
   return block;
 }
 

@@ -61,6 +61,13 @@ struct HVNSlutWorkSet {
   HVNESCP2DthDataMgr* dth[2];
 };
 
+// Deletes the slices and managers of a working set (not the set itself);
+// false when any deletion fails.
+bool HVNDeleteSlutWorkSetTables(HVNSlutWorkSet* set, HVNMemMgr* mem);
+// True when a dither data manager has areas and each has its threshold and
+// offset data.
+bool HVNDthAreasComplete(const HVNESCP2DthDataMgr* dth);
+
 // Builds the block for the instance's print mode; null on any failure
 // (7151 / 7152 recorded when the duty-factor block is malformed / out of
 // range while the multi-duty blocks are not valid).

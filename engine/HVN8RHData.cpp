@@ -8,6 +8,7 @@
 #include "engine/HVN8ColorConvert.h"
 #include "engine/HVN8ESCP2.h"
 #include "engine/HVN8ESCP2LutRebuildCmn.h"
+#include "engine/HVN8ESCP3.h"
 #include "engine/HVN8ErrorCode.h"
 #include "engine/HVN8LutParse.h"
 #include "engine/HVN8MemMgr.h"
@@ -306,11 +307,10 @@ bool HVNCheckSMLDotRate(const HVNESCP2SmlDataEveryColor& a, const HVNESCP2SmlDat
 
 namespace {
 
+// The printer-side block's working set plus the block-coded managers,
+// which stay with the memory manager when the set is deleted.
 struct RHWork {
-  HVNESCP2LutSlc* lut[2];
-  HVNESCP2SmlDataMgr* sml[2];
-  HVNESCP2SmlDataMgr* sml2[2];
-  HVNESCP2DthDataMgr* dth[2];
+  HVNSlutWorkSet set;
   HVNESCP2UBECDataMgr* ubec[2];
 };
 
@@ -383,7 +383,7 @@ bool BuildLutPart(HVNRHCommonData* common, const RHWork& w, const RHColors& c,
                   std::int32_t intents, HVNMemMgr* mem, std::uint64_t* total) {
   common->gridNum = HVN_RH_LUT_GRID;
   for (std::int32_t k = 0; k < intents; ++k) {
-    const HVNESCP2LutColorData* rec = HVNGetESCP2Lut3DColor(w.lut[k]);
+    const HVNESCP2LutColorData* rec = HVNGetESCP2Lut3DColor(w.set.lut[k]);
     BYTE** slot = nullptr;
     const auto make = [&](HVNRHTable kind, auto maker) {
       slot = &common->table[kind][k];
@@ -412,7 +412,7 @@ bool BuildLutPart(HVNRHCommonData* common, const RHWork& w, const RHColors& c,
       return false;
     }
   }
-  const HVNESCP2LutColorData* first = HVNGetESCP2Lut3DColor(w.lut[0]);
+  const HVNESCP2LutColorData* first = HVNGetESCP2Lut3DColor(w.set.lut[0]);
   common->prePos = MakeBlock(mem, total, [&](BYTE* d) { return HVNGetRHPrePos(d, first); });
   if (common->prePos == nullptr) return false;
   if (intents == 2 &&
@@ -561,15 +561,15 @@ int BuildSmlPart(HVNRHCommonData* common, const RHWork& w, const RHColors& c,
   const bool photo = mnph != nullptr;
   *none = false;
   for (std::int32_t i = 0; i < c.h; ++i) {
-    if (!MakeSmlRecord(w.sml[0], c, i, clr, mnph, mem, &first[i])) {
+    if (!MakeSmlRecord(w.set.sml[0], c, i, clr, mnph, mem, &first[i])) {
       if (photo) {
         *none = true;
         return 0;
       }
       return 1;
     }
-    if (!photo && w.sml2[0] != nullptr) {
-      if (!MakeSmlRecord(w.sml2[0], c, i, clr, nullptr, mem, &second[i])) return 1;
+    if (!photo && w.set.sml2[0] != nullptr) {
+      if (!MakeSmlRecord(w.set.sml2[0], c, i, clr, nullptr, mem, &second[i])) return 1;
     } else {
       second[i] = first[i];
     }
@@ -582,7 +582,7 @@ int BuildSmlPart(HVNRHCommonData* common, const RHWork& w, const RHColors& c,
     HVNSetErrorInfo(HVN_ERR_RH_SML_MANY);
     if (!photo) return 1;
   }
-  if (!photo && (intents == 2 || w.sml2[0] != nullptr) && firstCount > 4) return 1;
+  if (!photo && (intents == 2 || w.set.sml2[0] != nullptr) && firstCount > 4) return 1;
   const std::int32_t tables = count < 0 ? std::min(firstCount, HVN_RH_COLOR_MAX) : count;
   for (std::int32_t i = 0; i < c.h; ++i) {
     common->smlNo[0][c.hPos[i]] = static_cast<BYTE>(no1[i]);
@@ -605,8 +605,8 @@ int BuildSmlPart(HVNRHCommonData* common, const RHWork& w, const RHColors& c,
   common->smlNum = static_cast<BYTE>(tables);
   for (std::int32_t j = 0; j < c.n; ++j) {
     common->calib[j] = MakeBlock(mem, total, [&](BYTE* d) {
-      return photo ? HVNGetRHMNPHCalTable(d, w.sml[0], j)
-                   : HVNGetRHCalTable(d, w.sml[0], j, c.code[j]);
+      return photo ? HVNGetRHMNPHCalTable(d, w.set.sml[0], j)
+                   : HVNGetRHCalTable(d, w.set.sml[0], j, c.code[j]);
     });
     if (common->calib[j] == nullptr) return 1;
     if (common->smlLevel[j] != 0) {
@@ -716,17 +716,6 @@ bool FillInfo(HVNRHInfoData* info, const HVNResReadController* reader, const RHC
   return true;
 }
 
-bool DeleteRHWork(RHWork* w, HVNMemMgr* mem) {
-  bool ok = true;
-  for (int k = 0; k < 2; ++k) {
-    if (w->lut[k] != nullptr) ok = HVNDeleteESCP2LutSlc(w->lut[k], mem) == 0 && ok;
-    if (w->sml[k] != nullptr) ok = HVNDeleteESCP2SmlDataMgr(w->sml[k], mem) == 0 && ok;
-    if (w->sml2[k] != nullptr) ok = HVNDeleteESCP2SmlDataMgr(w->sml2[k], mem) == 0 && ok;
-    if (w->dth[k] != nullptr) ok = HVNDeleteESCP2DthDataMgr(w->dth[k], mem) == 0 && ok;
-  }
-  return HVNFreeMem(mem, w) == 0 && ok;
-}
-
 bool BuildWork(RHWork* w, const HVNResReadController* reader, const _HVN_HALFTONE_INFO* halftone,
                const _HVN_OPTION_INFO* option, const HVNColorCvtParam* param,
                const _HVN_CALLBACK_FUNC* cb, const HVNClrMgr* clr, HVNMemMgr* mem,
@@ -736,22 +725,22 @@ bool BuildWork(RHWork* w, const HVNResReadController* reader, const _HVN_HALFTON
   for (std::int32_t k = 0; k < intents; ++k) {
     const HVNLutResParser* parser = HVNGetLutParser(reader, k);
     if (parser == nullptr) continue;
-    w->lut[k] = HVNCreateESCP2LutSlc(parser, lutType, grid, 3, halftone, option, dutyId,
+    w->set.lut[k] = HVNCreateESCP2LutSlc(parser, lutType, grid, 3, halftone, option, dutyId,
                                      k == 0 ? option->inkMode : option->inkMode2, clr, mem);
-    if (w->lut[k] == nullptr) return false;
+    if (w->set.lut[k] == nullptr) return false;
     const HVNColorCvtAdditionalLut& add = param->additional[k];
     if (add.size > 0 && add.data != nullptr) {
       const HVNESCP2LutAdditional table{static_cast<DWORD>(add.size), add.data};
-      if (HVN8SetESCP2LutSlcCopyAdditionalLUT(w->lut[k], &table, grid, option, dutyId, clr, mem) !=
+      if (HVN8SetESCP2LutSlcCopyAdditionalLUT(w->set.lut[k], &table, grid, option, dutyId, clr, mem) !=
           0) {
         return false;
       }
     }
   }
   if (halftone->inkSet == 0 && HVNGetOutputColorNum(clr) != 1) return false;
-  if (w->lut[0] == nullptr) return false;
+  if (w->set.lut[0] == nullptr) return false;
   for (std::int32_t which = 0; which < 2; ++which) {
-    HVNESCP2SmlDataMgr** slot = which == 0 ? w->sml : w->sml2;
+    HVNESCP2SmlDataMgr** slot = which == 0 ? w->set.sml : w->set.sml2;
     for (std::int32_t k = 0; k < intents; ++k) {
       std::int32_t code = 0;
       slot[k] = HVNCreateESCP2SmlDataMgr(reader, k, which, 256, 1, halftone, option->calibTable,
@@ -762,27 +751,24 @@ bool BuildWork(RHWork* w, const HVNResReadController* reader, const _HVN_HALFTON
       }
     }
   }
-  if (w->sml[0] == nullptr) return false;
+  if (w->set.sml[0] == nullptr) return false;
   for (std::int32_t k = 0; k < intents; ++k) {
     const HVNDthResMgr* res = HVNGetDthResMgr(reader, k);
     if (res == nullptr) continue;
     // Rows in order, 2 bytes, no addition, no update pixels, the
     // resource's own blocks; threshold records only for monochrome photo,
     // threshold and block-coded records otherwise.
-    w->dth[k] = HVNCreateESCP2DthDataMgr(res, kHVNDthOrderRows, 0, 2, 0, 1, photo ? 1 : 3, clr, mem);
-    if (w->dth[k] == nullptr) return false;
+    w->set.dth[k] = HVNCreateESCP2DthDataMgr(res, kHVNDthOrderRows, 0, 2, 0, 1, photo ? 1 : 3, clr, mem);
+    if (w->set.dth[k] == nullptr) return false;
   }
-  const HVNESCP2DthDataMgr* first = w->dth[0];
-  if (first == nullptr || first->areaNum <= 0) return false;
-  for (std::int32_t a = 0; a < first->areaNum; ++a) {
-    if (first->data[a] == nullptr || first->off[a] == nullptr) return false;
-  }
+  const HVNESCP2DthDataMgr* first = w->set.dth[0];
+  if (!HVNDthAreasComplete(first)) return false;
   // Block-coded tables need the colour slice's double-gamma pair: none in
   // the monochrome-photo mode.
   if (!photo) {
     for (std::int32_t k = 0; k < intents; ++k) {
-      if (w->lut[k] == nullptr || w->sml[k] == nullptr || w->dth[k] == nullptr) continue;
-      w->ubec[k] = HVNCreateESCP2UBECDataMgr(w->lut[k], w->sml[k], w->dth[k], 2, 0, 1, clr, mem);
+      if (w->set.lut[k] == nullptr || w->set.sml[k] == nullptr || w->set.dth[k] == nullptr) continue;
+      w->ubec[k] = HVNCreateESCP2UBECDataMgr(w->set.lut[k], w->set.sml[k], w->set.dth[k], 2, 0, 1, clr, mem);
     }
     if (w->ubec[0] != nullptr) {
       for (std::int32_t a = 0; a < first->areaNum; ++a) {
@@ -841,7 +827,7 @@ HVNRHData* HVNCreateRHData(const HVNResReadController* reader, const _HVN_HALFTO
     }
     common->gridNum = 256;
     for (std::int32_t k = 0; k < intents; ++k) {
-      const HVNESCP2LutMNPHData* table = HVNGetESCP2LutMNPH(w->lut[k]);
+      const HVNESCP2LutMNPHData* table = HVNGetESCP2LutMNPH(w->set.lut[k]);
       common->table[HVN_RH_MNPH_LUT][k] = MakeBlock(
           mem, &lutPart, [&](BYTE* d) { return HVNGetRHLutMNPH(d, halftone->inkSet, table); });
       if (common->table[HVN_RH_MNPH_LUT][k] == nullptr) return nullptr;
@@ -852,9 +838,9 @@ HVNRHData* HVNCreateRHData(const HVNResReadController* reader, const _HVN_HALFTO
   common->intentNum = static_cast<BYTE>(intents);
   if (lutPart == 0) return nullptr;
 
-  if (!BuildDitherOffsets(common, w->dth[0], c)) return nullptr;
+  if (!BuildDitherOffsets(common, w->set.dth[0], c)) return nullptr;
   std::uint64_t dthPart = 0;
-  const std::int32_t dthCode = BuildDitherPart(common, w->dth[0], c, mem, &dthPart);
+  const std::int32_t dthCode = BuildDitherPart(common, w->set.dth[0], c, mem, &dthPart);
   if (dthCode != 0) {
     HVNSetErrorInfo(dthCode);
     ClearDitherPart(common);
@@ -863,7 +849,7 @@ HVNRHData* HVNCreateRHData(const HVNResReadController* reader, const _HVN_HALFTO
 
   std::uint64_t smlPart = 0;
   bool noSml = false;
-  const HVNESCP2LutMNPHData* photoLut = photo ? HVNGetESCP2LutMNPH(w->lut[0]) : nullptr;
+  const HVNESCP2LutMNPHData* photoLut = photo ? HVNGetESCP2LutMNPH(w->set.lut[0]) : nullptr;
   if (photo && photoLut == nullptr) {
     noSml = true;
   } else if (BuildSmlPart(common, *w, c, intents, clr, photoLut, mem, &smlPart, &noSml) != 0) {
@@ -891,7 +877,7 @@ HVNRHData* HVNCreateRHData(const HVNResReadController* reader, const _HVN_HALFTO
   rh->common = common;
   rh->info = info;
   rh->totalSize = static_cast<DWORD>(parts + HVN_RH_COMMON_SIZE);
-  if (!DeleteRHWork(w, mem)) return nullptr;
+  if (!HVNDeleteSlutWorkSetTables(&w->set, mem) || HVNFreeMem(mem, w) != 0) return nullptr;
   return rh;
 }
 
