@@ -2,6 +2,7 @@
 // block on a small synthetic data set (C M Y K, one one-kind SML resource,
 // one 16 x 16 matrix shared by every colour), the expected bytes written out
 // field by field from the record layouts.
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -403,6 +404,38 @@ TEST_F(SlutBlockTest, CorrectionAndTwoPointBlocks) {
     EXPECT_EQ(HVNDeleteCfgResParser(cfg, mgr), 0);
     EXPECT_EQ(HVNDeleteRateResParser(rate, mgr), 0);
   }
+}
+
+// Two intents: a second LUT record (0x11) follows the first; everything
+// else still comes from intent 0, so the rest of the block is unchanged.
+TEST_F(SlutBlockTest, SecondIntentAddsOnlyItsLutRecord) {
+  MakeLut(32);
+  HVNSlutWorkSet set{};
+  set.lut[0] = &slice;
+  set.lut[1] = &slice;
+  set.sml[0] = sml;
+  set.dth[0] = &dth;
+  const auto build = [&]() {
+    Bytes out(CreateSlutResource(nullptr, &set, &reader, 32, clr, 1, 1, HVN_LUT_TYPE_3D,
+                                 hvn_test::StrNCmp));
+    EXPECT_EQ(CreateSlutResource(out.data(), &set, &reader, 32, clr, 1, 1, HVN_LUT_TYPE_3D,
+                                 hvn_test::StrNCmp),
+              out.size());
+    return out;
+  };
+  const Bytes one = build();
+  reader.intentNum = 2;
+  const Bytes two = build();
+  const std::size_t lut = 8 + 131088;
+  ASSERT_EQ(two.size(), one.size() + lut);
+  EXPECT_EQ(two[0], 0x10);
+  EXPECT_EQ(two[lut], 0x11);
+  EXPECT_TRUE(std::equal(two.begin() + lut + 1, two.begin() + 2 * lut, one.begin() + 1));
+  EXPECT_TRUE(std::equal(two.begin() + 2 * lut, two.end(), one.begin() + lut));
+  // The grid follows the table's own dimension: a 3D table under LUT type 4
+  // still gives the 32-point 3D grid (8 + 40 bytes).
+  BYTE* none = nullptr;
+  EXPECT_EQ(HVNGetSlutGrid(&none, &slice, 32, 4), 48u);
 }
 
 TEST_F(SlutBlockTest, RefusedWorkingSets) {
