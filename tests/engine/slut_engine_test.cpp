@@ -95,3 +95,39 @@ TEST_P(SlutEngine, StartJobBuildsTheBlockAndGetSlutHandsItOut) {
 INSTANTIATE_TEST_SUITE_P(Kinds, SlutEngine, ::testing::Values(2, 3));
 
 }  // namespace
+
+namespace {
+
+// Monochrome photo: LUT type 17 at 256 points. The LUT record (0x20) holds
+// 256 rows of one LE16 per ink and the grid record the levels 0..255.
+TEST_F(EngineJob, MonochromePhotoTables) {
+  AddColorSet(host, StandardIndex());
+  const _HVN_IMAGE_INFO image = RgbImage(64);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2, 1, kMonoPhoto);
+  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 2), 0);
+  ASSERT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
+  unsigned char* slut = nullptr;
+  int size = 0;
+  ASSERT_EQ(HVN_GetSlut(instance, &slut, &size), 0);
+  const std::vector<Record> recs = Records(slut, size);
+  ASSERT_GE(recs.size(), 2u);
+  EXPECT_EQ(recs[0].id, 0x20u);
+  // 16 + 256 rows x 4 inks x 2 bytes.
+  EXPECT_EQ(recs[0].size, 16u + 256 * 4 * 2);
+  EXPECT_EQ(recs[0].body[6] | (recs[0].body[7] << 8), 256);
+  EXPECT_EQ(recs[1].id, 0x20001u);
+  EXPECT_EQ(recs[1].size, 4u + 2 + 256 + 2);  // two bytes of padding
+  for (int i = 0; i < 256; ++i) ASSERT_EQ(recs[1].body[6 + i], i);
+}
+
+// The RH set of a monochrome-photo mode needs six or eight colours.
+TEST_F(EngineJob, MonochromePhotoRhDataNeedsSixOrEightColours) {
+  AddColorSet(host, StandardIndex());
+  const _HVN_IMAGE_INFO image = RgbImage(64);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2, 1, kMonoPhoto);
+  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 4), 0);
+  EXPECT_EQ(HVN_StartJob(instance), 20209);
+  EXPECT_EQ(HVNGetErrorInfo(nullptr), 7213);
+}
+
+}  // namespace
