@@ -414,3 +414,26 @@ TEST_F(RHEngine, EqualSmlRecordsShareATableNumber) {
 }
 
 }  // namespace
+
+namespace {
+
+// Error diffusion: each colour's level byte becomes the smaller level of
+// its two SML tables. The shared table's rows are cumulative with r0 > r1
+// at some gradation (D != 0): level 1.
+TEST_F(RHEngine, ErrorDiffusionLevelsFromTheSmlTables) {
+  AddColorSet(host, StandardIndex());
+  host.resources[kOffsetId] = qr_tools::DitherOffsetResource(HorizontalRules());
+  const _HVN_IMAGE_INFO image = RgbImage(64);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kED, 2);
+  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 4), 0);
+  ASSERT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
+  unsigned char* data = nullptr;
+  int size = 0;
+  ASSERT_EQ(HVN_GetRHCommonData(instance, 0, &data, &size), 0);
+  const auto* rec = reinterpret_cast<const HVNRHCommonRecord*>(data);
+  EXPECT_EQ(rec->colorNum, 4);
+  for (int j = 0; j < 4; ++j) EXPECT_EQ(rec->smlLevel[j], 1) << j;
+  for (int j = 4; j < 8; ++j) EXPECT_EQ(rec->smlLevel[j], 0) << j;
+}
+
+}  // namespace
