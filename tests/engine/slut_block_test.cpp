@@ -118,6 +118,27 @@ class SlutBlockTest : public hvn_test::SmlFixture {
   }
   static std::uint32_t Ink(int c, int t) { return static_cast<std::uint32_t>((c + 50 * t) & 255); }
 
+  // The grid record of the 32-point 3D grid: 01 00 00 00 | LE16 32 | the
+  // grid's 32 input levels | 2 bytes of padding: body 40.
+  static void ExpectedGrid32(Bytes& b) {
+    Head(b, 0x20001, 40);
+    Le32(b, 1);
+    Le16(b, 32);
+    b.insert(b.end(), {0,   8,   17,  26,  35,  44,  53,  62,  71,  80,  89,
+                       98,  107, 116, 125, 134, 143, 152, 161, 170, 179, 188,
+                       197, 206, 215, 224, 233, 239, 244, 248, 252, 255});
+    Zeros(b, 2);
+  }
+  // Working set of intent 0: the 32-point LUT, the SML and dither managers.
+  HVNSlutWorkSet WorkSet() {
+    MakeLut(32);
+    HVNSlutWorkSet set{};
+    set.lut[0] = &slice;
+    set.sml[0] = sml;
+    set.dth[0] = &dth;
+    return set;
+  }
+
   // The expected SML record of output colour i (code `code`): one kind,
   // 256 gradations, no correction, identity index table.
   //   body: 02 00 00 00 | d=1 | 2 | 0 | 0 | LE16 4080 | LE16 256
@@ -235,16 +256,8 @@ TEST_F(SlutBlockTest, ThreeInkRecordPadsItsCells) {
 TEST_F(SlutBlockTest, GridRecordNeedsARebuildGrid) {
   MakeLut(32);
   const Bytes got = TwoPass([&](BYTE** c) { return HVNGetSlutGrid(c, &slice, 32, 3); });
-  // Body: 01 00 00 00 | LE16 32 | the 32 input levels of the 32-point 3D
-  // grid | 2 bytes padding: 40.
   Bytes want;
-  Head(want, 0x20001, 40);
-  Le32(want, 1);
-  Le16(want, 32);
-  want.insert(want.end(), {0,   8,   17,  26,  35,  44,  53,  62,  71,  80,  89,
-                           98,  107, 116, 125, 134, 143, 152, 161, 170, 179, 188,
-                           197, 206, 215, 224, 233, 239, 244, 248, 252, 255});
-  Zeros(want, 2);
+  ExpectedGrid32(want);
   EXPECT_EQ(got, want);
   BYTE* none = nullptr;
   EXPECT_EQ(HVNGetSlutGrid(&none, &slice, 5, 3), 0u);     // no 5-point rebuild grid
@@ -277,11 +290,7 @@ TEST_F(SlutBlockTest, MatrixRecordShiftField) {
 }
 
 TEST_F(SlutBlockTest, WholeBlockByHand) {
-  MakeLut(32);
-  HVNSlutWorkSet set{};
-  set.lut[0] = &slice;
-  set.sml[0] = sml;
-  set.dth[0] = &dth;
+  HVNSlutWorkSet set = WorkSet();
   const DWORD counted = CreateSlutResource(nullptr, &set, &reader, 32, clr, 1, 1,
                                            HVN_LUT_TYPE_3D, hvn_test::StrNCmp);
   Bytes got(counted, 0xCC);
@@ -298,14 +307,7 @@ TEST_F(SlutBlockTest, WholeBlockByHand) {
   for (int c = 0; c < 32 * 32 * 32; ++c) {
     for (int t = 0; t < 4; ++t) want.push_back(static_cast<std::uint8_t>(Ink(c, t)));
   }
-  // Grid record (see GridRecordNeedsARebuildGrid).
-  Head(want, 0x20001, 40);
-  Le32(want, 1);
-  Le16(want, 32);
-  want.insert(want.end(), {0,   8,   17,  26,  35,  44,  53,  62,  71,  80,  89,
-                           98,  107, 116, 125, 134, 143, 152, 161, 170, 179, 188,
-                           197, 206, 215, 224, 233, 239, 244, 248, 252, 255});
-  Zeros(want, 2);
+  ExpectedGrid32(want);
   // SML records in output order C M Y K: codes 1, 2, 3, 0 (K takes code
   // 12's id).
   for (std::uint32_t id : {0x10001u, 0x10002u, 0x10003u, 0x10004u}) ExpectedSml(want, id);
@@ -409,12 +411,8 @@ TEST_F(SlutBlockTest, CorrectionAndTwoPointBlocks) {
 // Two intents: a second LUT record (0x11) follows the first; everything
 // else still comes from intent 0, so the rest of the block is unchanged.
 TEST_F(SlutBlockTest, SecondIntentAddsOnlyItsLutRecord) {
-  MakeLut(32);
-  HVNSlutWorkSet set{};
-  set.lut[0] = &slice;
+  HVNSlutWorkSet set = WorkSet();
   set.lut[1] = &slice;
-  set.sml[0] = sml;
-  set.dth[0] = &dth;
   const auto build = [&]() {
     Bytes out(CreateSlutResource(nullptr, &set, &reader, 32, clr, 1, 1, HVN_LUT_TYPE_3D,
                                  hvn_test::StrNCmp));
@@ -439,11 +437,7 @@ TEST_F(SlutBlockTest, SecondIntentAddsOnlyItsLutRecord) {
 }
 
 TEST_F(SlutBlockTest, RefusedWorkingSets) {
-  MakeLut(32);
-  HVNSlutWorkSet set{};
-  set.lut[0] = &slice;
-  set.sml[0] = sml;
-  set.dth[0] = &dth;
+  HVNSlutWorkSet set = WorkSet();
   const auto size = [&]() {
     return CreateSlutResource(nullptr, &set, &reader, 32, clr, 1, 1, HVN_LUT_TYPE_3D,
                               hvn_test::StrNCmp);
