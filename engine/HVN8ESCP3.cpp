@@ -540,6 +540,17 @@ bool BuildSlutDither(HVNSlutWorkSet* set, const HVNResReadController* reader,
 
 }  // namespace
 
+bool HVNCheckTableDuty(const HVNColorCvtParam* param, const _HVN_OPTION_INFO* option,
+                       const HVNClrMgr* clr, const char* dutyId, std::int32_t formCode,
+                       std::int32_t rangeCode, bool* multiDuty) {
+  *multiDuty = HVNGetESCP2DutyMode(param, clr) == HVN_DUTY_MODE_PER_COLOR;
+  if (*multiDuty) return true;
+  const LONG rc = HVNCheckESCP2LutSlcDutyFactorParam(option->duty, dutyId);
+  if (rc == 1) HVNSetErrorInfo(formCode);
+  if (rc == 2) HVNSetErrorInfo(rangeCode);
+  return rc == 0;
+}
+
 bool HVNDthAreasComplete(const HVNESCP2DthDataMgr* dth) {
   if (dth == nullptr || dth->areaNum <= 0) return false;
   for (std::int32_t a = 0; a < dth->areaNum; ++a) {
@@ -570,12 +581,10 @@ HVNSlutBlock* HVNCreateESCP3Data(const HVNResReadController* reader, const HVNHt
   }
   const LONG lutType = HVNGetLutType(ht);
   const LONG gridNum = HVNGetLutGridNum(ht);
-  const bool multiDuty = HVNGetESCP2DutyMode(param, clr) == HVN_DUTY_MODE_PER_COLOR;
-  if (!multiDuty) {
-    const LONG rc = HVNCheckESCP2LutSlcDutyFactorParam(option->duty, dutyId);
-    if (rc == 1) HVNSetErrorInfo(HVN_ERR_ESCP3_DUTY_FORM);
-    if (rc == 2) HVNSetErrorInfo(HVN_ERR_ESCP3_DUTY_RANGE);
-    if (rc != 0) return nullptr;
+  bool multiDuty = false;
+  if (!HVNCheckTableDuty(param, option, clr, dutyId, HVN_ERR_ESCP3_DUTY_FORM,
+                         HVN_ERR_ESCP3_DUTY_RANGE, &multiDuty)) {
+    return nullptr;
   }
   const std::int32_t intents = HVNGetIntentNum(reader);
   if (intents != 1 && intents != 2) return nullptr;

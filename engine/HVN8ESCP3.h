@@ -68,6 +68,15 @@ bool HVNDeleteSlutWorkSetTables(HVNSlutWorkSet* set, HVNMemMgr* mem);
 // offset data.
 bool HVNDthAreasComplete(const HVNESCP2DthDataMgr* dth);
 
+// Duty check of the printer-side and RH builders: when either intent's
+// multi-duty block is not valid, the option record's duty-factor block must
+// be, else `formCode` (malformed) or `rangeCode` (out of range) is recorded
+// and the check fails. `*multiDuty` tells whether the multi-duty factors
+// apply.
+bool HVNCheckTableDuty(const HVNColorCvtParam* param, const _HVN_OPTION_INFO* option,
+                       const HVNClrMgr* clr, const char* dutyId, std::int32_t formCode,
+                       std::int32_t rangeCode, bool* multiDuty);
+
 // Builds the block for the instance's print mode; null on any failure
 // (7151 / 7152 recorded when the duty-factor block is malformed / out of
 // range while the multi-duty blocks are not valid).

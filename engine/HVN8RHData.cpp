@@ -789,12 +789,10 @@ HVNRHData* HVNCreateRHData(const HVNResReadController* reader, const _HVN_HALFTO
       cb == nullptr || clr == nullptr || mem == nullptr) {
     return nullptr;
   }
-  const bool multiDuty = HVNGetESCP2DutyMode(param, clr) == HVN_DUTY_MODE_PER_COLOR;
-  if (!multiDuty) {
-    const LONG rc = HVNCheckESCP2LutSlcDutyFactorParam(option->duty, dutyId);
-    if (rc == 1) HVNSetErrorInfo(HVN_ERR_RH_DUTY_FORM);
-    if (rc == 2) HVNSetErrorInfo(HVN_ERR_RH_DUTY_RANGE_OR_INTENTS);
-    if (rc != 0) return nullptr;
+  bool multiDuty = false;
+  if (!HVNCheckTableDuty(param, option, clr, dutyId, HVN_ERR_RH_DUTY_FORM,
+                         HVN_ERR_RH_DUTY_RANGE_OR_INTENTS, &multiDuty)) {
+    return nullptr;
   }
   const std::int32_t intents = HVNGetIntentNum(reader);
   if (intents != 1 && intents != 2) {

@@ -131,3 +131,39 @@ TEST_F(EngineJob, MonochromePhotoRhDataNeedsSixOrEightColours) {
 }
 
 }  // namespace
+
+namespace {
+
+// Duty-factor blocks the table builders refuse (the multi-duty blocks are
+// then not valid either): kind 2 records 7151 / 7152, kind 4 7251 / 7253.
+struct DutyCase {
+  int kinds;
+  int word;
+  int value;
+  int start;
+  int detail;
+};
+
+class TableDuty : public EngineJob, public ::testing::WithParamInterface<DutyCase> {};
+
+TEST_P(TableDuty, RefusedWithItsCode) {
+  const DutyCase c = GetParam();
+  AddColorSet(host, StandardIndex());
+  _HVN_OPTION_INFO opt;
+  ASSERT_EQ(HVN_GetDefaultValue(&opt), 0);
+  ASSERT_EQ(HVN_SetDutyFactorValue(&opt, 1024), 0);
+  opt.duty[c.word] = c.value;
+  const _HVN_IMAGE_INFO image = RgbImage(64);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2);
+  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, &opt, &cb, c.kinds), 0);
+  EXPECT_EQ(HVN_StartJob(instance), c.start);
+  EXPECT_EQ(HVNGetErrorInfo(nullptr), c.detail);
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, TableDuty,
+                         ::testing::Values(DutyCase{2, 4, 9000, 20208, 7152},
+                                           DutyCase{2, 5, 0, 20208, 7151},
+                                           DutyCase{4, 4, 9000, 20209, 7253},
+                                           DutyCase{4, 5, 0, 20209, 7251}));
+
+}  // namespace
