@@ -208,15 +208,21 @@ int StartJobWith(HVNInstance* in, HVNResReadController* reader) {
                                    &cp.callback, in->clr, in->mem, DFMODE_ID);
     if (in->escp2 == nullptr) return 20207;
   }
-  // The printer-side halftone tables and the RH data are not built by this
-  // engine: a job asking for them is refused.
-  if ((cp.outputKinds & HVN_OUTPUT_ESCP3) != 0) return 20208;
+  if ((cp.outputKinds & HVN_OUTPUT_ESCP3) != 0) {
+    in->escp3 = HVNCreateESCP3Data(reader, ht, &cp.halftone, &cp.option, &in->param,
+                                   &cp.callback, in->clr, in->mem, DFMODE_ID);
+    if (in->escp3 == nullptr) return 20208;
+  }
   if (cp.halftone.convType == HVN_CONV_REDUCE_H &&
       (HVNGetLutUserData(in->escp2) != nullptr || in->param.wprint.outputMode != -1 ||
        in->param.underWhite != 0 || HVNIfLutType3D4D(ht) != 1 || cp.image.inputKind > 100)) {
     return 20218;
   }
-  if ((cp.outputKinds & HVN_OUTPUT_RH) != 0) return 20209;
+  if ((cp.outputKinds & HVN_OUTPUT_RH) != 0) {
+    in->rh = HVNCreateRHData(reader, &cp.halftone, &cp.option, &in->param, &cp.callback, in->clr,
+                             in->mem, DFMODE_ID);
+    if (in->rh == nullptr) return 20209;
+  }
   if ((cp.outputKinds & HVN_OUTPUT_ESCP2) != 0) {
     if (HVNSetResourceData(ht, in->escp2, in->clr, in->mem) != 0) return 20210;
     const std::int32_t type = cp.halftone.halftoneType;
@@ -425,12 +431,12 @@ int HVN_SetDataShiftFunc(void* instance, const int* tables) {
   return HVNSetDataShift(in->ht, tables, in->clr) == 0 ? 0 : 402;
 }
 
-int HVN_SetABRFunc(void* instance, int) {
+int HVN_SetABRFunc(void* instance, int value) {
   HVNInstance* in = Inst(instance);
   if (in == nullptr) return 1601;
   if (!Started(in)) return 1603;
-  // No RH data is built by this engine.
-  return 1602;
+  if (in->rh == nullptr) return 1602;
+  return HVNSetABR(in->rh, value) == 0 ? 0 : 1602;
 }
 
 int HVN_ResetSwitchingPos(void* instance, const int* switching) {
@@ -542,8 +548,12 @@ int HVN_GetSlut(void* instance, unsigned char** slut, int* size) {
   HVNInstance* in = Inst(instance);
   if (in == nullptr || slut == nullptr || size == nullptr) return 1401;
   if (!Started(in)) return 1403;
-  // No printer-side halftone table is built by this engine.
-  return 1402;
+  BYTE* data = nullptr;
+  DWORD bytes = 0;
+  if (HVNGetSlut(in->escp3, &data, &bytes) != 0) return 1402;
+  *slut = data;
+  *size = static_cast<int>(bytes);
+  return 0;
 }
 
 int HVN_GetDoubleGamma(void* instance, int* lut0, int* lut255, int* color0, int* color255) {
@@ -573,29 +583,61 @@ int HVN_GetDoubleGamma(void* instance, int* lut0, int* lut255, int* color0, int*
 }
 
 namespace {
-// The RH data blocks: never built by this engine.
-int RhBlock(void* instance, unsigned char** data, int* size, int base) {
+// The RH data getters: base + 1 for a missing argument, base + 3 before the
+// job start, base + 2 when the set (or the asked part of it) is absent.
+template <class Get>
+int RhBlock(void* instance, unsigned char** data, int* size, int base, Get get) {
   HVNInstance* in = Inst(instance);
   if (in == nullptr || data == nullptr || size == nullptr) return base + 1;
   if (!Started(in)) return base + 3;
-  return base + 2;
+  void* record = nullptr;
+  DWORD bytes = 0;
+  if (get(in, &record, &bytes) != 0) return base + 2;
+  *data = static_cast<unsigned char*>(record);
+  *size = static_cast<int>(bytes);
+  return 0;
 }
 }  // namespace
 
 int HVN_GetRHData(void* instance, unsigned char** data, int* size) {
-  return RhBlock(instance, data, size, 1700);
+  return RhBlock(instance, data, size, 1700, [](HVNInstance* in, void** out, DWORD* bytes) {
+    HVNRHCommonData* rec = nullptr;
+    const std::int32_t rc = HVNGetRHData(in->rh, &rec, bytes);
+    *out = rec;
+    return rc;
+  });
 }
-int HVN_GetRHCommonData(void* instance, int, unsigned char** data, int* size) {
-  return RhBlock(instance, data, size, 1800);
+int HVN_GetRHCommonData(void* instance, int index, unsigned char** data, int* size) {
+  return RhBlock(instance, data, size, 1800, [index](HVNInstance* in, void** out, DWORD* bytes) {
+    HVNRHCommonRecord* rec = nullptr;
+    const std::int32_t rc = HVNGetRHCommonData(in->rh, &rec, bytes, index, in->mem);
+    *out = rec;
+    return rc;
+  });
 }
-int HVN_GetRHLutData(void* instance, int, unsigned char** data, int* size) {
-  return RhBlock(instance, data, size, 1900);
+int HVN_GetRHLutData(void* instance, int index, unsigned char** data, int* size) {
+  return RhBlock(instance, data, size, 1900, [index](HVNInstance* in, void** out, DWORD* bytes) {
+    HVNRHLutData* rec = nullptr;
+    const std::int32_t rc = HVNGetRHLutData(in->rh, &rec, bytes, index, in->mem);
+    *out = rec;
+    return rc;
+  });
 }
-int HVN_GetRHDitherData(void* instance, int, unsigned char** data, int* size) {
-  return RhBlock(instance, data, size, 2000);
+int HVN_GetRHDitherData(void* instance, int index, unsigned char** data, int* size) {
+  return RhBlock(instance, data, size, 2000, [index](HVNInstance* in, void** out, DWORD* bytes) {
+    HVNRHDitherData* rec = nullptr;
+    const std::int32_t rc = HVNGetRHDitherData(in->rh, &rec, bytes, index, in->mem);
+    *out = rec;
+    return rc;
+  });
 }
-int HVN_GetRHUBECData(void* instance, int, unsigned char** data, int* size) {
-  return RhBlock(instance, data, size, 2100);
+int HVN_GetRHUBECData(void* instance, int index, unsigned char** data, int* size) {
+  return RhBlock(instance, data, size, 2100, [index](HVNInstance* in, void** out, DWORD* bytes) {
+    HVNRHUBECData* rec = nullptr;
+    const std::int32_t rc = HVNGetRHUBECData(in->rh, &rec, bytes, index, in->mem);
+    *out = rec;
+    return rc;
+  });
 }
 
 int HVN_GetErrorInfo(const char** text) { return HVNGetErrorInfo(text); }

@@ -10,6 +10,8 @@
 #include "engine/HVN8ClrMgr.h"
 #include "engine/HVN8ColorConvert.h"
 #include "engine/HVN8ESCP2.h"
+#include "engine/HVN8ESCP3.h"
+#include "engine/HVN8RHData.h"
 #include "engine/HVN8Halftone.h"
 #include "engine/HVN8MemMgr.h"
 
@@ -37,8 +39,8 @@ struct HVNInstance {
   HVNMemMgr* mem;
   HVNClrMgr* clr;
   HVNHtController* ht;  // null without host halftoning
-  void* escp3;          // printer-side halftone tables (not built by this engine)
-  void* rh;             // RH data (not built by this engine)
+  HVNSlutBlock* escp3;  // printer-side halftone tables, output kind 2
+  HVNRHData* rh;        // RH data set, output kind 4
   std::int32_t lutDbl0;
   std::int32_t lutDbl255;
   std::int32_t smlDbl[12][2];

@@ -82,8 +82,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int width = 24;
   const _HVN_IMAGE_INFO image{3, 1, 3, 0, width};
   const _HVN_HALFTONE_INFO ht{1, 0, 0, 0, type, 720, 720, bits, 0, 1, 0};
+  // Bits 6-7 add the printer-side tables (2) and the RH data set (4).
+  const int kinds = 1 | ((data[0] >> 6) << 1);
   void* inst = nullptr;
-  if (HVN_CreateInstance(&inst, &image, &ht, nullptr, &cb, 1) == 0) {
+  if (HVN_CreateInstance(&inst, &image, &ht, nullptr, &cb, kinds) == 0) {
+    unsigned char* block = nullptr;
+    int blockSize = 0;
+    HVN_GetSlut(inst, &block, &blockSize);
+    HVN_GetRHData(inst, &block, &blockSize);
+    for (int kind = 0; kind < 3; ++kind) HVN_GetRHLutData(inst, kind, &block, &blockSize);
+    HVN_GetRHDitherData(inst, 0, &block, &blockSize);
+    HVN_GetRHUBECData(inst, 0, &block, &blockSize);
     const int sw[2] = {0, 0};
     if (HVN_StartPage(inst, sw) == 0) {
       std::uint8_t px[2][3 * width];

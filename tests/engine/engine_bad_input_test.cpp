@@ -97,9 +97,19 @@ INSTANTIATE_TEST_SUITE_P(
                 _HVN_IMAGE_INFO{106, 1, 1, 0, 32}, Halftone(1, kDither, 2), 1, 20206, 9003},
         BadCase{"ConversionModeThree", [](ResourceHost&) {}, kRgb, Halftone(1, kDither, 2, 3),
                 1, 20206, 9011},
-        BadCase{"PrinterSideTables", [](ResourceHost&) {}, kRgb, Halftone(1, kDither, 2), 3,
-                20208, 0},
-        BadCase{"RhData", [](ResourceHost&) {}, kRgb, Halftone(1, kDither, 2), 5, 20209, 0}),
+        // Printer-side tables store matrices in row pairs: an odd height
+        // cannot be stored.
+        BadCase{"PrinterSideTablesOddMatrix",
+                [](ResourceHost& h) {
+                  std::vector<int> t(16 * 15);
+                  for (std::size_t i = 0; i < t.size(); ++i) t[i] = static_cast<int>(i) * 16;
+                  h.resources[kMatrixId] = qr_tools::ThresholdMatrixResource(16, 15, t);
+                },
+                kRgb, Halftone(1, kDither, 2), 2, 20208, 6951},
+        // The RH data set has no field for a vertical dither offset, which
+        // the standard offset rules give.
+        BadCase{"RhDataVerticalDitherOffset", [](ResourceHost&) {}, kRgb,
+                Halftone(1, kDither, 2), 5, 20209, 7701}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(EngineJob, RefusedPrinterIdBlobLeavesNoInstance) {
