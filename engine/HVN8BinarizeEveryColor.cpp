@@ -23,6 +23,7 @@ struct ColorLine {
   const HVNESCP2DthSingleInfo* dth;
   const HVNDthOffEntry* offset;
   std::int32_t heads;
+  bool unmapped;  // an output ink the LUT does not separate: no ink plane
 };
 
 // Writes "no dot" over pixels [start, start + length) of a dot row the way a
@@ -58,20 +59,26 @@ std::int32_t BrsStep(const HVNBinarizeEveryColorObj* obj, std::int32_t lutNum, s
 }
 
 // Gathers what every head of the colour needs; 1 when a step fails.
+// The output position indexes the per-output-colour data (threshold
+// matrices, dither offsets, SML rows, data-shift entries), so it is bounded
+// by the output colour count. Some ink sets have output inks without a LUT
+// position; the conversion writes no plane for them and their rows stay
+// blank.
 std::int32_t PrepareColor(const HVNBinarizeEveryColorObj* obj, const HVNIntermediateData* inter,
-                          std::int32_t lutNum, ColorLine& c) {
+                          std::int32_t outputNum, ColorLine& c) {
   c.code = HVNGetHalftoneColorCode(obj->clr, c.index);
   if (c.code == -1) return 1;
   const std::int32_t mode = HVNGetBnrzDitheMode(obj->dither);
   // Monochrome photo: every colour reads the single grey plane.
   const std::int32_t plane = mode == 4 ? 0 : HVNGetLutColorOrder(obj->clr, c.code);
+  c.unmapped = plane < 0;
   c.elementSize = HVNGetInkElementSize(inter);
   c.ink8 = c.elementSize == 1 ? HVNGetInkQuantityBuf(inter, plane, c.lineIndex) : nullptr;
   c.ink16 = c.elementSize == 2 ? HVNGetInkQuantityBuf16(inter, plane, c.lineIndex) : nullptr;
   c.intent = HVNGetIntentBuf(inter, c.lineIndex);
   if (HVNGetWrittenArea(inter, &c.start, &c.length) != 0) return 1;
   c.output = HVNGetOutputColorOrder(obj->clr, c.code);
-  if (c.output < 0 || c.output >= lutNum) return 1;
+  if (c.output < 0 || c.output >= outputNum) return 1;
   c.dth = HVNGetDthDataSingleInfo(obj->runtimeDither, c.line, c.output);
   c.offset = HVNGetDthOffDataSingleInfo(obj->runtimeDither, c.line, c.output);
   if (c.dth == nullptr || c.offset == nullptr) return 1;
@@ -85,6 +92,12 @@ std::int32_t BinarizeHead(HVNBinarizeEveryColorObj* obj, HVNRandNum* rand, BYTE*
                           const ColorLine& c, std::int32_t head, const HVNESCP2LutMNPHData* lut,
                           std::int32_t* anyDot) {
   HVNBnrzCountArray counts{};
+  if (c.unmapped) {
+    // No ink for this colour in any mode: blank over the written area,
+    // nothing counted.
+    ClearWrittenArea(outRow, c.start, c.length, obj->dither->bitsPerPixel);
+    return HVNAddDotCounter(obj->countDot, counts.count + 1, c.index) != 0 ? 1 : 0;
+  }
   const std::int32_t selector = c.heads - 1;
   const std::int32_t rate = HVNGetUseSmlRate(obj->dataShift, c.line, c.output, head);
   const std::int32_t nozzle = HVNGetUseNozzleNumber(obj->dataShift, c.line, c.output, head);
@@ -229,7 +242,9 @@ std::int32_t HVNBinarizeEveryColor(HVNBinarizeEveryColorObj* obj, const HVNInter
   if (lineCount != 1 && lineCount != 2) return 1;
   const std::int32_t colors = HVNGetHalftoneColorNum(obj->clr);
   const std::int32_t lutNum = HVNGetLutColorNum(obj->clr);
-  if (colors <= 0 || lutNum <= 0 || colors > HVN_BNRZ_MAX_COLORS || lutNum > HVN_BNRZ_MAX_COLORS) {
+  const std::int32_t outputNum = HVNGetOutputColorNum(obj->clr);
+  if (colors <= 0 || lutNum <= 0 || colors > HVN_BNRZ_MAX_COLORS || lutNum > HVN_BNRZ_MAX_COLORS ||
+      outputNum > HVN_BNRZ_MAX_COLORS) {
     return 1;
   }
   std::int32_t dots = 0;
@@ -242,7 +257,7 @@ std::int32_t HVNBinarizeEveryColor(HVNBinarizeEveryColorObj* obj, const HVNInter
       c.index = j;
       c.line = line;
       c.lineIndex = i;
-      if (PrepareColor(obj, inter, lutNum, c) != 0) return 1;
+      if (PrepareColor(obj, inter, outputNum, c) != 0) return 1;
       for (std::int32_t k = 0; k < c.heads; ++k) {
         BYTE* row = out[k * (lineCount * colors) + i * colors + j];
         if (BinarizeHead(obj, rand, row, c, k, lut, &dots) != 0) return 1;

@@ -374,3 +374,40 @@ INSTANTIATE_TEST_SUITE_P(Types, HalftonePaths,
                          });
 
 }  // namespace
+
+namespace {
+
+using namespace hvn_job;
+
+// A dither with a single area takes any number of switching positions:
+// every line, before or past them, dithers with that area's matrix.
+// Ink set 1, 1-bit ordered dither, black (K = 255, rate 16 x 255 = 4080)
+// on lines 0..15 of 64 pixels: each threshold 16 i of the 16 x 16 matrix is
+// met 4 times and only 4080 stays dotless, so K holds 4 x 255 = 1020 dots
+// and C, M, Y none, with three positions (1, 2, 3) as with none.
+class EngineSwitching : public EngineJob {};
+
+TEST_F(EngineSwitching, OneAreaDitherTakesMorePositionsThanAreas) {
+  AddColorSet(host, StandardIndex());
+  const int width = 64;
+  const _HVN_IMAGE_INFO image = RgbImage(width);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 1);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  const RgbLine black = Fill(width, 0, 0, 0);
+  const int none[2] = {0, 0};
+  const int three[4] = {3, 1, 2, 3};
+  for (const int* switching : {three, none}) {
+    SCOPED_TRACE(switching[0]);
+    ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0) << HVNGetErrorInfo(nullptr);
+    std::array<int, 4> ones{};
+    for (int pair = 0; pair < 8; ++pair) {
+      const auto dots = HalftonePair(instance, black, black, 4, width / 8, width, 2 * pair);
+      for (int i = 0; i < 8; ++i) ones[i % 4] += Ones(dots[i]);
+    }
+    EXPECT_EQ(ones, (std::array<int, 4>{0, 0, 0, 1020}));
+    ASSERT_EQ(A_QrhtHVN_EndPage(instance), 0);
+  }
+}
+
+}  // namespace
