@@ -24,7 +24,7 @@ namespace {
 
 struct Members {
   int n;
-  ColorCvtKernel fn[10];  // by kind, see kKinds; null where the kind does not exist
+  ColorCvtKernel fn[12];  // by kind, see kKinds; null where the kind does not exist
 };
 
 #define MEMBERS(N)                                                                            \
@@ -33,26 +33,32 @@ struct Members {
            HVNColorConvert3D##N##CReduceH, HVNColorConvert3D##N##CUserNormal,                 \
            HVNColorConvert3D##N##CWpNormal, HVNColorConvert3D##N##CWpExpandH2NxV2,            \
            HVNColorConvert3D##N##CPdNormal, HVNColorConvert3D##N##CPdExpandH2NxV2,            \
-           HVNColorConvert3D##N##CPdReduceH, HVNColorConvert3D##N##CUserPdNormal}},
+           HVNColorConvert3D##N##CPdReduceH, HVNColorConvert3D##N##CUserPdNormal,               \
+           HVNColorConvert3D##N##CWpNormal, HVNColorConvert3D##N##CWpExpandH2NxV2}},
 
 const Members kFamily[] = {
     Members{1,
             {HVNColorConvert3D1CNormal, HVNColorConvert3D1CExpandH2NxV2,
              HVNColorConvert3D1CReduceH, HVNColorConvert3D1CUserNormal,
              HVNColorConvert3D1CWpNormal, HVNColorConvert3D1CWpExpandH2NxV2, nullptr, nullptr,
-             nullptr, nullptr}},
+             nullptr, nullptr, HVNColorConvert3D1CWpNormal, HVNColorConvert3D1CWpExpandH2NxV2}},
     MEMBERS(4) MEMBERS(5) MEMBERS(6) MEMBERS(7) MEMBERS(8) MEMBERS(9) MEMBERS(10) MEMBERS(12)};
 
-enum KindFlags { kExpand = 1, kReduce = 2, kUser = 4, kWp = 8 };
+// kJobCells: the W-print cells transformed once beforehand, as a job does
+// when the reduction curves are off (the kind without it is the per-cell
+// transform of every lookup).
+enum KindFlags { kExpand = 1, kReduce = 2, kUser = 4, kWp = 8, kJobCells = 16 };
 struct Kind {
   const char* name;
   int flags;
 };
-const Kind kKinds[10] = {{"Normal", 0},           {"ExpandH2NxV2", kExpand},
+const Kind kKinds[12] = {{"Normal", 0},           {"ExpandH2NxV2", kExpand},
                          {"ReduceH", kReduce},     {"UserNormal", kUser},
                          {"WpNormal", kWp},        {"WpExpandH2NxV2", kExpand | kWp},
                          {"PdNormal", 0},          {"PdExpandH2NxV2", kExpand},
-                         {"PdReduceH", kReduce},   {"UserPdNormal", kUser}};
+                         {"PdReduceH", kReduce},   {"UserPdNormal", kUser},
+                         {"WpNormal+jobcells", kWp | kJobCells},
+                         {"WpExpandH2NxV2+jobcells", kExpand | kWp | kJobCells}};
 
 const char* const kContents[] = {"flat", "gradient", "photo", "noise"};
 
@@ -203,6 +209,12 @@ void RunKernel(benchmark::State& state, int member, int kind, int content) {
   wp.upperClamp = 0xC000000;
   wp.lowerClamp = 0x1000000;
   wp.reduceThreshold = -1;
+  std::vector<DWORD> jobCells;
+  if ((k.flags & kJobCells) != 0) {
+    jobCells.resize(HVNColorCvtWPrintCellWords(m.n));
+    HVNBuildColorCvtWPrintCells(&lut.rec, &wp, m.n, jobCells.data());
+    wp.preparedCells[0] = wp.preparedCells[1] = jobCells.data();
+  }
 
   HVNESCP2LutColorData* pair[2] = {&lut.rec, &lut.rec};
   const void* kindData = user ? static_cast<const void*>(lut.user.data())
@@ -240,7 +252,7 @@ int Register() {
         ->Arg(2048)
         ->Arg(8192)
         ->Arg(32768);
-    for (int ki = 0; ki < 10; ++ki) {
+    for (int ki = 0; ki < 12; ++ki) {
       if (kFamily[mi].fn[ki] == nullptr) continue;
       for (int ci = 0; ci < 4; ++ci) {
         const std::string name = "Color3D/" + std::to_string(n) + "C/" + kKinds[ki].name + "/" +

@@ -54,6 +54,64 @@ using Pixel = hvn_cc::KernelPixel<3>;
 
 inline int MaxChannel(const int (&c)[3]) { return std::max(c[0], std::max(c[1], c[2])); }
 
+// The W-print cell transform with the tables of one LUT class: decode the
+// cell, recompute the W ink, apply the reduction curves at level M when
+// `reduce` (flags bit 1 and M at most the threshold) and encode again.
+template <int N>
+void WpCellTransform(const HVNColorCvtWPrintParam& wp, const HVNESCP2LutColorData* lut,
+                     const DWORD* cell, bool reduce, int level, DWORD (&out)[N]) {
+  DWORD amount[N];
+  for (int k = 0; k < N; ++k) amount[k] = lut->decode[InkOfCell<N>(cell, k)];
+  const int wPos = wp.wPos;
+  const bool hasW = wPos >= 0 && wPos < N;
+  if ((wp.flags & 1u) != 0 && hasW) {
+    DWORD sum = 0;
+    for (int k = 0; k < N; ++k) {
+      if (k == wPos) continue;
+      sum += std::min(wp.limit[k], wp.coef[k] * amount[k]);
+    }
+    const DWORD t = sum < wp.base - wp.floor ? wp.base - sum : wp.floor;
+    const DWORD u = t * wp.gain;
+    DWORD w;
+    if (u > wp.upperClamp) {
+      w = wp.upperClamp;
+    } else if (u <= wp.lowerClamp) {
+      w = wp.lowerClamp;
+    } else {
+      w = u;
+    }
+    amount[wPos] = (w + 2048u) >> 12;
+  }
+  if (reduce) {
+    DWORD fInk = 0;
+    DWORD fW = 0;
+    if (wp.reduceThreshold != 0) {
+      const LONG t = wp.reduceThreshold;
+      const LONG j = (level * 255 + (t >> 1)) / t;
+      fInk = wp.curveInk[j];
+      fW = wp.curveW[j];
+    }
+    for (int k = 0; k < N; ++k) {
+      const DWORD f = k == wPos ? fW : fInk;
+      amount[k] = (amount[k] * f + 2048u) >> 12;
+    }
+  }
+  for (int k = 0; k < N; ++k) out[k] = HVNEncodeDoubleGamma(lut->encode, amount[k]);
+}
+
+// Every cell of a table through the transform without the reduction curves.
+template <int N>
+void BuildWPrintCells(const HVNESCP2LutColorData* lut, const HVNColorCvtWPrintParam& wp,
+                      DWORD* out) {
+  constexpr int kWords = hvn_cc::CellWords(N);
+  constexpr std::size_t kCells = std::size_t{64} * 64 * 64;
+  DWORD v[N];
+  for (std::size_t i = 0; i < kCells; ++i) {
+    WpCellTransform<N>(wp, lut, lut->cells + i * kWords, false, 0, v);
+    HVNRearrangeLut(out + i * kWords, v, N);
+  }
+}
+
 template <int N, unsigned V>
 class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   using Base = hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N>;
@@ -92,6 +150,10 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       wpFlags_ = wp_->flags;
       wpPos_ = wp_->wPos;
       wpMode_ = wp_->outputMode;
+      if (wpFlags_ != 0) {
+        prepared_[0] = wp_->preparedCells[0];
+        prepared_[1] = wp_->preparedCells[1];
+      }
     }
     if constexpr (kPd) {
       for (int c = 0; c < 2; ++c) {
@@ -123,7 +185,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       cell = CellOfLevels(p.cls, p.c, static_cast<LONG>(e));
     }
     if (kWp && wpFlags_ != 0) {
-      WpTransform(cell, p.cls, MaxChannel(p.c), out);
+      WpValues(cell, p.cls, MaxChannel(p.c), out);
     } else {
       for (int k = 0; k < N; ++k) out[k] = InkOfCell<N>(cell, k);
     }
@@ -139,13 +201,19 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     DWORD packedB[W];
     if (kWp && wpFlags_ != 0) {
       const int level = MaxChannel(m);
-      Values v;
-      WpTransform(cellA, cls, level, v);
-      HVNRearrangeLut(packedA, v, N);
-      WpTransform(cellB, cls, level, v);
-      HVNRearrangeLut(packedB, v, N);
-      cellA = packedA;
-      cellB = packedB;
+      if (prepared_[cls] != nullptr && !WpReduces(level)) {
+        cellA = prepared_[cls] + (cellA - cells_[cls]);
+        cellB = prepared_[cls] + (cellB - cells_[cls]);
+      } else {
+        const bool reduce = WpReduces(level);
+        Values v;
+        WpCellTransform<N>(*wp_, lut_[cls], cellA, reduce, level, v);
+        HVNRearrangeLut(packedA, v, N);
+        WpCellTransform<N>(*wp_, lut_[cls], cellB, reduce, level, v);
+        HVNRearrangeLut(packedB, v, N);
+        cellA = packedA;
+        cellB = packedB;
+      }
     }
     Lanes la;
     Lanes lb;
@@ -156,46 +224,22 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
 
   // ---- W-print ---------------------------------------------------------------
 
-  // Decode the cell, recompute the W ink, apply the reduction curves at level
-  // M and encode again, all with the tables of the given class.
-  void WpTransform(const DWORD* cell, int cls, int level, Values& out) const {
-    const HVNESCP2LutColorData* lut = lut_[cls];
-    DWORD amount[N];
-    for (int k = 0; k < N; ++k) amount[k] = lut->decode[InkOfCell<N>(cell, k)];
-    const bool hasW = wpPos_ >= 0 && wpPos_ < N;
-    if ((wpFlags_ & 1u) != 0 && hasW) {
-      DWORD sum = 0;
-      for (int k = 0; k < N; ++k) {
-        if (k == wpPos_) continue;
-        sum += std::min(wp_->limit[k], wp_->coef[k] * amount[k]);
-      }
-      const DWORD t = sum < wp_->base - wp_->floor ? wp_->base - sum : wp_->floor;
-      const DWORD u = t * wp_->gain;
-      DWORD w;
-      if (u > wp_->upperClamp) {
-        w = wp_->upperClamp;
-      } else if (u <= wp_->lowerClamp) {
-        w = wp_->lowerClamp;
-      } else {
-        w = u;
-      }
-      amount[wpPos_] = (w + 2048u) >> 12;
+  // Whether the reduction curves apply at level M.
+  bool WpReduces(int level) const {
+    return (wpFlags_ & 2u) != 0 && level <= wp_->reduceThreshold;
+  }
+
+  // The transformed values of a cell of the class's table at level M: read
+  // from the job's prepared table when the reduction curves leave the cell
+  // alone, else computed.
+  void WpValues(const DWORD* cell, int cls, int level, Values& out) const {
+    const bool reduce = WpReduces(level);
+    if (prepared_[cls] != nullptr && !reduce) {
+      const DWORD* p = prepared_[cls] + (cell - cells_[cls]);
+      for (int k = 0; k < N; ++k) out[k] = InkOfCell<N>(p, k);
+      return;
     }
-    if ((wpFlags_ & 2u) != 0 && level <= wp_->reduceThreshold) {
-      DWORD fInk = 0;
-      DWORD fW = 0;
-      if (wp_->reduceThreshold != 0) {
-        const LONG t = wp_->reduceThreshold;
-        const LONG j = (level * 255 + (t >> 1)) / t;
-        fInk = wp_->curveInk[j];
-        fW = wp_->curveW[j];
-      }
-      for (int k = 0; k < N; ++k) {
-        const DWORD f = k == wpPos_ ? fW : fInk;
-        amount[k] = (amount[k] * f + 2048u) >> 12;
-      }
-    }
-    for (int k = 0; k < N; ++k) out[k] = HVNEncodeDoubleGamma(lut->encode, amount[k]);
+    WpCellTransform<N>(*wp_, lut_[cls], cell, reduce, level, out);
   }
 
   // Whether ink k is written under the output mode, and with what value.
@@ -374,6 +418,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   const LONG* gp_;
   const DWORD* user_ = nullptr;
   const HVNColorCvtWPrintParam* wp_ = nullptr;
+  const DWORD* prepared_[2] = {nullptr, nullptr};
   DWORD wpFlags_ = 0;
   int wpPos_ = -1;
   int wpMode_ = 2;
@@ -388,6 +433,28 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
 }  // namespace
 
 INT HVNGetColorCvt3DLutGridNumCore() { return 64; }
+
+std::size_t HVNColorCvtWPrintCellWords(INT inks) {
+  if (inks < 1 || inks > 12) return 0;
+  return std::size_t{64} * 64 * 64 * static_cast<std::size_t>(hvn_cc::CellWords(inks));
+}
+
+bool HVNBuildColorCvtWPrintCells(const HVNESCP2LutColorData* lut,
+                                 const HVNColorCvtWPrintParam* param, INT inks, DWORD* out) {
+  if (lut == nullptr || lut->cells == nullptr || param == nullptr || out == nullptr) return false;
+  switch (inks) {
+#define HVN_CC3D_BUILD_WP(N) \
+  case N:                    \
+    BuildWPrintCells<N>(lut, *param, out); \
+    return true;
+    HVN_CC3D_BUILD_WP(1) HVN_CC3D_BUILD_WP(2) HVN_CC3D_BUILD_WP(3) HVN_CC3D_BUILD_WP(4)
+    HVN_CC3D_BUILD_WP(5) HVN_CC3D_BUILD_WP(6) HVN_CC3D_BUILD_WP(7) HVN_CC3D_BUILD_WP(8)
+    HVN_CC3D_BUILD_WP(9) HVN_CC3D_BUILD_WP(10) HVN_CC3D_BUILD_WP(11) HVN_CC3D_BUILD_WP(12)
+#undef HVN_CC3D_BUILD_WP
+    default:
+      return false;
+  }
+}
 
 extern "C" {
 

@@ -260,6 +260,7 @@ struct Case {
   const LutSet* luts = nullptr;
   const ref3d::UserTable* user = nullptr;
   const ref3d::WPrint* wprint = nullptr;
+  bool wpPrepared = false;  // W-print cells transformed per job beforehand
 
   std::string Describe() const {
     std::ostringstream o;
@@ -267,7 +268,7 @@ struct Case {
       << std::dec << " sample " << sampleType << " layout " << layout << " sameLine " << sameLine
       << " intentStep " << intentStep << " objIntent " << objIntent << " vexp " << objVexp
       << " range [" << start << "," << end << ") seed 0x" << std::hex << seed << std::dec
-      << " method " << reductionMethod;
+      << " method " << reductionMethod << " prepared " << wpPrepared;
     return o.str();
   }
 };
@@ -464,6 +465,7 @@ ColorCvtKernel FindKernel(Kind kind, int n) {
 struct Engine : refcvt::EngineHost {
   refcvt::EngineLut lut[2];
   std::vector<DWORD> user;
+  std::vector<DWORD> wpCells[2];
 };
 
 Result RunEngine(const Case& c, Engine& eng) {
@@ -509,6 +511,15 @@ Result RunEngine(const Case& c, Engine& eng) {
     wp.reduceLevel2[0] = m.threshold;
     wp.curveInk = m.curveInk.data();
     wp.curveW = m.curveW.data();
+    if (c.wpPrepared) {
+      for (int cls = 0; cls < 2; ++cls) {
+        eng.wpCells[cls].assign(HVNColorCvtWPrintCellWords(n), 0);
+        if (!HVNBuildColorCvtWPrintCells(&eng.lut[cls].rec, &wp, n, eng.wpCells[cls].data())) {
+          return Result{};
+        }
+        wp.preparedCells[cls] = eng.wpCells[cls].data();
+      }
+    }
     kindData = &wp;
   }
 
@@ -595,6 +606,8 @@ TEST_P(KernelDiff, EveryByteMatchesTheModel) {
             if (IsWp(kind)) {
               RandomWPrint(g, n, wp);
               c.wprint = &wp;
+              // Every third case with the per-job table of transformed cells.
+              c.wpPrepared = rep == 1;
             }
             const Result want = RunModel(c);
             const Result got = RunEngine(c, eng);
