@@ -22,6 +22,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/HVN8ColorConvert3DBlocks.h"
 #include "engine/HVN8Intermediate.h"
 
 namespace {
@@ -125,6 +126,23 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   static constexpr bool kPd = (V & kPattern) != 0;
   static_assert(!kPd || N >= 4, "the pattern-dither step works on LUT inks 0 and 2");
   static_assert(!(kWp && (kPd || kUserTable)), "W-print runs with neither user table nor pattern dither");
+
+  // Entry of the Normal kinds: the batched walk where it applies (repeat
+  // mode 1, no user table, no pattern dither), else the block walk.
+  static void NormalEntry(const Args& a) {
+    if constexpr (!kUserTable && !kPd) {
+      if (a.mode == 1) {
+        Kernel3D k(a);
+        if (a.sampleType == 2) {
+          k.template BatchedNormal<2>(a);
+        } else {
+          k.template BatchedNormal<1>(a);
+        }
+        return;
+      }
+    }
+    Base::Normal(a);
+  }
 
  private:
   using Values = DWORD[N];
@@ -326,6 +344,122 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
 
   void ReadCallState(HVNIntermediateData*) {}
 
+  // ---- batched walk ---------------------------------------------------------------
+
+  // The level planes and intent bytes of the next `pixels` input pixels of
+  // both lines (at most a batch); an odd last pixel is repeated as its
+  // block's right pixel, which makes that one-column block a two-column
+  // block of equal columns with the same result.
+  template <int S>
+  static void GatherBatch(const hvn_cc::InputCursor<6, 2>& cur, int pixels,
+                          hvn_cc3d::BatchLevels& lv, BYTE (&it)[2][hvn_cc3d::kBatchPixels]) {
+    for (int line = 0; line < 2; ++line) {
+      const BYTE* const* ch = cur.ch + 3 * line;
+      BYTE* r = lv.plane[3 * line];
+      BYTE* g = lv.plane[3 * line + 1];
+      BYTE* b = lv.plane[3 * line + 2];
+      if (S == 1 && cur.pixelBytes == 3 && ch[1] == ch[0] + 1 && ch[2] == ch[0] + 2) {
+        hvn_cc3d::SplitRgb8(ch[0], pixels, r, g, b);
+      } else if (S == 1 && cur.pixelBytes == 1) {
+        std::memcpy(r, ch[0], static_cast<std::size_t>(pixels));
+        std::memcpy(g, ch[1], static_cast<std::size_t>(pixels));
+        std::memcpy(b, ch[2], static_cast<std::size_t>(pixels));
+      } else {
+        for (int c = 0; c < 3; ++c) {
+          BYTE* out = lv.plane[3 * line + c];
+          const BYTE* src = ch[c];
+          for (int p = 0; p < pixels; ++p) {
+            out[p] = static_cast<BYTE>(hvn_cc::SampleLevel<S>(src + p * cur.pixelBytes));
+          }
+        }
+      }
+      if (cur.intentStep == 0) {
+        std::memset(it[line], *cur.in[line], static_cast<std::size_t>(pixels));
+      } else {
+        for (int p = 0; p < pixels; ++p) it[line][p] = cur.in[line][p * cur.intentStep];
+      }
+      if ((pixels & 1) != 0) {
+        for (int c = 0; c < 3; ++c) lv.plane[3 * line + c][pixels] = lv.plane[3 * line + c][pixels - 1];
+        it[line][pixels] = it[line][pixels - 1];
+      }
+    }
+  }
+
+  static Pixel PixelAt(const hvn_cc3d::BatchLevels& lv, const BYTE* it, int line, int p) {
+    Pixel px;
+    for (int c = 0; c < 3; ++c) px.c[c] = lv.plane[3 * line + c][p];
+    px.intent = it[p];
+    px.cls = (px.intent & 3u) == 1u ? 1 : 0;
+    return px;
+  }
+
+  // Normal at repeat mode 1 in batches: the detail distances and channel
+  // sums of a batch's blocks come from the vector stage, then the blocks are
+  // converted in order (lookups, running mean, stores), as the block walk
+  // does them.
+  template <int S>
+  void BatchedNormal(const Args& a) {
+    this->FetchLines(a.interm, true);
+    BYTE* const intent0 = this->intent_[0];
+    BYTE* const intent1 = this->intent_[1];
+    const bool writeIntent = intent0 != nullptr && intent1 != nullptr;
+    HVNSetWritingArea(a.interm, a.startX, a.endX);
+
+    hvn_cc::InputCursor<6, 2> cur(a, S);
+    KernelRandom rnd(a.seed);
+    hvn_cc3d::BatchLevels lv{};
+    hvn_cc3d::BatchTests t;
+    BYTE it[2][hvn_cc3d::kBatchPixels] = {};
+    for (int i = a.startX; i < a.endX;) {
+      const int pixels = std::min(hvn_cc3d::kBatchPixels, a.endX - i);
+      const int blocks = (pixels + 1) >> 1;
+      GatherBatch<S>(cur, pixels, lv, it);
+      hvn_cc3d::TestBlocks(lv, blocks, t);
+      for (int b = 0; b < blocks; ++b, i += 2) {
+        const int pa = 2 * b;
+        const DWORD e = rnd.Threshold((i & 2) == 0);
+        const DWORD in0a = it[0][pa], in0b = it[0][pa + 1];
+        const DWORD in1a = it[1][pa], in1b = it[1][pa + 1];
+        // Class 1 is intent value 1 in the low two bits: equal classes
+        // unless some pixel differs from 0a in that test.
+        const bool one0a = (in0a & 3u) == 1u;
+        const bool mixed = ((in0b & 3u) == 1u) != one0a || ((in1a & 3u) == 1u) != one0a ||
+                           ((in1b & 3u) == 1u) != one0a;
+        if (t.distance[b] > hvn_cc::kFlatLimit || mixed) {
+          Values v0a, v0b, v1a, v1b;
+          DetailValues(PixelAt(lv, it[0], 0, pa), e, v0a);
+          DetailValues(PixelAt(lv, it[0], 0, pa + 1), e, v0b);
+          DetailValues(PixelAt(lv, it[1], 1, pa), e, v1a);
+          DetailValues(PixelAt(lv, it[1], 1, pa + 1), e, v1b);
+          WriteDetail(i, v0a, v0b, v1a, v1b);
+          run_.Close();
+        } else {
+          const int cls = one0a ? 1 : 0;
+          const int c0a[3] = {lv.plane[0][pa], lv.plane[1][pa], lv.plane[2][pa]};
+          const bool cont = run_.Continues(c0a, kRunLimit, cls);
+          const DWORD q = rnd.MeanRound();
+          const int m[3] = {static_cast<int>((t.sum[0][b] + q) >> 2),
+                            static_cast<int>((t.sum[1][b] + q) >> 2),
+                            static_cast<int>((t.sum[2][b] + q) >> 2)};
+          Lanes g;
+          FlatLanes(cls, m, e, rnd.PairRound(), g);
+          run_.Carry(g, cont, rnd.RunRound());
+          Values v;
+          ToValues(g, v);
+          WriteFlat<true>(i, v);
+          run_.Record(c0a, cls);
+        }
+        if (writeIntent) {
+          StorePair(intent0 + i, in0a, in0b);
+          StorePair(intent1 + i, in1a, in1b);
+        }
+        rnd.Step();
+      }
+      cur.Advance(2 * blocks);
+    }
+    cur.Store(a);
+  }
+
   // Each pixel by itself: one cell at the threshold (or its user cell).
   void NormalDetail(int i, DWORD e, const KernelRandom&, const Pixel& p0a, const Pixel& p0b,
                     const Pixel& p1a, const Pixel& p1b, bool twoColumns) {
@@ -468,11 +602,11 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 
 // Named members. Each forwards its arguments to the walk of its kind.
 #define HVN_CC3D_WALK_ExpandH2NxV2 Expand
-#define HVN_CC3D_WALK_Normal Normal
+#define HVN_CC3D_WALK_Normal NormalEntry
 #define HVN_CC3D_WALK_ReduceH Reduce
 #define HVN_CC3D_WALK_UserNormal Normal
 #define HVN_CC3D_WALK_WpExpandH2NxV2 Expand
-#define HVN_CC3D_WALK_WpNormal Normal
+#define HVN_CC3D_WALK_WpNormal NormalEntry
 #define HVN_CC3D_WALK_PdExpandH2NxV2 Expand
 #define HVN_CC3D_WALK_PdNormal Normal
 #define HVN_CC3D_WALK_PdReduceH Reduce
@@ -503,6 +637,27 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 
 HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_DEFINE_ALL)
 HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_DEFINE_PD)
+
+// The Normal kinds over the block walk alone, whatever the mode.
+template <int N, unsigned V>
+void BlockWalkNormal(HVNESCP2LutColorData* const* lutPair, const void* kindData,
+                     HVNIntermediateData* interm, DWORD seed, INT pixelStep, INT sampleType,
+                     INT mode, const BYTE*** inputLines, const BYTE** intentLines, INT intentStep,
+                     INT startX, INT endX) {
+  Kernel3D<N, V>::Normal(Args{lutPair, kindData, interm, seed, pixelStep, sampleType, mode,
+                              inputLines, intentLines, intentStep, startX, endX});
+}
+
+#define HVN_CC3D_ROW_BLOCKWALK(N)                                                          \
+  {N, HVNColorConvert3D##N##CExpandH2NxV2, BlockWalkNormal<N, kPlain>,                     \
+   HVNColorConvert3D##N##CReduceH},
+#define HVN_CC3D_ROW_WPRINT_BLOCKWALK(N)                                                   \
+  {N, HVNColorConvert3D##N##CWpExpandH2NxV2, BlockWalkNormal<N, kWprint>,                  \
+   HVNColorConvertDummyWp},
+const ColorCvtFuncTableRow Color3DBlockWalkFuncTable[] = {
+    HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DWprintBlockWalkFuncTable[] = {
+    HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_WPRINT_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
 
 // Kernel tables.
 #define HVN_CC3D_ROW_PLAIN(N) \

@@ -1,0 +1,42 @@
+// Vector stages of the 3D kernels' batched walk. A batch is up to
+// kBatchBlocks 2 x 2 blocks of a line pair at repeat mode 1: the six
+// channels (R, G, B of line 0, then of line 1) are first laid out as planes
+// of 8-bit levels, two pixels per block, then every block's detail distance
+// and channel sums come out of one pass over whole vectors. Each function is
+// compiled for every instruction set Highway supports and picked at run time.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace hvn_cc3d {
+
+// Blocks per batch; a multiple of the widest vector's 16-bit lane count.
+inline constexpr int kBatchBlocks = 64;
+inline constexpr int kBatchPixels = 2 * kBatchBlocks;
+
+// Six level planes of one batch, pixel p of a plane at [p].
+struct BatchLevels {
+  alignas(64) std::uint8_t plane[6][kBatchPixels];
+};
+
+// Per block b of a batch (pixels 2b and 2b + 1 of each line, called a and b
+// below, line 0 then line 1):
+//   distance[b]  the largest of |0a - 1b|, |0b - 0a| and |0b - 1a| over the
+//                three channels (the block is detail when it exceeds 25)
+//   sum[c][b]    0a + 0b + 1a + 1b of channel c
+struct BatchTests {
+  alignas(64) std::uint16_t distance[kBatchBlocks];
+  alignas(64) std::uint16_t sum[3][kBatchBlocks];
+};
+
+// Fills the tests of blocks [0, blocks) (blocks <= kBatchBlocks). Lanes past
+// `blocks` are computed from whatever the planes hold there.
+void TestBlocks(const BatchLevels& in, int blocks, BatchTests& out);
+
+// Splits `pixels` interleaved 8-bit RGB pixels into three planes. Reads
+// exactly 3 x pixels bytes.
+void SplitRgb8(const std::uint8_t* rgb, int pixels, std::uint8_t* r, std::uint8_t* g,
+               std::uint8_t* b);
+
+}  // namespace hvn_cc3d
