@@ -213,8 +213,13 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   // levels m, averaged lane by lane.
   void FlatLanes(int cls, const int (&m)[3], DWORD e, DWORD pairRound, Lanes& g) const {
     const LONG t = static_cast<LONG>(e >> 1);
-    const DWORD* cellA = CellOfLevels(cls, m, t);
-    const DWORD* cellB = CellOfLevels(cls, m, t + 128);
+    FlatLanesOf(cls, m, CellOfLevels(cls, m, t), CellOfLevels(cls, m, t + 128), pairRound, g);
+  }
+
+  // The same from the two cells of the class's table (m only sets the
+  // W-print level).
+  void FlatLanesOf(int cls, const int (&m)[3], const DWORD* cellA, const DWORD* cellB,
+                   DWORD pairRound, Lanes& g) const {
     DWORD packedA[W];
     DWORD packedB[W];
     if (kWp && wpFlags_ != 0) {
@@ -385,6 +390,15 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     }
   }
 
+  template <int Bytes>
+  void CopyOut(const BYTE (&out)[N][2][hvn_cc3d::kBatchPixels], int at, int bytes) const {
+    const std::size_t size = Bytes != 0 ? Bytes : static_cast<std::size_t>(bytes);
+    for (int k = 0; k < N; ++k) {
+      std::memcpy(this->ink_[k][0] + at, out[k][0], size);
+      std::memcpy(this->ink_[k][1] + at, out[k][1], size);
+    }
+  }
+
   static Pixel PixelAt(const hvn_cc3d::BatchLevels& lv, const BYTE* it, int line, int p) {
     Pixel px;
     for (int c = 0; c < 3; ++c) px.c[c] = lv.plane[3 * line + c][p];
@@ -403,21 +417,31 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     BYTE* const intent0 = this->intent_[0];
     BYTE* const intent1 = this->intent_[1];
     const bool writeIntent = intent0 != nullptr && intent1 != nullptr;
+    // W-print output modes other than 0, 1 and 2 write no ink.
+    const bool writeInks = !kWp || (wpMode_ >= 0 && wpMode_ <= 2);
     HVNSetWritingArea(a.interm, a.startX, a.endX);
 
     hvn_cc::InputCursor<6, 2> cur(a, S);
-    KernelRandom rnd(a.seed);
+    DWORD x = a.seed;
+    DWORD xBefore = a.seed;
+    DWORD remembered = (a.seed >> 24) & 0xFEu;
     hvn_cc3d::BatchLevels lv{};
     hvn_cc3d::BatchTests t;
     BYTE it[2][hvn_cc3d::kBatchPixels] = {};
+    // The batch's ink values, ink by ink and line by line, copied out whole.
+    alignas(64) BYTE out[N][2][hvn_cc3d::kBatchPixels];
     for (int i = a.startX; i < a.endX;) {
+      const int iBatch = i;
       const int pixels = std::min(hvn_cc3d::kBatchPixels, a.endX - i);
       const int blocks = (pixels + 1) >> 1;
       GatherBatch<S>(cur, pixels, lv, it);
-      hvn_cc3d::TestBlocks(lv, blocks, t);
+      const bool firstFresh = (i & 2) == 0;
+      hvn_cc3d::TestBlocks(lv, blocks, gp_, xBefore, x, firstFresh, t);
+      if (!firstFresh) t.e[0] = remembered ^ 0x80u;
       for (int b = 0; b < blocks; ++b, i += 2) {
         const int pa = 2 * b;
-        const DWORD e = rnd.Threshold((i & 2) == 0);
+        const DWORD xb = t.x[1 + b];
+        const DWORD e = t.e[b];
         const DWORD in0a = it[0][pa], in0b = it[0][pa + 1];
         const DWORD in1a = it[1][pa], in1b = it[1][pa + 1];
         // Class 1 is intent value 1 in the low two bits: equal classes
@@ -431,30 +455,61 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
           DetailValues(PixelAt(lv, it[0], 0, pa + 1), e, v0b);
           DetailValues(PixelAt(lv, it[1], 1, pa), e, v1a);
           DetailValues(PixelAt(lv, it[1], 1, pa + 1), e, v1b);
-          WriteDetail(i, v0a, v0b, v1a, v1b);
+          for (int k = 0; k < N; ++k) {
+            DWORD a0 = v0a[k], b0 = v0b[k], a1 = v1a[k], b1 = v1b[k];
+            if constexpr (kWp) {
+              WpOutput(k, a0);
+              WpOutput(k, b0);
+              WpOutput(k, a1);
+              WpOutput(k, b1);
+            }
+            StorePair(&out[k][0][pa], a0, b0);
+            StorePair(&out[k][1][pa], a1, b1);
+          }
           run_.Close();
         } else {
           const int cls = one0a ? 1 : 0;
           const int c0a[3] = {lv.plane[0][pa], lv.plane[1][pa], lv.plane[2][pa]};
           const bool cont = run_.Continues(c0a, kRunLimit, cls);
-          const DWORD q = rnd.MeanRound();
-          const int m[3] = {static_cast<int>((t.sum[0][b] + q) >> 2),
-                            static_cast<int>((t.sum[1][b] + q) >> 2),
-                            static_cast<int>((t.sum[2][b] + q) >> 2)};
+          int m[3] = {0, 0, 0};
+          if constexpr (kWp) {
+            const DWORD q = (xb >> 23) & 3u;
+            for (int c = 0; c < 3; ++c) m[c] = static_cast<int>((t.sum[c][b] + q) >> 2);
+          }
           Lanes g;
-          FlatLanes(cls, m, e, rnd.PairRound(), g);
-          run_.Carry(g, cont, rnd.RunRound());
-          Values v;
-          ToValues(g, v);
-          WriteFlat<true>(i, v);
+          FlatLanesOf(cls, m, cells_[cls] + static_cast<std::size_t>(t.cellA[b]) * W,
+                      cells_[cls] + static_cast<std::size_t>(t.cellB[b]) * W,
+                      ((xb >> 22) & 1u) * hvn_cc::kLaneOne, g);
+          run_.Carry(g, cont, ((xb >> 20) & 1u) * hvn_cc::kLaneOne);
+          for (int k = 0; k < N; ++k) {
+            DWORD value = InkOfLanes(g, k);
+            if constexpr (kWp) WpOutput(k, value);
+            StorePair(&out[k][0][pa], value, value);
+            StorePair(&out[k][1][pa], value, value);
+          }
           run_.Record(c0a, cls);
         }
         if (writeIntent) {
           StorePair(intent0 + i, in0a, in0b);
           StorePair(intent1 + i, in1a, in1b);
         }
-        rnd.Step();
       }
+      if (writeInks) {
+        // A whole batch copies a constant size (vector moves, no string
+        // instructions).
+        if (blocks == hvn_cc3d::kBatchBlocks) {
+          CopyOut<hvn_cc3d::kBatchPixels>(out, iBatch, hvn_cc3d::kBatchPixels);
+        } else {
+          CopyOut<0>(out, iBatch, 2 * blocks);
+        }
+      }
+      // The state after the batch: the last block's x stepped once, the
+      // draw its threshold remembers.
+      const DWORD last = t.x[blocks];
+      xBefore = last;
+      x = last * hvn_cc3d::kRandomMul + hvn_cc3d::kRandomAdd;
+      const bool lastFresh = ((i - 2) & 2) == 0;
+      remembered = lastFresh ? t.e[blocks - 1] : t.e[blocks - 1] ^ 0x80u;
       cur.Advance(2 * blocks);
     }
     cur.Store(a);

@@ -18,7 +18,80 @@ namespace hn = hwy::HWY_NAMESPACE;
 // pixel in the low byte, the other in the high byte. Which is which depends
 // on the byte order, but swapping a and b maps the three distances onto
 // each other and leaves the sums alone, so the result does not.
-void TestBlocksImpl(const BatchLevels& in, int blocks, BatchTests& out) {
+// Random states, thresholds and flat cell indexes of the batch, 32-bit lanes
+// one block each; the states step L blocks at a time (x * A^L + C_L).
+void FlatIndexes(int blocks, const std::int32_t* gridPos, std::uint32_t xBefore,
+                 std::uint32_t x0, bool firstFresh, BatchTests& out) {
+  out.x[0] = xBefore;
+#if HWY_TARGET == HWY_SCALAR
+  std::uint32_t x = x0;
+  for (int b = 0; b < blocks; ++b) {
+    out.x[1 + b] = x;
+    const bool fresh = ((b & 1) == 0) == firstFresh;
+    const std::uint32_t e =
+        fresh ? (x >> 24) & 0xFEu : ((out.x[b] >> 24) & 0xFEu) ^ 0x80u;
+    out.e[b] = e;
+    const std::uint32_t q = (x >> 23) & 3u;
+    std::uint32_t ia = 0, ib = 0;
+    for (int c = 0; c < 3; ++c) {
+      const std::int32_t g = gridPos[(out.sum[c][b] + q) >> 2] + static_cast<std::int32_t>(e >> 1);
+      ia = (ia << 6) | static_cast<std::uint32_t>(g >> 8);
+      ib = (ib << 6) | static_cast<std::uint32_t>((g + 128) >> 8);
+    }
+    out.cellA[b] = ia;
+    out.cellB[b] = ib;
+    x = x * kRandomMul + kRandomAdd;
+  }
+#else
+  const hn::ScalableTag<std::uint32_t> du;
+  const hn::RebindToSigned<decltype(du)> di;
+  const hn::Rebind<std::uint16_t, decltype(du)> dh;
+  const std::size_t lanes = hn::Lanes(du);
+  // First vector of states by single steps, and the jump of L steps.
+  std::uint32_t mulL = 1, addL = 0;
+  {
+    std::uint32_t x = x0;
+    for (std::size_t l = 0; l < lanes; ++l) {
+      out.x[1 + l] = x;
+      x = x * kRandomMul + kRandomAdd;
+      mulL *= kRandomMul;
+      addL = addL * kRandomMul + kRandomAdd;
+    }
+  }
+  auto xs = hn::LoadU(du, &out.x[1]);
+  const auto vMul = hn::Set(du, mulL);
+  const auto vAdd = hn::Set(du, addL);
+  const auto one = hn::Set(du, 1u);
+  const auto freshParity = hn::Set(du, firstFresh ? 0u : 1u);
+  const auto drawMask = hn::Set(du, 0xFEu);
+  const auto flip = hn::Set(du, 0x80u);
+  const auto half = hn::Set(di, 128);
+  for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); b += lanes) {
+    hn::StoreU(xs, du, &out.x[1 + b]);
+    const auto before = hn::LoadU(du, &out.x[b]);
+    const auto fresh = hn::Eq(hn::And(hn::Iota(du, static_cast<std::uint32_t>(b)), one), freshParity);
+    const auto e = hn::IfThenElse(fresh, hn::And(hn::ShiftRight<24>(xs), drawMask),
+                                  hn::Xor(hn::And(hn::ShiftRight<24>(before), drawMask), flip));
+    hn::Store(e, du, &out.e[b]);
+    const auto q = hn::And(hn::ShiftRight<23>(xs), hn::Set(du, 3u));
+    const auto e2 = hn::BitCast(di, hn::ShiftRight<1>(e));
+    auto ia = hn::Zero(di);
+    auto ib = hn::Zero(di);
+    for (int c = 0; c < 3; ++c) {
+      const auto sum = hn::PromoteTo(du, hn::Load(dh, &out.sum[c][b]));
+      const auto m = hn::BitCast(di, hn::ShiftRight<2>(hn::Add(sum, q)));
+      const auto g = hn::Add(hn::GatherIndex(di, gridPos, m), e2);
+      ia = hn::Or(hn::ShiftLeft<6>(ia), hn::ShiftRight<8>(g));
+      ib = hn::Or(hn::ShiftLeft<6>(ib), hn::ShiftRight<8>(hn::Add(g, half)));
+    }
+    hn::Store(hn::BitCast(du, ia), du, &out.cellA[b]);
+    hn::Store(hn::BitCast(du, ib), du, &out.cellB[b]);
+    xs = hn::Add(hn::Mul(xs, vMul), vAdd);
+  }
+#endif
+}
+
+void TestDistances(const BatchLevels& in, int blocks, BatchTests& out) {
 #if HWY_TARGET == HWY_SCALAR
   // One-lane vectors cannot pair bytes into 16-bit lanes: block by block.
   for (int b = 0; b < blocks; ++b) {
@@ -59,6 +132,12 @@ void TestBlocksImpl(const BatchLevels& in, int blocks, BatchTests& out) {
 #endif
 }
 
+void TestBlocksImpl(const BatchLevels& in, int blocks, const std::int32_t* gridPos,
+                    std::uint32_t xBefore, std::uint32_t x0, bool firstFresh, BatchTests& out) {
+  TestDistances(in, blocks, out);
+  FlatIndexes(blocks, gridPos, xBefore, x0, firstFresh, out);
+}
+
 void SplitRgb8Impl(const std::uint8_t* rgb, int pixels, std::uint8_t* r, std::uint8_t* g,
                    std::uint8_t* b) {
   const hn::ScalableTag<std::uint8_t> d8;
@@ -89,8 +168,9 @@ namespace hvn_cc3d {
 HWY_EXPORT(TestBlocksImpl);
 HWY_EXPORT(SplitRgb8Impl);
 
-void TestBlocks(const BatchLevels& in, int blocks, BatchTests& out) {
-  HWY_DYNAMIC_DISPATCH(TestBlocksImpl)(in, blocks, out);
+void TestBlocks(const BatchLevels& in, int blocks, const std::int32_t* gridPos,
+                std::uint32_t xBefore, std::uint32_t x0, bool firstFresh, BatchTests& out) {
+  HWY_DYNAMIC_DISPATCH(TestBlocksImpl)(in, blocks, gridPos, xBefore, x0, firstFresh, out);
 }
 
 void SplitRgb8(const std::uint8_t* rgb, int pixels, std::uint8_t* r, std::uint8_t* g,

@@ -25,14 +25,35 @@ struct BatchLevels {
 //   distance[b]  the largest of |0a - 1b|, |0b - 0a| and |0b - 1a| over the
 //                three channels (the block is detail when it exceeds 25)
 //   sum[c][b]    0a + 0b + 1a + 1b of channel c
+//   x[1 + b]     the random state x of the block (x[0]: of the block before)
+//   e[b]         the rounding threshold: (x >> 24) & 0xFE of the block when
+//                it draws afresh, else of the block before XOR 0x80
+//   cellA[b], cellB[b]
+//                cell indexes of the flat lookup: channel means
+//                m = (sum + ((x >> 23) & 3)) >> 2, grid coordinates
+//                (gridPos[m] + (e >> 1)) >> 8 and (gridPos[m] + (e >> 1) +
+//                128) >> 8, index (r << 12) | (g << 6) | b
 struct BatchTests {
   alignas(64) std::uint16_t distance[kBatchBlocks];
   alignas(64) std::uint16_t sum[3][kBatchBlocks];
+  alignas(64) std::uint32_t x[kBatchBlocks + 1];
+  alignas(64) std::uint32_t e[kBatchBlocks];
+  alignas(64) std::uint32_t cellA[kBatchBlocks];
+  alignas(64) std::uint32_t cellB[kBatchBlocks];
 };
 
 // Fills the tests of blocks [0, blocks) (blocks <= kBatchBlocks). Lanes past
-// `blocks` are computed from whatever the planes hold there.
-void TestBlocks(const BatchLevels& in, int blocks, BatchTests& out);
+// `blocks` are computed from whatever the planes hold there. xBefore is the
+// random state of the block before the batch, x0 that of block 0; block b
+// draws afresh when b is even and firstFresh, or odd and not firstFresh (e[0]
+// of a block 0 that does not draw takes xBefore's draw: the caller corrects
+// it where the remembered draw differs). gridPos: 256 grid positions, 8.8.
+void TestBlocks(const BatchLevels& in, int blocks, const std::int32_t* gridPos,
+                std::uint32_t xBefore, std::uint32_t x0, bool firstFresh, BatchTests& out);
+
+// The kernels' random step x * 69069 + 62003.
+inline constexpr std::uint32_t kRandomMul = 69069u;
+inline constexpr std::uint32_t kRandomAdd = 62003u;
 
 // Splits `pixels` interleaved 8-bit RGB pixels into three planes. Reads
 // exactly 3 x pixels bytes.
