@@ -220,29 +220,67 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   // W-print level).
   void FlatLanesOf(int cls, const int (&m)[3], const DWORD* cellA, const DWORD* cellB,
                    DWORD pairRound, Lanes& g) const {
-    DWORD packedA[W];
-    DWORD packedB[W];
-    if (kWp && wpFlags_ != 0) {
-      const int level = MaxChannel(m);
-      if (prepared_[cls] != nullptr && !WpReduces(level)) {
-        cellA = prepared_[cls] + (cellA - cells_[cls]);
-        cellB = prepared_[cls] + (cellB - cells_[cls]);
-      } else {
-        const bool reduce = WpReduces(level);
-        Values v;
-        WpCellTransform<N>(*wp_, lut_[cls], cellA, reduce, level, v);
-        HVNRearrangeLut(packedA, v, N);
-        WpCellTransform<N>(*wp_, lut_[cls], cellB, reduce, level, v);
-        HVNRearrangeLut(packedB, v, N);
-        cellA = packedA;
-        cellB = packedB;
-      }
-    }
+    DWORD scratchA[W];
+    DWORD scratchB[W];
+    FlatCells(cls, m, cellA, cellB, scratchA, scratchB);
     Lanes la;
     Lanes lb;
     CellToLanes(cellA, la);
     CellToLanes(cellB, lb);
     for (int u = 0; u < G; ++u) g[u] = LaneMean(la[u], lb[u], pairRound);
+  }
+
+  // The two cells of a flat block as its lane mean reads them: the table's
+  // own, or under W-print the transformed ones (the job's table where the
+  // reduction curves leave them alone, else computed into the scratch).
+  void FlatCells(int cls, const int (&m)[3], const DWORD*& cellA, const DWORD*& cellB,
+                 DWORD (&scratchA)[W], DWORD (&scratchB)[W]) const {
+    if (!kWp || wpFlags_ == 0) return;
+    const int level = MaxChannel(m);
+    const bool reduce = WpReduces(level);
+    if (prepared_[cls] != nullptr && !reduce) {
+      cellA = prepared_[cls] + (cellA - cells_[cls]);
+      cellB = prepared_[cls] + (cellB - cells_[cls]);
+      return;
+    }
+    Values v;
+    WpCellTransform<N>(*wp_, lut_[cls], cellA, reduce, level, v);
+    HVNRearrangeLut(scratchA, v, N);
+    WpCellTransform<N>(*wp_, lut_[cls], cellB, reduce, level, v);
+    HVNRearrangeLut(scratchB, v, N);
+    cellA = scratchA;
+    cellB = scratchB;
+  }
+
+  // ---- 64-bit lanes of the batched walk ----------------------------------------
+  //
+  // Two cell words side by side in one 64-bit word: lanes (16 bits each) of
+  // the low word pick inks 8j, 8j + 1, 8j + 4, 8j + 5 of word pair j, the
+  // high word (shifted down by 8) inks 8j + 2, 8j + 3, 8j + 6, 8j + 7. Each
+  // lane holds at most 511 before the halving, so four lanes average in one
+  // addition exactly as the 32-bit lane groups do two.
+  static constexpr int kPairs = (W + 1) / 2;
+  static constexpr std::uint64_t kMask64 = 0x00FF00FF00FF00FFull;
+  static constexpr std::uint64_t kOne64 = 0x0001000100010001ull;
+  using Lanes64 = std::uint64_t[2 * kPairs];
+
+  static void CellLanes64(const DWORD* cell, Lanes64& l) {
+    for (int j = 0; j < kPairs; ++j) {
+      std::uint64_t c = cell[2 * j];
+      if (2 * j + 1 < W) c |= static_cast<std::uint64_t>(cell[2 * j + 1]) << 32;
+      l[2 * j] = c & kMask64;
+      l[2 * j + 1] = (c >> 8) & kMask64;
+    }
+  }
+
+  // Ink of lane `lane` (0..3) of 64-bit lane word `word`.
+  static constexpr int InkOfLane64(int word, int lane) {
+    return 8 * (word >> 1) + 2 * (word & 1) + (lane & 1) + 4 * (lane >> 1);
+  }
+
+  // Whether a W-print output mode keeps ink k's values (modes 0..2).
+  bool WpKeeps(int k) const {
+    return wpMode_ == 2 || (wpMode_ == 0 ? k == wpPos_ : k != wpPos_);
   }
 
   // ---- W-print ---------------------------------------------------------------
@@ -428,8 +466,14 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     hvn_cc3d::BatchLevels lv{};
     hvn_cc3d::BatchTests t;
     BYTE it[2][hvn_cc3d::kBatchPixels] = {};
+    // Running mean: open after a flat block, P0's levels and class, lanes.
+    bool runOpen = false;
+    int runPrev[3] = {-9, -9, -9};
+    int runClass = -1;
+    Lanes64 runLanes = {};
     // The batch's ink values, ink by ink and line by line, copied out whole.
-    alignas(64) BYTE out[N][2][hvn_cc3d::kBatchPixels];
+    alignas(64) BYTE out[N][2][hvn_cc3d::kBatchPixels] = {};
+    alignas(64) BYTE detailBytes[hvn_cc3d::kBatchPixels] = {};
     for (int i = a.startX; i < a.endX;) {
       const int iBatch = i;
       const int pixels = std::min(hvn_cc3d::kBatchPixels, a.endX - i);
@@ -466,35 +510,63 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
             StorePair(&out[k][0][pa], a0, b0);
             StorePair(&out[k][1][pa], a1, b1);
           }
-          run_.Close();
+          StorePair(&detailBytes[pa], 0xFFu, 0xFFu);
+          runOpen = false;
+          runClass = -1;
         } else {
           const int cls = one0a ? 1 : 0;
           const int c0a[3] = {lv.plane[0][pa], lv.plane[1][pa], lv.plane[2][pa]};
-          const bool cont = run_.Continues(c0a, kRunLimit, cls);
+          const bool cont = runOpen && cls == runClass &&
+                            !hvn_cc::Differs(c0a[0], runPrev[0], kRunLimit[0]) &&
+                            !hvn_cc::Differs(c0a[1], runPrev[1], kRunLimit[1]) &&
+                            !hvn_cc::Differs(c0a[2], runPrev[2], kRunLimit[2]);
           int m[3] = {0, 0, 0};
           if constexpr (kWp) {
             const DWORD q = (xb >> 23) & 3u;
             for (int c = 0; c < 3; ++c) m[c] = static_cast<int>((t.sum[c][b] + q) >> 2);
           }
-          Lanes g;
-          FlatLanesOf(cls, m, cells_[cls] + static_cast<std::size_t>(t.cellA[b]) * W,
-                      cells_[cls] + static_cast<std::size_t>(t.cellB[b]) * W,
-                      ((xb >> 22) & 1u) * hvn_cc::kLaneOne, g);
-          run_.Carry(g, cont, ((xb >> 20) & 1u) * hvn_cc::kLaneOne);
-          for (int k = 0; k < N; ++k) {
-            DWORD value = InkOfLanes(g, k);
-            if constexpr (kWp) WpOutput(k, value);
-            StorePair(&out[k][0][pa], value, value);
-            StorePair(&out[k][1][pa], value, value);
+          const DWORD* cellA = cells_[cls] + static_cast<std::size_t>(t.cellA[b]) * W;
+          const DWORD* cellB = cells_[cls] + static_cast<std::size_t>(t.cellB[b]) * W;
+          DWORD scratchA[W];
+          DWORD scratchB[W];
+          FlatCells(cls, m, cellA, cellB, scratchA, scratchB);
+          Lanes64 la;
+          Lanes64 lb;
+          CellLanes64(cellA, la);
+          CellLanes64(cellB, lb);
+          const std::uint64_t pairRound = ((xb >> 22) & 1u) * kOne64;
+          const std::uint64_t runRound = ((xb >> 20) & 1u) * kOne64;
+          for (int w = 0; w < 2 * kPairs; ++w) {
+            std::uint64_t v = ((la[w] + lb[w] + pairRound) >> 1) & kMask64;
+            if (cont) v = ((runLanes[w] + v + runRound) >> 1) & kMask64;
+            runLanes[w] = v;
+            // Each lane's value in both bytes: the pair for columns i, i + 1.
+            const std::uint64_t twice = v | (v << 8);
+            for (int lane = 0; lane < 4; ++lane) {
+              const int k = InkOfLane64(w, lane);
+              if (k >= N) continue;
+              std::uint16_t pair = static_cast<std::uint16_t>(twice >> (16 * lane));
+              if constexpr (kWp) {
+                if (!WpKeeps(k)) pair = 0;
+              }
+              // Line 1 takes line 0's values when the batch is merged.
+              std::memcpy(&out[k][0][pa], &pair, 2);
+            }
           }
-          run_.Record(c0a, cls);
-        }
-        if (writeIntent) {
-          StorePair(intent0 + i, in0a, in0b);
-          StorePair(intent1 + i, in1a, in1b);
+          StorePair(&detailBytes[pa], 0u, 0u);
+          runOpen = true;
+          runClass = cls;
+          for (int c = 0; c < 3; ++c) runPrev[c] = c0a[c];
         }
       }
+      // Each block writes its pixels' intent bytes in input order (the odd
+      // last pixel twice, as gathered).
+      if (writeIntent) {
+        std::memcpy(intent0 + iBatch, it[0], static_cast<std::size_t>(2 * blocks));
+        std::memcpy(intent1 + iBatch, it[1], static_cast<std::size_t>(2 * blocks));
+      }
       if (writeInks) {
+        hvn_cc3d::MergeLine1(&out[0][0][0], N, detailBytes, 2 * blocks);
         // A whole batch copies a constant size (vector moves, no string
         // instructions).
         if (blocks == hvn_cc3d::kBatchBlocks) {

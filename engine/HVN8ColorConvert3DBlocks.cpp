@@ -138,6 +138,20 @@ void TestBlocksImpl(const BatchLevels& in, int blocks, const std::int32_t* gridP
   FlatIndexes(blocks, gridPos, xBefore, x0, firstFresh, out);
 }
 
+void MergeLine1Impl(std::uint8_t* lines, int inks, const std::uint8_t* detail, int bytes) {
+  const hn::ScalableTag<std::uint8_t> d8;
+  const std::size_t lanes = hn::Lanes(d8);
+  for (int k = 0; k < inks; ++k) {
+    const std::uint8_t* line0 = lines + static_cast<std::size_t>(2 * k) * kBatchPixels;
+    std::uint8_t* line1 = lines + static_cast<std::size_t>(2 * k + 1) * kBatchPixels;
+    for (std::size_t p = 0; p < static_cast<std::size_t>(bytes); p += lanes) {
+      const auto isDetail = hn::Ne(hn::Load(d8, detail + p), hn::Zero(d8));
+      hn::Store(hn::IfThenElse(isDetail, hn::Load(d8, line1 + p), hn::Load(d8, line0 + p)), d8,
+                line1 + p);
+    }
+  }
+}
+
 void SplitRgb8Impl(const std::uint8_t* rgb, int pixels, std::uint8_t* r, std::uint8_t* g,
                    std::uint8_t* b) {
   const hn::ScalableTag<std::uint8_t> d8;
@@ -167,6 +181,11 @@ namespace hvn_cc3d {
 
 HWY_EXPORT(TestBlocksImpl);
 HWY_EXPORT(SplitRgb8Impl);
+HWY_EXPORT(MergeLine1Impl);
+
+void MergeLine1(std::uint8_t* lines, int inks, const std::uint8_t* detail, int bytes) {
+  HWY_DYNAMIC_DISPATCH(MergeLine1Impl)(lines, inks, detail, bytes);
+}
 
 void TestBlocks(const BatchLevels& in, int blocks, const std::int32_t* gridPos,
                 std::uint32_t xBefore, std::uint32_t x0, bool firstFresh, BatchTests& out) {

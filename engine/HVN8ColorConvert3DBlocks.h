@@ -55,6 +55,13 @@ void TestBlocks(const BatchLevels& in, int blocks, const std::int32_t* gridPos,
 inline constexpr std::uint32_t kRandomMul = 69069u;
 inline constexpr std::uint32_t kRandomAdd = 62003u;
 
+// Line 1 of a batch's ink values: a flat block writes its values to line 0
+// only, a detail block to both lines and 0xFF to its two bytes of `detail`
+// (0 elsewhere). For each of `inks` planes (line 0 at lines + 2k x
+// kBatchPixels, line 1 right after it) line 1 becomes line 0 where detail is
+// 0 over the first `bytes` bytes (rounded up to whole vectors).
+void MergeLine1(std::uint8_t* lines, int inks, const std::uint8_t* detail, int bytes);
+
 // Splits `pixels` interleaved 8-bit RGB pixels into three planes. Reads
 // exactly 3 x pixels bytes.
 void SplitRgb8(const std::uint8_t* rgb, int pixels, std::uint8_t* r, std::uint8_t* g,
