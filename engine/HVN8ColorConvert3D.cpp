@@ -395,7 +395,8 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   // block of equal columns with the same result.
   template <int S>
   static void GatherBatch(const hvn_cc::InputCursor<6, 2>& cur, int pixels,
-                          hvn_cc3d::BatchLevels& lv, BYTE (&it)[2][hvn_cc3d::kBatchPixels]) {
+                          hvn_cc3d::BatchLevels& lv) {
+    auto& it = lv.intent;
     for (int line = 0; line < 2; ++line) {
       const BYTE* const* ch = cur.ch + 3 * line;
       BYTE* r = lv.plane[3 * line];
@@ -465,7 +466,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     DWORD remembered = (a.seed >> 24) & 0xFEu;
     hvn_cc3d::BatchLevels lv{};
     hvn_cc3d::BatchTests t;
-    BYTE it[2][hvn_cc3d::kBatchPixels] = {};
+    const auto& it = lv.intent;
     // Running mean: open after a flat block, P0's levels and class, lanes.
     bool runOpen = false;
     int runPrev[3] = {-9, -9, -9};
@@ -478,7 +479,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       const int iBatch = i;
       const int pixels = std::min(hvn_cc3d::kBatchPixels, a.endX - i);
       const int blocks = (pixels + 1) >> 1;
-      GatherBatch<S>(cur, pixels, lv, it);
+      GatherBatch<S>(cur, pixels, lv);
       const bool firstFresh = (i & 2) == 0;
       hvn_cc3d::TestBlocks(lv, blocks, gp_, xBefore, x, firstFresh, t);
       if (!firstFresh) t.e[0] = remembered ^ 0x80u;
@@ -486,14 +487,8 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
         const int pa = 2 * b;
         const DWORD xb = t.x[1 + b];
         const DWORD e = t.e[b];
-        const DWORD in0a = it[0][pa], in0b = it[0][pa + 1];
-        const DWORD in1a = it[1][pa], in1b = it[1][pa + 1];
-        // Class 1 is intent value 1 in the low two bits: equal classes
-        // unless some pixel differs from 0a in that test.
-        const bool one0a = (in0a & 3u) == 1u;
-        const bool mixed = ((in0b & 3u) == 1u) != one0a || ((in1a & 3u) == 1u) != one0a ||
-                           ((in1b & 3u) == 1u) != one0a;
-        if (t.distance[b] > hvn_cc::kFlatLimit || mixed) {
+        const unsigned flags = t.flags[b];
+        if ((flags & hvn_cc3d::kDetail) != 0) {
           Values v0a, v0b, v1a, v1b;
           DetailValues(PixelAt(lv, it[0], 0, pa), e, v0a);
           DetailValues(PixelAt(lv, it[0], 0, pa + 1), e, v0b);
@@ -514,12 +509,21 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
           runOpen = false;
           runClass = -1;
         } else {
-          const int cls = one0a ? 1 : 0;
-          const int c0a[3] = {lv.plane[0][pa], lv.plane[1][pa], lv.plane[2][pa]};
-          const bool cont = runOpen && cls == runClass &&
-                            !hvn_cc::Differs(c0a[0], runPrev[0], kRunLimit[0]) &&
-                            !hvn_cc::Differs(c0a[1], runPrev[1], kRunLimit[1]) &&
-                            !hvn_cc::Differs(c0a[2], runPrev[2], kRunLimit[2]);
+          const int cls = (flags & hvn_cc3d::kClass1) != 0 ? 1 : 0;
+          // The run continues from the block before when that was flat (the
+          // only way it is open), near it and of its class; the vector stage
+          // tested that except for a batch's first block.
+          bool cont = runOpen;
+          if (cont) {
+            if (b != 0) {
+              cont = (flags & hvn_cc3d::kNearLeft) != 0;
+            } else {
+              cont = cls == runClass &&
+                     !hvn_cc::Differs(lv.plane[0][pa], runPrev[0], kRunLimit[0]) &&
+                     !hvn_cc::Differs(lv.plane[1][pa], runPrev[1], kRunLimit[1]) &&
+                     !hvn_cc::Differs(lv.plane[2][pa], runPrev[2], kRunLimit[2]);
+            }
+          }
           int m[3] = {0, 0, 0};
           if constexpr (kWp) {
             const DWORD q = (xb >> 23) & 3u;
@@ -556,7 +560,6 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
           StorePair(&detailBytes[pa], 0u, 0u);
           runOpen = true;
           runClass = cls;
-          for (int c = 0; c < 3; ++c) runPrev[c] = c0a[c];
         }
       }
       // Each block writes its pixels' intent bytes in input order (the odd
@@ -582,6 +585,8 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       x = last * hvn_cc3d::kRandomMul + hvn_cc3d::kRandomAdd;
       const bool lastFresh = ((i - 2) & 2) == 0;
       remembered = lastFresh ? t.e[blocks - 1] : t.e[blocks - 1] ^ 0x80u;
+      // The last block's pixel 0a, for the next batch's first block.
+      for (int c = 0; c < 3; ++c) runPrev[c] = lv.plane[c][2 * (blocks - 1)];
       cur.Advance(2 * blocks);
     }
     cur.Store(a);

@@ -91,11 +91,17 @@ void FlatIndexes(int blocks, const std::int32_t* gridPos, std::uint32_t xBefore,
 #endif
 }
 
-void TestDistances(const BatchLevels& in, int blocks, BatchTests& out) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the block stage pairs pixels 2b and 2b + 1 as the low and high byte of a 16-bit lane"
+#endif
+
+void TestFlags(const BatchLevels& in, int blocks, BatchTests& out) {
 #if HWY_TARGET == HWY_SCALAR
   // One-lane vectors cannot pair bytes into 16-bit lanes: block by block.
+  constexpr int kNear[3] = {8, 8, 20};
   for (int b = 0; b < blocks; ++b) {
     int distance = 0;
+    bool near = true;
     for (int c = 0; c < 3; ++c) {
       const int a0 = in.plane[c][2 * b], b0 = in.plane[c][2 * b + 1];
       const int a1 = in.plane[3 + c][2 * b], b1 = in.plane[3 + c][2 * b + 1];
@@ -104,37 +110,71 @@ void TestDistances(const BatchLevels& in, int blocks, BatchTests& out) {
       const int d3 = b0 > a1 ? b0 - a1 : a1 - b0;
       distance = std::max(distance, std::max(d1, std::max(d2, d3)));
       out.sum[c][b] = static_cast<std::uint16_t>(a0 + b0 + a1 + b1);
+      if (b > 0) {
+        const int left = in.plane[c][2 * b - 2];
+        near = near && (a0 > left ? a0 - left : left - a0) <= kNear[c];
+      }
     }
-    out.distance[b] = static_cast<std::uint16_t>(distance);
+    const auto cls = [&](int line, int p) { return (in.intent[line][p] & 3) == 1; };
+    const bool one = cls(0, 2 * b);
+    const bool mixed = cls(0, 2 * b + 1) != one || cls(1, 2 * b) != one || cls(1, 2 * b + 1) != one;
+    near = b > 0 && near && cls(0, 2 * b - 2) == one;
+    out.flags[b] = static_cast<std::uint16_t>((distance > 25 || mixed ? kDetail : 0) |
+                                              (one ? kClass1 : 0) | (near ? kNearLeft : 0));
   }
 #else
   const hn::ScalableTag<std::uint16_t> d16;
   const hn::Repartition<std::uint8_t, decltype(d16)> d8;
   const std::size_t lanes = hn::Lanes(d16);
   const auto low = hn::Set(d16, 0x00FF);
+  const auto three = hn::Set(d16, 3);
+  const auto one = hn::Set(d16, 1);
+  const auto nearLimit = [&](int c) { return hn::Set(d16, c == 2 ? 20 : 8); };
   for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); b += lanes) {
     auto distance = hn::Zero(d16);
+    auto far = hn::Zero(d16);  // the left neighbour's distance above its limit
     for (int c = 0; c < 3; ++c) {
       const auto v0 = hn::BitCast(d16, hn::LoadU(d8, &in.plane[c][2 * b]));
       const auto v1 = hn::BitCast(d16, hn::LoadU(d8, &in.plane[3 + c][2 * b]));
+      const auto vl = hn::BitCast(d16, hn::LoadU(d8, &in.plane[c][2 * b] - 2));
       const auto a0 = hn::And(v0, low);
       const auto b0 = hn::ShiftRight<8>(v0);
       const auto a1 = hn::And(v1, low);
       const auto b1 = hn::ShiftRight<8>(v1);
+      const auto al = hn::And(vl, low);
       const auto d1 = hn::Sub(hn::Max(a0, b1), hn::Min(a0, b1));
       const auto d2 = hn::Sub(hn::Max(b0, a0), hn::Min(b0, a0));
       const auto d3 = hn::Sub(hn::Max(b0, a1), hn::Min(b0, a1));
       distance = hn::Max(distance, hn::Max(d1, hn::Max(d2, d3)));
+      // Distances of at most 255 minus the limit: positive exactly when
+      // the limit is exceeded (saturating).
+      far = hn::Or(far, hn::SaturatedSub(hn::Sub(hn::Max(a0, al), hn::Min(a0, al)), nearLimit(c)));
       hn::Store(hn::Add(hn::Add(a0, b0), hn::Add(a1, b1)), d16, &out.sum[c][b]);
     }
-    hn::Store(distance, d16, &out.distance[b]);
+    const auto i0 = hn::BitCast(d16, hn::LoadU(d8, &in.intent[0][2 * b]));
+    const auto i1 = hn::BitCast(d16, hn::LoadU(d8, &in.intent[1][2 * b]));
+    const auto il = hn::BitCast(d16, hn::LoadU(d8, &in.intent[0][2 * b] - 2));
+    const auto cls = [&](decltype(i0) v) { return hn::VecFromMask(d16, hn::Eq(hn::And(v, three), one)); };
+    const auto c0a = cls(i0);
+    const auto c0b = cls(hn::ShiftRight<8>(i0));
+    const auto c1a = cls(i1);
+    const auto c1b = cls(hn::ShiftRight<8>(i1));
+    const auto cl = cls(il);
+    const auto mixed = hn::Or(hn::Xor(c0a, c0b), hn::Or(hn::Xor(c0a, c1a), hn::Xor(c0a, c1b)));
+    const auto detail = hn::Or(hn::VecFromMask(d16, hn::Gt(distance, hn::Set(d16, 25))), mixed);
+    const auto nearLeft =
+        hn::AndNot(hn::Or(hn::Xor(c0a, cl), hn::VecFromMask(d16, hn::Ne(far, hn::Zero(d16)))),
+                   hn::Set(d16, kNearLeft));
+    const auto flags = hn::Or(hn::And(detail, hn::Set(d16, kDetail)),
+                              hn::Or(hn::And(c0a, hn::Set(d16, kClass1)), nearLeft));
+    hn::Store(flags, d16, &out.flags[b]);
   }
 #endif
 }
 
 void TestBlocksImpl(const BatchLevels& in, int blocks, const std::int32_t* gridPos,
                     std::uint32_t xBefore, std::uint32_t x0, bool firstFresh, BatchTests& out) {
-  TestDistances(in, blocks, out);
+  TestFlags(in, blocks, out);
   FlatIndexes(blocks, gridPos, xBefore, x0, firstFresh, out);
 }
 

@@ -15,15 +15,22 @@ namespace hvn_cc3d {
 inline constexpr int kBatchBlocks = 64;
 inline constexpr int kBatchPixels = 2 * kBatchBlocks;
 
-// Six level planes of one batch, pixel p of a plane at [p].
+// Six level planes and two intent planes of one batch, pixel p of a plane
+// at [p]. The bytes before the first plane let the vector stage read each
+// block's left neighbour (its result for block 0 is not used).
 struct BatchLevels {
-  alignas(64) std::uint8_t plane[6][kBatchPixels];
+  alignas(64) std::uint8_t before[64];
+  std::uint8_t plane[6][kBatchPixels];
+  std::uint8_t intent[2][kBatchPixels];
 };
 
 // Per block b of a batch (pixels 2b and 2b + 1 of each line, called a and b
 // below, line 0 then line 1):
-//   distance[b]  the largest of |0a - 1b|, |0b - 0a| and |0b - 1a| over the
-//                three channels (the block is detail when it exceeds 25)
+//   flags[b]     kDetail: some channel has |0a - 1b|, |0b - 0a| or |0b - 1a|
+//                above 25, or the four pixels are not all of one LUT class
+//                (class 1: intent & 3 = 1); kClass1: pixel 0a is of class 1;
+//                kNearLeft (b > 0): pixel 0a lies within 8, 8, 20 of block
+//                b - 1's pixel 0a in R, G, B and is of its class
 //   sum[c][b]    0a + 0b + 1a + 1b of channel c
 //   x[1 + b]     the random state x of the block (x[0]: of the block before)
 //   e[b]         the rounding threshold: (x >> 24) & 0xFE of the block when
@@ -34,13 +41,17 @@ struct BatchLevels {
 //                (gridPos[m] + (e >> 1)) >> 8 and (gridPos[m] + (e >> 1) +
 //                128) >> 8, index (r << 12) | (g << 6) | b
 struct BatchTests {
-  alignas(64) std::uint16_t distance[kBatchBlocks];
+  alignas(64) std::uint16_t flags[kBatchBlocks];
   alignas(64) std::uint16_t sum[3][kBatchBlocks];
   alignas(64) std::uint32_t x[kBatchBlocks + 1];
   alignas(64) std::uint32_t e[kBatchBlocks];
   alignas(64) std::uint32_t cellA[kBatchBlocks];
   alignas(64) std::uint32_t cellB[kBatchBlocks];
 };
+
+inline constexpr std::uint16_t kDetail = 1;
+inline constexpr std::uint16_t kClass1 = 2;
+inline constexpr std::uint16_t kNearLeft = 4;
 
 // Fills the tests of blocks [0, blocks) (blocks <= kBatchBlocks). Lanes past
 // `blocks` are computed from whatever the planes hold there. xBefore is the
