@@ -467,6 +467,19 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     hvn_cc3d::BatchLevels lv{};
     hvn_cc3d::BatchTests t;
     const auto& it = lv.intent;
+    // The tables flat blocks read: under W-print without the reduction
+    // curves the job's transformed tables when both are there.
+    const DWORD* flatTable[2] = {cells_[0], cells_[1]};
+    bool transformFlat = kWp && wpFlags_ != 0;
+    if (transformFlat && (wpFlags_ & 2u) == 0 && prepared_[0] != nullptr &&
+        prepared_[1] != nullptr) {
+      flatTable[0] = prepared_[0];
+      flatTable[1] = prepared_[1];
+      transformFlat = false;
+    }
+    // W-print output mode: which inks keep their values (all 0xFFFF else).
+    std::uint16_t keep[N];
+    for (int k = 0; k < N; ++k) keep[k] = !kWp || WpKeeps(k) ? 0xFFFFu : 0u;
     // Running mean: open after a flat block, P0's levels and class, lanes.
     bool runOpen = false;
     int runPrev[3] = {-9, -9, -9};
@@ -524,16 +537,17 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
                      !hvn_cc::Differs(lv.plane[2][pa], runPrev[2], kRunLimit[2]);
             }
           }
+          // The channel means, for the W-print level of the reduction curves.
           int m[3] = {0, 0, 0};
-          if constexpr (kWp) {
+          if (kWp && (wpFlags_ & 2u) != 0) {
             const DWORD q = (xb >> 23) & 3u;
             for (int c = 0; c < 3; ++c) m[c] = static_cast<int>((t.sum[c][b] + q) >> 2);
           }
-          const DWORD* cellA = cells_[cls] + static_cast<std::size_t>(t.cellA[b]) * W;
-          const DWORD* cellB = cells_[cls] + static_cast<std::size_t>(t.cellB[b]) * W;
+          const DWORD* cellA = flatTable[cls] + static_cast<std::size_t>(t.cellA[b]) * W;
+          const DWORD* cellB = flatTable[cls] + static_cast<std::size_t>(t.cellB[b]) * W;
           DWORD scratchA[W];
           DWORD scratchB[W];
-          FlatCells(cls, m, cellA, cellB, scratchA, scratchB);
+          if (transformFlat) FlatCells(cls, m, cellA, cellB, scratchA, scratchB);
           Lanes64 la;
           Lanes64 lb;
           CellLanes64(cellA, la);
@@ -550,9 +564,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
               const int k = InkOfLane64(w, lane);
               if (k >= N) continue;
               std::uint16_t pair = static_cast<std::uint16_t>(twice >> (16 * lane));
-              if constexpr (kWp) {
-                if (!WpKeeps(k)) pair = 0;
-              }
+              if constexpr (kWp) pair &= keep[k];
               // Line 1 takes line 0's values when the batch is merged.
               std::memcpy(&out[k][0][pa], &pair, 2);
             }
