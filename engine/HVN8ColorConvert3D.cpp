@@ -58,8 +58,10 @@ inline int MaxChannel(const int (&c)[3]) { return std::max(c[0], std::max(c[1], 
 // The W-print cell transform with the tables of one LUT class: decode the
 // cell, recompute the W ink, apply the reduction curves at level M when
 // `reduce` (flags bit 1 and M at most the threshold) and encode again.
+// Kept out of line: it costs far more than a call, and inlined it keeps the
+// lookups that call it from being inlined themselves.
 template <int N>
-void WpCellTransform(const HVNColorCvtWPrintParam& wp, const HVNESCP2LutColorData* lut,
+[[gnu::noinline]] void WpCellTransform(const HVNColorCvtWPrintParam& wp, const HVNESCP2LutColorData* lut,
                      const DWORD* cell, bool reduce, int level, DWORD (&out)[N]) {
   DWORD amount[N];
   for (int k = 0; k < N; ++k) amount[k] = lut->decode[InkOfCell<N>(cell, k)];
@@ -508,15 +510,9 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
           DetailValues(PixelAt(lv, it[1], 1, pa), e, v1a);
           DetailValues(PixelAt(lv, it[1], 1, pa + 1), e, v1b);
           for (int k = 0; k < N; ++k) {
-            DWORD a0 = v0a[k], b0 = v0b[k], a1 = v1a[k], b1 = v1b[k];
-            if constexpr (kWp) {
-              WpOutput(k, a0);
-              WpOutput(k, b0);
-              WpOutput(k, a1);
-              WpOutput(k, b1);
-            }
-            StorePair(&out[k][0][pa], a0, b0);
-            StorePair(&out[k][1][pa], a1, b1);
+            const DWORD mask = keep[k];
+            StorePair(&out[k][0][pa], v0a[k] & mask, v0b[k] & mask);
+            StorePair(&out[k][1][pa], v1a[k] & mask, v1b[k] & mask);
           }
           StorePair(&detailBytes[pa], 0xFFu, 0xFFu);
           runOpen = false;
