@@ -482,6 +482,17 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     // W-print output mode: which inks keep their values (all 0xFFFF else).
     std::uint16_t keep[N];
     for (int k = 0; k < N; ++k) keep[k] = !kWp || WpKeeps(k) ? 0xFFFFu : 0u;
+    std::uint64_t keep64[2 * kPairs];
+    for (int w = 0; w < 2 * kPairs; ++w) {
+      keep64[w] = 0;
+      for (int lane = 0; lane < 4; ++lane) {
+        const int k = InkOfLane64(w, lane);
+        if (k < N) keep64[w] |= static_cast<std::uint64_t>(keep[k]) << (16 * lane);
+      }
+    }
+    // Line 0 of the batch's blocks as 64-bit lane words, spread to the ink
+    // planes per batch.
+    alignas(64) std::uint64_t line0[2 * kPairs][hvn_cc3d::kBatchBlocks] = {};
     // Running mean: open after a flat block, P0's levels and class, lanes.
     bool runOpen = false;
     int runPrev[3] = {-9, -9, -9};
@@ -511,8 +522,18 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
           DetailValues(PixelAt(lv, it[1], 1, pa + 1), e, v1b);
           for (int k = 0; k < N; ++k) {
             const DWORD mask = keep[k];
-            StorePair(&out[k][0][pa], v0a[k] & mask, v0b[k] & mask);
             StorePair(&out[k][1][pa], v1a[k] & mask, v1b[k] & mask);
+          }
+          // Line 0 as lane words, as flat blocks leave it.
+          for (int w = 0; w < 2 * kPairs; ++w) {
+            std::uint64_t word = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+              const int k = InkOfLane64(w, lane);
+              if (k >= N) continue;
+              const std::uint64_t pair = (v0a[k] & keep[k]) | ((v0b[k] & keep[k]) << 8);
+              word |= pair << (16 * lane);
+            }
+            line0[w][b] = word;
           }
           StorePair(&detailBytes[pa], 0xFFu, 0xFFu);
           runOpen = false;
@@ -554,16 +575,9 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
             std::uint64_t v = ((la[w] + lb[w] + pairRound) >> 1) & kMask64;
             if (cont) v = ((runLanes[w] + v + runRound) >> 1) & kMask64;
             runLanes[w] = v;
-            // Each lane's value in both bytes: the pair for columns i, i + 1.
-            const std::uint64_t twice = v | (v << 8);
-            for (int lane = 0; lane < 4; ++lane) {
-              const int k = InkOfLane64(w, lane);
-              if (k >= N) continue;
-              std::uint16_t pair = static_cast<std::uint16_t>(twice >> (16 * lane));
-              if constexpr (kWp) pair &= keep[k];
-              // Line 1 takes line 0's values when the batch is merged.
-              std::memcpy(&out[k][0][pa], &pair, 2);
-            }
+            // Each lane's value in both bytes: the pair for columns i, i + 1
+            // (line 1 takes line 0's values when the batch is merged).
+            line0[w][b] = (v | (v << 8)) & keep64[w];
           }
           StorePair(&detailBytes[pa], 0u, 0u);
           runOpen = true;
@@ -577,6 +591,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
         std::memcpy(intent1 + iBatch, it[1], static_cast<std::size_t>(2 * blocks));
       }
       if (writeInks) {
+        hvn_cc3d::SpreadLine0(&line0[0][0], 2 * kPairs, N, blocks, &out[0][0][0]);
         hvn_cc3d::MergeLine1(&out[0][0][0], N, detailBytes, 2 * blocks);
         // A whole batch copies a constant size (vector moves, no string
         // instructions).

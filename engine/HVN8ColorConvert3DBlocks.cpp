@@ -178,6 +178,26 @@ void TestBlocksImpl(const BatchLevels& in, int blocks, const std::int32_t* gridP
   FlatIndexes(blocks, gridPos, xBefore, x0, firstFresh, out);
 }
 
+void SpreadLine0Impl(const std::uint64_t* words, int laneWords, int inks, int blocks,
+                     std::uint8_t* lines) {
+  const hn::ScalableTag<std::uint16_t> d16;
+  const std::size_t lanes = hn::Lanes(d16);
+  for (int w = 0; w < laneWords; ++w) {
+    const int first = 8 * (w >> 1) + 2 * (w & 1);
+    const int ink[4] = {first, first + 1, first + 4, first + 5};
+    const auto* src = reinterpret_cast<const std::uint16_t*>(words + static_cast<std::size_t>(w) * kBatchBlocks);
+    for (std::size_t b = 0; b < static_cast<std::size_t>(blocks); b += lanes) {
+      hn::Vec<decltype(d16)> v[4];
+      hn::LoadInterleaved4(d16, src + 4 * b, v[0], v[1], v[2], v[3]);
+      for (int l = 0; l < 4; ++l) {
+        if (ink[l] >= inks) continue;
+        auto* dst = reinterpret_cast<std::uint16_t*>(lines + static_cast<std::size_t>(2 * ink[l]) * kBatchPixels);
+        hn::StoreU(v[l], d16, dst + b);
+      }
+    }
+  }
+}
+
 void MergeLine1Impl(std::uint8_t* lines, int inks, const std::uint8_t* detail, int bytes) {
   const hn::ScalableTag<std::uint8_t> d8;
   const std::size_t lanes = hn::Lanes(d8);
@@ -222,6 +242,12 @@ namespace hvn_cc3d {
 HWY_EXPORT(TestBlocksImpl);
 HWY_EXPORT(SplitRgb8Impl);
 HWY_EXPORT(MergeLine1Impl);
+HWY_EXPORT(SpreadLine0Impl);
+
+void SpreadLine0(const std::uint64_t* words, int laneWords, int inks, int blocks,
+                 std::uint8_t* lines) {
+  HWY_DYNAMIC_DISPATCH(SpreadLine0Impl)(words, laneWords, inks, blocks, lines);
+}
 
 void MergeLine1(std::uint8_t* lines, int inks, const std::uint8_t* detail, int bytes) {
   HWY_DYNAMIC_DISPATCH(MergeLine1Impl)(lines, inks, detail, bytes);

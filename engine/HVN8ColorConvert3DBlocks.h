@@ -66,6 +66,14 @@ void TestBlocks(const BatchLevels& in, int blocks, const std::int32_t* gridPos,
 inline constexpr std::uint32_t kRandomMul = 69069u;
 inline constexpr std::uint32_t kRandomAdd = 62003u;
 
+// Line 0 of a batch's ink values from lane words: words[w * kBatchBlocks +
+// b] holds, in its four 16-bit lanes, block b's byte pairs (columns 2b and
+// 2b + 1) of inks 8 (w / 2) + 2 (w % 2) + {0, 1, 4, 5}. The pairs of inks
+// below `inks` go to line 0 of their planes (ink k's line 0 at lines + 2k x
+// kBatchPixels) for blocks [0, blocks) rounded up to whole vectors.
+void SpreadLine0(const std::uint64_t* words, int laneWords, int inks, int blocks,
+                 std::uint8_t* lines);
+
 // Line 1 of a batch's ink values: a flat block writes its values to line 0
 // only, a detail block to both lines and 0xFF to its two bytes of `detail`
 // (0 elsewhere). For each of `inks` planes (line 0 at lines + 2k x
