@@ -1,8 +1,14 @@
 // Throughput of the 3D colour conversion kernels: output megapixels per
 // second (columns x 2 lines of a converted line pair) by ink count, kind,
 // content and width, beside the store floor (memset of the same output
-// bytes).
+// bytes). Before and after in one run: "Normal.before" and
+// "WpNormal.before" are the plain block walk (Color3DBlockWalkFuncTable and
+// its W-print twin), "Normal" and "WpNormal" the kernels as the tables hold
+// them, "+jobcells" W-print over the per-job table of transformed cells.
+// Contents: flat, gradient (a ramp), photo (smooth regions with grain),
+// noise.
 //
+//   bench_color3d --benchmark_filter='Color3D/(8|12)C/(Wp)?Normal(.before|.jobcells)?/'
 //   bench_color3d --benchmark_filter='Color3D/12C/Normal/photo'
 //   bench_color3d --benchmark_filter='StoreFloor'
 

@@ -11,6 +11,20 @@
 // line, even repeat modes; ReduceH: two input pixels per output pixel) are
 // the shared ones of HVN8ColorCvtCore.h; this file converts their blocks.
 //
+// The Normal kinds without user table or pattern dither take a batched walk
+// at repeat mode 1 instead (the bulk of a page): per batch of 64 blocks the
+// levels are laid out as planes, the vector stage (HVN8ColorConvert3DBlocks)
+// finds every block's detail, class and run flags, random state, threshold
+// and flat cell indexes, and a short serial pass reads the cells, carries the
+// running mean and leaves the values in batch buffers that vector passes
+// spread to the ink planes. Same bytes as the block walk, which stays
+// reachable through Color3DBlockWalkFuncTable for comparison.
+//
+// W-print: the transform of a cell depends on the cell and its class alone
+// unless the reduction curves apply (flags bit 1 and a level at most the
+// threshold), so a job may hand over whole tables transformed once
+// (preparedCells); the kernels then read those in place of the transform.
+//
 // No lookup interpolates: the grid position of each channel is rounded up or
 // down against a threshold drawn from x <- x * 69069 + 62003 per block, and
 // flat blocks average two cells half a grid step apart, then carry a running
