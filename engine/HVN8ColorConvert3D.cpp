@@ -12,7 +12,7 @@
 // the shared ones of HVN8ColorCvtCore.h; this file converts their blocks.
 //
 // The Normal kinds without user table or pattern dither take a batched walk
-// at repeat mode 1 instead (the bulk of a page): per batch of 64 blocks the
+// at repeat mode 1 instead (the bulk of a page): per batch of 128 blocks the
 // levels are laid out as planes, the vector stage (HVN8ColorConvert3DBlocks)
 // finds every block's detail, class and run flags, random state, threshold
 // and flat cell indexes, and a short serial pass reads the cells, carries the

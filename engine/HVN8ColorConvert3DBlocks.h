@@ -12,7 +12,7 @@
 namespace hvn_cc3d {
 
 // Blocks per batch; a multiple of the widest vector's 16-bit lane count.
-inline constexpr int kBatchBlocks = 64;
+inline constexpr int kBatchBlocks = 128;
 inline constexpr int kBatchPixels = 2 * kBatchBlocks;
 
 // Six level planes and two intent planes of one batch, pixel p of a plane

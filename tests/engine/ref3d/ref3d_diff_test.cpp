@@ -644,20 +644,20 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind::PdReduceH, Kind::UserPdNormal),
     KindName);
 
-// A reduction mode without a denominator converts nothing, touches neither
-// the writing area nor the pointers.
-// The Normal kinds at repeat mode 1 run in batches of 64 blocks whose tests
-// are vectors of up to 32 blocks: every width from one pixel to past three
-// batches' worth of the widest vectors, starts at every offset of the
-// threshold pattern, every layout and sample size, on every instruction set
-// the machine runs (plain and W-print, with and without the reduction curves
-// and the per-job table).
+// The Normal kinds at repeat mode 1 run in batches of 128 blocks (256
+// pixels) whose tests are vectors of up to 32 blocks: every width from one
+// pixel to 200 (one to three of the widest vectors and every tail), widths
+// around one, two and three batches, starts at every offset of the threshold
+// pattern, every layout and sample size, on every instruction set the
+// machine runs (plain and W-print, with and without the reduction curves and
+// the per-job table).
 TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
   Engine eng;
   ASSERT_NE(eng.mgr, nullptr);
   std::vector<int> widths;
   for (int w = 1; w <= 200; ++w) widths.push_back(w);
-  for (int w : {250, 255, 256, 257, 258, 300, 383, 384, 385, 386, 511, 512, 513}) {
+  for (int w : {250, 255, 256, 257, 258, 300, 383, 384, 385, 386, 511, 512, 513, 767, 768,
+                769, 770}) {
     widths.push_back(w);
   }
   LutSet& set = SharedLuts(0);
@@ -702,6 +702,8 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
   EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
+// A reduction mode without a denominator converts nothing, touches neither
+// the writing area nor the pointers.
 TEST(KernelDiffEdges, ReduceWithoutDenominator) {
   Engine eng;
   ASSERT_NE(eng.mgr, nullptr);
