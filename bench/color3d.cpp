@@ -1,8 +1,14 @@
 // Throughput of the 3D colour conversion kernels: output megapixels per
 // second (columns x 2 lines of a converted line pair) by ink count, kind,
 // content and width, beside the store floor (memset of the same output
-// bytes).
+// bytes). Before and after in one run: "Normal.before" and
+// "WpNormal.before" are the plain block walk (Color3DBlockWalkFuncTable and
+// its W-print twin), "Normal" and "WpNormal" the kernels as the tables hold
+// them, "+jobcells" W-print over the per-job table of transformed cells.
+// Contents: flat, gradient (a ramp), photo (smooth regions with grain),
+// noise.
 //
+//   bench_color3d --benchmark_filter='Color3D/(8|12)C/(Wp)?Normal(.before|.jobcells)?/'
 //   bench_color3d --benchmark_filter='Color3D/12C/Normal/photo'
 //   bench_color3d --benchmark_filter='StoreFloor'
 
@@ -24,7 +30,7 @@ namespace {
 
 struct Members {
   int n;
-  ColorCvtKernel fn[10];  // by kind, see kKinds; null where the kind does not exist
+  ColorCvtKernel fn[14];  // by kind, see kKinds; null where the kind does not exist
 };
 
 #define MEMBERS(N)                                                                            \
@@ -33,26 +39,46 @@ struct Members {
            HVNColorConvert3D##N##CReduceH, HVNColorConvert3D##N##CUserNormal,                 \
            HVNColorConvert3D##N##CWpNormal, HVNColorConvert3D##N##CWpExpandH2NxV2,            \
            HVNColorConvert3D##N##CPdNormal, HVNColorConvert3D##N##CPdExpandH2NxV2,            \
-           HVNColorConvert3D##N##CPdReduceH, HVNColorConvert3D##N##CUserPdNormal}},
+           HVNColorConvert3D##N##CPdReduceH, HVNColorConvert3D##N##CUserPdNormal,               \
+           HVNColorConvert3D##N##CWpNormal, HVNColorConvert3D##N##CWpExpandH2NxV2,              \
+           HVNColorConvert3D##N##CNormal, HVNColorConvert3D##N##CWpNormal}},
 
 const Members kFamily[] = {
     Members{1,
             {HVNColorConvert3D1CNormal, HVNColorConvert3D1CExpandH2NxV2,
              HVNColorConvert3D1CReduceH, HVNColorConvert3D1CUserNormal,
              HVNColorConvert3D1CWpNormal, HVNColorConvert3D1CWpExpandH2NxV2, nullptr, nullptr,
-             nullptr, nullptr}},
+             nullptr, nullptr, HVNColorConvert3D1CWpNormal, HVNColorConvert3D1CWpExpandH2NxV2,
+             HVNColorConvert3D1CNormal, HVNColorConvert3D1CWpNormal}},
     MEMBERS(4) MEMBERS(5) MEMBERS(6) MEMBERS(7) MEMBERS(8) MEMBERS(9) MEMBERS(10) MEMBERS(12)};
 
-enum KindFlags { kExpand = 1, kReduce = 2, kUser = 4, kWp = 8 };
+// kJobCells: the W-print cells transformed once beforehand, as a job does
+// when the reduction curves are off (the kind without it is the per-cell
+// transform of every lookup).
+// kBefore: the plain block-by-block walk (the kernels before the batched
+// vector stages), for the before/after comparison in one run.
+enum KindFlags { kExpand = 1, kReduce = 2, kUser = 4, kWp = 8, kJobCells = 16, kBefore = 32 };
 struct Kind {
   const char* name;
   int flags;
 };
-const Kind kKinds[10] = {{"Normal", 0},           {"ExpandH2NxV2", kExpand},
+const Kind kKinds[14] = {{"Normal", 0},           {"ExpandH2NxV2", kExpand},
                          {"ReduceH", kReduce},     {"UserNormal", kUser},
                          {"WpNormal", kWp},        {"WpExpandH2NxV2", kExpand | kWp},
                          {"PdNormal", 0},          {"PdExpandH2NxV2", kExpand},
-                         {"PdReduceH", kReduce},   {"UserPdNormal", kUser}};
+                         {"PdReduceH", kReduce},   {"UserPdNormal", kUser},
+                         {"WpNormal+jobcells", kWp | kJobCells},
+                         {"WpExpandH2NxV2+jobcells", kExpand | kWp | kJobCells},
+                         {"Normal.before", kBefore},
+                         {"WpNormal.before", kWp | kBefore}};
+
+// The Normal member of the block-walk table row of N.
+ColorCvtKernel BeforeKernel(const ColorCvtFuncTableRow* table, int n) {
+  for (; table->colorNum != -1; ++table) {
+    if (table->colorNum == n) return table->normal;
+  }
+  return nullptr;
+}
 
 const char* const kContents[] = {"flat", "gradient", "photo", "noise"};
 
@@ -203,10 +229,21 @@ void RunKernel(benchmark::State& state, int member, int kind, int content) {
   wp.upperClamp = 0xC000000;
   wp.lowerClamp = 0x1000000;
   wp.reduceThreshold = -1;
+  std::vector<DWORD> jobCells;
+  if ((k.flags & kJobCells) != 0) {
+    jobCells.resize(HVNColorCvtWPrintCellWords(m.n));
+    HVNBuildColorCvtWPrintCells(&lut.rec, &wp, m.n, jobCells.data());
+    wp.preparedCells[0] = wp.preparedCells[1] = jobCells.data();
+  }
 
   HVNESCP2LutColorData* pair[2] = {&lut.rec, &lut.rec};
   const void* kindData = user ? static_cast<const void*>(lut.user.data())
                               : ((k.flags & kWp) ? static_cast<const void*>(&wp) : nullptr);
+  ColorCvtKernel fn = m.fn[kind];
+  if ((k.flags & kBefore) != 0) {
+    fn = BeforeKernel((k.flags & kWp) ? Color3DWprintBlockWalkFuncTable : Color3DBlockWalkFuncTable,
+                      m.n);
+  }
   DWORD seed = 0x12345678u;
   for (auto _ : state) {
     const BYTE* ch[6] = {&img[0], &img[1], &img[2], &img[0], &img[1], &img[2]};
@@ -221,7 +258,7 @@ void RunKernel(benchmark::State& state, int member, int kind, int content) {
       in[1] = intents.data() + width;
       intentStep = 1;
     }
-    m.fn[kind](pair, kindData, obj, seed, 3, 1, mode, &chp, in, intentStep, 0, width);
+    fn(pair, kindData, obj, seed, 3, 1, mode, &chp, in, intentStep, 0, width);
     seed = seed * 1664525u + 1013904223u;
     benchmark::DoNotOptimize(obj->inkPlanes);
     benchmark::ClobberMemory();
@@ -232,7 +269,7 @@ void RunKernel(benchmark::State& state, int member, int kind, int content) {
 }
 
 int Register() {
-  const int widths[] = {2048, 8192, 32768};
+  const int widths[] = {2048, 32768};
   for (int mi = 0; mi < static_cast<int>(std::size(kFamily)); ++mi) {
     const int n = kFamily[mi].n;
     benchmark::RegisterBenchmark(("StoreFloor/" + std::to_string(n) + "C").c_str(),
@@ -240,7 +277,7 @@ int Register() {
         ->Arg(2048)
         ->Arg(8192)
         ->Arg(32768);
-    for (int ki = 0; ki < 10; ++ki) {
+    for (int ki = 0; ki < 14; ++ki) {
       if (kFamily[mi].fn[ki] == nullptr) continue;
       for (int ci = 0; ci < 4; ++ci) {
         const std::string name = "Color3D/" + std::to_string(n) + "C/" + kKinds[ki].name + "/" +

@@ -11,6 +11,20 @@
 // line, even repeat modes; ReduceH: two input pixels per output pixel) are
 // the shared ones of HVN8ColorCvtCore.h; this file converts their blocks.
 //
+// The Normal kinds without user table or pattern dither take a batched walk
+// at repeat mode 1 instead (the bulk of a page): per batch of 128 blocks the
+// levels are laid out as planes, the vector stage (HVN8ColorConvert3DBlocks)
+// finds every block's detail, class and run flags, random state, threshold
+// and flat cell indexes, and a short serial pass reads the cells, carries the
+// running mean and leaves the values in batch buffers that vector passes
+// spread to the ink planes. Same bytes as the block walk, which stays
+// reachable through Color3DBlockWalkFuncTable for comparison.
+//
+// W-print: the transform of a cell depends on the cell and its class alone
+// unless the reduction curves apply (flags bit 1 and a level at most the
+// threshold), so a job may hand over whole tables transformed once
+// (preparedCells); the kernels then read those in place of the transform.
+//
 // No lookup interpolates: the grid position of each channel is rounded up or
 // down against a threshold drawn from x <- x * 69069 + 62003 per block, and
 // flat blocks average two cells half a grid step apart, then carry a running
@@ -22,6 +36,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "engine/HVN8ColorConvert3DBlocks.h"
 #include "engine/HVN8Intermediate.h"
 
 namespace {
@@ -54,6 +69,66 @@ using Pixel = hvn_cc::KernelPixel<3>;
 
 inline int MaxChannel(const int (&c)[3]) { return std::max(c[0], std::max(c[1], c[2])); }
 
+// The W-print cell transform with the tables of one LUT class: decode the
+// cell, recompute the W ink, apply the reduction curves at level M when
+// `reduce` (flags bit 1 and M at most the threshold) and encode again.
+// Kept out of line: it costs far more than a call, and inlined it keeps the
+// lookups that call it from being inlined themselves.
+template <int N>
+[[gnu::noinline]] void WpCellTransform(const HVNColorCvtWPrintParam& wp, const HVNESCP2LutColorData* lut,
+                     const DWORD* cell, bool reduce, int level, DWORD (&out)[N]) {
+  DWORD amount[N];
+  for (int k = 0; k < N; ++k) amount[k] = lut->decode[InkOfCell<N>(cell, k)];
+  const int wPos = wp.wPos;
+  const bool hasW = wPos >= 0 && wPos < N;
+  if ((wp.flags & 1u) != 0 && hasW) {
+    DWORD sum = 0;
+    for (int k = 0; k < N; ++k) {
+      if (k == wPos) continue;
+      sum += std::min(wp.limit[k], wp.coef[k] * amount[k]);
+    }
+    const DWORD t = sum < wp.base - wp.floor ? wp.base - sum : wp.floor;
+    const DWORD u = t * wp.gain;
+    DWORD w;
+    if (u > wp.upperClamp) {
+      w = wp.upperClamp;
+    } else if (u <= wp.lowerClamp) {
+      w = wp.lowerClamp;
+    } else {
+      w = u;
+    }
+    amount[wPos] = (w + 2048u) >> 12;
+  }
+  if (reduce) {
+    DWORD fInk = 0;
+    DWORD fW = 0;
+    if (wp.reduceThreshold != 0) {
+      const LONG t = wp.reduceThreshold;
+      const LONG j = (level * 255 + (t >> 1)) / t;
+      fInk = wp.curveInk[j];
+      fW = wp.curveW[j];
+    }
+    for (int k = 0; k < N; ++k) {
+      const DWORD f = k == wPos ? fW : fInk;
+      amount[k] = (amount[k] * f + 2048u) >> 12;
+    }
+  }
+  for (int k = 0; k < N; ++k) out[k] = HVNEncodeDoubleGamma(lut->encode, amount[k]);
+}
+
+// Every cell of a table through the transform without the reduction curves.
+template <int N>
+void BuildWPrintCells(const HVNESCP2LutColorData* lut, const HVNColorCvtWPrintParam& wp,
+                      DWORD* out) {
+  constexpr int kWords = hvn_cc::CellWords(N);
+  constexpr std::size_t kCells = std::size_t{64} * 64 * 64;
+  DWORD v[N];
+  for (std::size_t i = 0; i < kCells; ++i) {
+    WpCellTransform<N>(wp, lut, lut->cells + i * kWords, false, 0, v);
+    HVNRearrangeLut(out + i * kWords, v, N);
+  }
+}
+
 template <int N, unsigned V>
 class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   using Base = hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N>;
@@ -67,6 +142,23 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   static constexpr bool kPd = (V & kPattern) != 0;
   static_assert(!kPd || N >= 4, "the pattern-dither step works on LUT inks 0 and 2");
   static_assert(!(kWp && (kPd || kUserTable)), "W-print runs with neither user table nor pattern dither");
+
+  // Entry of the Normal kinds: the batched walk where it applies (repeat
+  // mode 1, no user table, no pattern dither), else the block walk.
+  static void NormalEntry(const Args& a) {
+    if constexpr (!kUserTable && !kPd) {
+      if (a.mode == 1) {
+        Kernel3D k(a);
+        if (a.sampleType == 2) {
+          k.template BatchedNormal<2>(a);
+        } else {
+          k.template BatchedNormal<1>(a);
+        }
+        return;
+      }
+    }
+    Base::Normal(a);
+  }
 
  private:
   using Values = DWORD[N];
@@ -92,6 +184,10 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       wpFlags_ = wp_->flags;
       wpPos_ = wp_->wPos;
       wpMode_ = wp_->outputMode;
+      if (wpFlags_ != 0) {
+        prepared_[0] = wp_->preparedCells[0];
+        prepared_[1] = wp_->preparedCells[1];
+      }
     }
     if constexpr (kPd) {
       for (int c = 0; c < 2; ++c) {
@@ -123,7 +219,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       cell = CellOfLevels(p.cls, p.c, static_cast<LONG>(e));
     }
     if (kWp && wpFlags_ != 0) {
-      WpTransform(cell, p.cls, MaxChannel(p.c), out);
+      WpValues(cell, p.cls, MaxChannel(p.c), out);
     } else {
       for (int k = 0; k < N; ++k) out[k] = InkOfCell<N>(cell, k);
     }
@@ -133,20 +229,16 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   // levels m, averaged lane by lane.
   void FlatLanes(int cls, const int (&m)[3], DWORD e, DWORD pairRound, Lanes& g) const {
     const LONG t = static_cast<LONG>(e >> 1);
-    const DWORD* cellA = CellOfLevels(cls, m, t);
-    const DWORD* cellB = CellOfLevels(cls, m, t + 128);
-    DWORD packedA[W];
-    DWORD packedB[W];
-    if (kWp && wpFlags_ != 0) {
-      const int level = MaxChannel(m);
-      Values v;
-      WpTransform(cellA, cls, level, v);
-      HVNRearrangeLut(packedA, v, N);
-      WpTransform(cellB, cls, level, v);
-      HVNRearrangeLut(packedB, v, N);
-      cellA = packedA;
-      cellB = packedB;
-    }
+    FlatLanesOf(cls, m, CellOfLevels(cls, m, t), CellOfLevels(cls, m, t + 128), pairRound, g);
+  }
+
+  // The same from the two cells of the class's table (m only sets the
+  // W-print level).
+  void FlatLanesOf(int cls, const int (&m)[3], const DWORD* cellA, const DWORD* cellB,
+                   DWORD pairRound, Lanes& g) const {
+    DWORD scratchA[W];
+    DWORD scratchB[W];
+    FlatCells(cls, m, cellA, cellB, scratchA, scratchB);
     Lanes la;
     Lanes lb;
     CellToLanes(cellA, la);
@@ -154,48 +246,77 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     for (int u = 0; u < G; ++u) g[u] = LaneMean(la[u], lb[u], pairRound);
   }
 
+  // The two cells of a flat block as its lane mean reads them: the table's
+  // own, or under W-print the transformed ones (the job's table where the
+  // reduction curves leave them alone, else computed into the scratch).
+  void FlatCells(int cls, const int (&m)[3], const DWORD*& cellA, const DWORD*& cellB,
+                 DWORD (&scratchA)[W], DWORD (&scratchB)[W]) const {
+    if (!kWp || wpFlags_ == 0) return;
+    const int level = MaxChannel(m);
+    const bool reduce = WpReduces(level);
+    if (prepared_[cls] != nullptr && !reduce) {
+      cellA = prepared_[cls] + (cellA - cells_[cls]);
+      cellB = prepared_[cls] + (cellB - cells_[cls]);
+      return;
+    }
+    Values v;
+    WpCellTransform<N>(*wp_, lut_[cls], cellA, reduce, level, v);
+    HVNRearrangeLut(scratchA, v, N);
+    WpCellTransform<N>(*wp_, lut_[cls], cellB, reduce, level, v);
+    HVNRearrangeLut(scratchB, v, N);
+    cellA = scratchA;
+    cellB = scratchB;
+  }
+
+  // ---- 64-bit lanes of the batched walk ----------------------------------------
+  //
+  // Two cell words side by side in one 64-bit word: lanes (16 bits each) of
+  // the low word pick inks 8j, 8j + 1, 8j + 4, 8j + 5 of word pair j, the
+  // high word (shifted down by 8) inks 8j + 2, 8j + 3, 8j + 6, 8j + 7. Each
+  // lane holds at most 511 before the halving, so four lanes average in one
+  // addition exactly as the 32-bit lane groups do two.
+  static constexpr int kPairs = (W + 1) / 2;
+  static constexpr std::uint64_t kMask64 = 0x00FF00FF00FF00FFull;
+  static constexpr std::uint64_t kOne64 = 0x0001000100010001ull;
+  using Lanes64 = std::uint64_t[2 * kPairs];
+
+  static void CellLanes64(const DWORD* cell, Lanes64& l) {
+    for (int j = 0; j < kPairs; ++j) {
+      std::uint64_t c = cell[2 * j];
+      if (2 * j + 1 < W) c |= static_cast<std::uint64_t>(cell[2 * j + 1]) << 32;
+      l[2 * j] = c & kMask64;
+      l[2 * j + 1] = (c >> 8) & kMask64;
+    }
+  }
+
+  // Ink of lane `lane` (0..3) of 64-bit lane word `word`.
+  static constexpr int InkOfLane64(int word, int lane) {
+    return 8 * (word >> 1) + 2 * (word & 1) + (lane & 1) + 4 * (lane >> 1);
+  }
+
+  // Whether a W-print output mode keeps ink k's values (modes 0..2).
+  bool WpKeeps(int k) const {
+    return wpMode_ == 2 || (wpMode_ == 0 ? k == wpPos_ : k != wpPos_);
+  }
+
   // ---- W-print ---------------------------------------------------------------
 
-  // Decode the cell, recompute the W ink, apply the reduction curves at level
-  // M and encode again, all with the tables of the given class.
-  void WpTransform(const DWORD* cell, int cls, int level, Values& out) const {
-    const HVNESCP2LutColorData* lut = lut_[cls];
-    DWORD amount[N];
-    for (int k = 0; k < N; ++k) amount[k] = lut->decode[InkOfCell<N>(cell, k)];
-    const bool hasW = wpPos_ >= 0 && wpPos_ < N;
-    if ((wpFlags_ & 1u) != 0 && hasW) {
-      DWORD sum = 0;
-      for (int k = 0; k < N; ++k) {
-        if (k == wpPos_) continue;
-        sum += std::min(wp_->limit[k], wp_->coef[k] * amount[k]);
-      }
-      const DWORD t = sum < wp_->base - wp_->floor ? wp_->base - sum : wp_->floor;
-      const DWORD u = t * wp_->gain;
-      DWORD w;
-      if (u > wp_->upperClamp) {
-        w = wp_->upperClamp;
-      } else if (u <= wp_->lowerClamp) {
-        w = wp_->lowerClamp;
-      } else {
-        w = u;
-      }
-      amount[wpPos_] = (w + 2048u) >> 12;
+  // Whether the reduction curves apply at level M.
+  bool WpReduces(int level) const {
+    return (wpFlags_ & 2u) != 0 && level <= wp_->reduceThreshold;
+  }
+
+  // The transformed values of a cell of the class's table at level M: read
+  // from the job's prepared table when the reduction curves leave the cell
+  // alone, else computed.
+  void WpValues(const DWORD* cell, int cls, int level, Values& out) const {
+    const bool reduce = WpReduces(level);
+    if (prepared_[cls] != nullptr && !reduce) {
+      const DWORD* p = prepared_[cls] + (cell - cells_[cls]);
+      for (int k = 0; k < N; ++k) out[k] = InkOfCell<N>(p, k);
+      return;
     }
-    if ((wpFlags_ & 2u) != 0 && level <= wp_->reduceThreshold) {
-      DWORD fInk = 0;
-      DWORD fW = 0;
-      if (wp_->reduceThreshold != 0) {
-        const LONG t = wp_->reduceThreshold;
-        const LONG j = (level * 255 + (t >> 1)) / t;
-        fInk = wp_->curveInk[j];
-        fW = wp_->curveW[j];
-      }
-      for (int k = 0; k < N; ++k) {
-        const DWORD f = k == wpPos_ ? fW : fInk;
-        amount[k] = (amount[k] * f + 2048u) >> 12;
-      }
-    }
-    for (int k = 0; k < N; ++k) out[k] = HVNEncodeDoubleGamma(lut->encode, amount[k]);
+    WpCellTransform<N>(*wp_, lut_[cls], cell, reduce, level, out);
   }
 
   // Whether ink k is written under the output mode, and with what value.
@@ -281,6 +402,232 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   // ---- blocks of the walks --------------------------------------------------------
 
   void ReadCallState(HVNIntermediateData*) {}
+
+  // ---- batched walk ---------------------------------------------------------------
+
+  // The level planes and intent bytes of the next `pixels` input pixels of
+  // both lines (at most a batch); an odd last pixel is repeated as its
+  // block's right pixel, which makes that one-column block a two-column
+  // block of equal columns with the same result.
+  template <int S>
+  static void GatherBatch(const hvn_cc::InputCursor<6, 2>& cur, int pixels,
+                          hvn_cc3d::BatchLevels& lv) {
+    auto& it = lv.intent;
+    for (int line = 0; line < 2; ++line) {
+      const BYTE* const* ch = cur.ch + 3 * line;
+      BYTE* r = lv.plane[3 * line];
+      BYTE* g = lv.plane[3 * line + 1];
+      BYTE* b = lv.plane[3 * line + 2];
+      if (S == 1 && cur.pixelBytes == 3 && ch[1] == ch[0] + 1 && ch[2] == ch[0] + 2) {
+        hvn_cc3d::SplitRgb8(ch[0], pixels, r, g, b);
+      } else if (S == 1 && cur.pixelBytes == 1) {
+        std::memcpy(r, ch[0], static_cast<std::size_t>(pixels));
+        std::memcpy(g, ch[1], static_cast<std::size_t>(pixels));
+        std::memcpy(b, ch[2], static_cast<std::size_t>(pixels));
+      } else {
+        for (int c = 0; c < 3; ++c) {
+          BYTE* out = lv.plane[3 * line + c];
+          const BYTE* src = ch[c];
+          for (int p = 0; p < pixels; ++p) {
+            out[p] = static_cast<BYTE>(hvn_cc::SampleLevel<S>(src + p * cur.pixelBytes));
+          }
+        }
+      }
+      if (cur.intentStep == 0) {
+        std::memset(it[line], *cur.in[line], static_cast<std::size_t>(pixels));
+      } else {
+        for (int p = 0; p < pixels; ++p) it[line][p] = cur.in[line][p * cur.intentStep];
+      }
+      if ((pixels & 1) != 0) {
+        for (int c = 0; c < 3; ++c) lv.plane[3 * line + c][pixels] = lv.plane[3 * line + c][pixels - 1];
+        it[line][pixels] = it[line][pixels - 1];
+      }
+    }
+  }
+
+  template <int Bytes>
+  void CopyOut(const BYTE (&out)[N][2][hvn_cc3d::kBatchPixels], int at, int bytes) const {
+    const std::size_t size = Bytes != 0 ? Bytes : static_cast<std::size_t>(bytes);
+    for (int k = 0; k < N; ++k) {
+      std::memcpy(this->ink_[k][0] + at, out[k][0], size);
+      std::memcpy(this->ink_[k][1] + at, out[k][1], size);
+    }
+  }
+
+  static Pixel PixelAt(const hvn_cc3d::BatchLevels& lv, const BYTE* it, int line, int p) {
+    Pixel px;
+    for (int c = 0; c < 3; ++c) px.c[c] = lv.plane[3 * line + c][p];
+    px.intent = it[p];
+    px.cls = (px.intent & 3u) == 1u ? 1 : 0;
+    return px;
+  }
+
+  // Normal at repeat mode 1 in batches: the detail distances and channel
+  // sums of a batch's blocks come from the vector stage, then the blocks are
+  // converted in order (lookups, running mean, stores), as the block walk
+  // does them.
+  template <int S>
+  void BatchedNormal(const Args& a) {
+    this->FetchLines(a.interm, true);
+    BYTE* const intent0 = this->intent_[0];
+    BYTE* const intent1 = this->intent_[1];
+    const bool writeIntent = intent0 != nullptr && intent1 != nullptr;
+    // W-print output modes other than 0, 1 and 2 write no ink.
+    const bool writeInks = !kWp || (wpMode_ >= 0 && wpMode_ <= 2);
+    HVNSetWritingArea(a.interm, a.startX, a.endX);
+
+    hvn_cc::InputCursor<6, 2> cur(a, S);
+    DWORD x = a.seed;
+    DWORD xBefore = a.seed;
+    DWORD remembered = (a.seed >> 24) & 0xFEu;
+    hvn_cc3d::BatchLevels lv{};
+    hvn_cc3d::BatchTests t;
+    const auto& it = lv.intent;
+    // The tables flat blocks read: under W-print without the reduction
+    // curves the job's transformed tables when both are there.
+    const DWORD* flatTable[2] = {cells_[0], cells_[1]};
+    bool transformFlat = kWp && wpFlags_ != 0;
+    if (transformFlat && (wpFlags_ & 2u) == 0 && prepared_[0] != nullptr &&
+        prepared_[1] != nullptr) {
+      flatTable[0] = prepared_[0];
+      flatTable[1] = prepared_[1];
+      transformFlat = false;
+    }
+    // W-print output mode: which inks keep their values (all 0xFFFF else).
+    std::uint16_t keep[N];
+    for (int k = 0; k < N; ++k) keep[k] = !kWp || WpKeeps(k) ? 0xFFFFu : 0u;
+    std::uint64_t keep64[2 * kPairs];
+    for (int w = 0; w < 2 * kPairs; ++w) {
+      keep64[w] = 0;
+      for (int lane = 0; lane < 4; ++lane) {
+        const int k = InkOfLane64(w, lane);
+        if (k < N) keep64[w] |= static_cast<std::uint64_t>(keep[k]) << (16 * lane);
+      }
+    }
+    // Line 0 of the batch's blocks as 64-bit lane words, spread to the ink
+    // planes per batch.
+    alignas(64) std::uint64_t line0[2 * kPairs][hvn_cc3d::kBatchBlocks] = {};
+    // Running mean: open after a flat block, P0's levels and class, lanes.
+    bool runOpen = false;
+    int runPrev[3] = {-9, -9, -9};
+    int runClass = -1;
+    Lanes64 runLanes = {};
+    // The batch's ink values, ink by ink and line by line, copied out whole.
+    alignas(64) BYTE out[N][2][hvn_cc3d::kBatchPixels] = {};
+    alignas(64) BYTE detailBytes[hvn_cc3d::kBatchPixels] = {};
+    for (int i = a.startX; i < a.endX;) {
+      const int iBatch = i;
+      const int pixels = std::min(hvn_cc3d::kBatchPixels, a.endX - i);
+      const int blocks = (pixels + 1) >> 1;
+      GatherBatch<S>(cur, pixels, lv);
+      const bool firstFresh = (i & 2) == 0;
+      hvn_cc3d::TestBlocks(lv, blocks, gp_, xBefore, x, firstFresh, t);
+      if (!firstFresh) t.e[0] = remembered ^ 0x80u;
+      for (int b = 0; b < blocks; ++b, i += 2) {
+        const int pa = 2 * b;
+        const DWORD xb = t.x[1 + b];
+        const DWORD e = t.e[b];
+        const unsigned flags = t.flags[b];
+        if ((flags & hvn_cc3d::kDetail) != 0) {
+          Values v0a, v0b, v1a, v1b;
+          DetailValues(PixelAt(lv, it[0], 0, pa), e, v0a);
+          DetailValues(PixelAt(lv, it[0], 0, pa + 1), e, v0b);
+          DetailValues(PixelAt(lv, it[1], 1, pa), e, v1a);
+          DetailValues(PixelAt(lv, it[1], 1, pa + 1), e, v1b);
+          for (int k = 0; k < N; ++k) {
+            const DWORD mask = keep[k];
+            StorePair(&out[k][1][pa], v1a[k] & mask, v1b[k] & mask);
+          }
+          // Line 0 as lane words, as flat blocks leave it.
+          for (int w = 0; w < 2 * kPairs; ++w) {
+            std::uint64_t word = 0;
+            for (int lane = 0; lane < 4; ++lane) {
+              const int k = InkOfLane64(w, lane);
+              if (k >= N) continue;
+              const std::uint64_t pair = (v0a[k] & keep[k]) | ((v0b[k] & keep[k]) << 8);
+              word |= pair << (16 * lane);
+            }
+            line0[w][b] = word;
+          }
+          StorePair(&detailBytes[pa], 0xFFu, 0xFFu);
+          runOpen = false;
+          runClass = -1;
+        } else {
+          const int cls = (flags & hvn_cc3d::kClass1) != 0 ? 1 : 0;
+          // The run continues from the block before when that was flat (the
+          // only way it is open), near it and of its class; the vector stage
+          // tested that except for a batch's first block.
+          bool cont = runOpen;
+          if (cont) {
+            if (b != 0) {
+              cont = (flags & hvn_cc3d::kNearLeft) != 0;
+            } else {
+              cont = cls == runClass &&
+                     !hvn_cc::Differs(lv.plane[0][pa], runPrev[0], kRunLimit[0]) &&
+                     !hvn_cc::Differs(lv.plane[1][pa], runPrev[1], kRunLimit[1]) &&
+                     !hvn_cc::Differs(lv.plane[2][pa], runPrev[2], kRunLimit[2]);
+            }
+          }
+          // The channel means, for the W-print level of the reduction curves.
+          int m[3] = {0, 0, 0};
+          if (kWp && (wpFlags_ & 2u) != 0) {
+            const DWORD q = (xb >> 23) & 3u;
+            for (int c = 0; c < 3; ++c) m[c] = static_cast<int>((t.sum[c][b] + q) >> 2);
+          }
+          const DWORD* cellA = flatTable[cls] + static_cast<std::size_t>(t.cellA[b]) * W;
+          const DWORD* cellB = flatTable[cls] + static_cast<std::size_t>(t.cellB[b]) * W;
+          DWORD scratchA[W];
+          DWORD scratchB[W];
+          if (transformFlat) FlatCells(cls, m, cellA, cellB, scratchA, scratchB);
+          Lanes64 la;
+          Lanes64 lb;
+          CellLanes64(cellA, la);
+          CellLanes64(cellB, lb);
+          const std::uint64_t pairRound = ((xb >> 22) & 1u) * kOne64;
+          const std::uint64_t runRound = ((xb >> 20) & 1u) * kOne64;
+          for (int w = 0; w < 2 * kPairs; ++w) {
+            std::uint64_t v = ((la[w] + lb[w] + pairRound) >> 1) & kMask64;
+            if (cont) v = ((runLanes[w] + v + runRound) >> 1) & kMask64;
+            runLanes[w] = v;
+            // Each lane's value in both bytes: the pair for columns i, i + 1
+            // (line 1 takes line 0's values when the batch is merged).
+            line0[w][b] = (v | (v << 8)) & keep64[w];
+          }
+          StorePair(&detailBytes[pa], 0u, 0u);
+          runOpen = true;
+          runClass = cls;
+        }
+      }
+      // Each block writes its pixels' intent bytes in input order (the odd
+      // last pixel twice, as gathered).
+      if (writeIntent) {
+        std::memcpy(intent0 + iBatch, it[0], static_cast<std::size_t>(2 * blocks));
+        std::memcpy(intent1 + iBatch, it[1], static_cast<std::size_t>(2 * blocks));
+      }
+      if (writeInks) {
+        hvn_cc3d::SpreadLine0(&line0[0][0], 2 * kPairs, N, blocks, &out[0][0][0]);
+        hvn_cc3d::MergeLine1(&out[0][0][0], N, detailBytes, 2 * blocks);
+        // A whole batch copies a constant size (vector moves, no string
+        // instructions).
+        if (blocks == hvn_cc3d::kBatchBlocks) {
+          CopyOut<hvn_cc3d::kBatchPixels>(out, iBatch, hvn_cc3d::kBatchPixels);
+        } else {
+          CopyOut<0>(out, iBatch, 2 * blocks);
+        }
+      }
+      // The state after the batch: the last block's x stepped once, the
+      // draw its threshold remembers.
+      const DWORD last = t.x[blocks];
+      xBefore = last;
+      x = last * hvn_cc3d::kRandomMul + hvn_cc3d::kRandomAdd;
+      const bool lastFresh = ((i - 2) & 2) == 0;
+      remembered = lastFresh ? t.e[blocks - 1] : t.e[blocks - 1] ^ 0x80u;
+      // The last block's pixel 0a, for the next batch's first block.
+      for (int c = 0; c < 3; ++c) runPrev[c] = lv.plane[c][2 * (blocks - 1)];
+      cur.Advance(2 * blocks);
+    }
+    cur.Store(a);
+  }
 
   // Each pixel by itself: one cell at the threshold (or its user cell).
   void NormalDetail(int i, DWORD e, const KernelRandom&, const Pixel& p0a, const Pixel& p0b,
@@ -374,6 +721,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   const LONG* gp_;
   const DWORD* user_ = nullptr;
   const HVNColorCvtWPrintParam* wp_ = nullptr;
+  const DWORD* prepared_[2] = {nullptr, nullptr};
   DWORD wpFlags_ = 0;
   int wpPos_ = -1;
   int wpMode_ = 2;
@@ -389,6 +737,28 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
 
 INT HVNGetColorCvt3DLutGridNumCore() { return 64; }
 
+std::size_t HVNColorCvtWPrintCellWords(INT inks) {
+  if (inks < 1 || inks > 12) return 0;
+  return std::size_t{64} * 64 * 64 * static_cast<std::size_t>(hvn_cc::CellWords(inks));
+}
+
+bool HVNBuildColorCvtWPrintCells(const HVNESCP2LutColorData* lut,
+                                 const HVNColorCvtWPrintParam* param, INT inks, DWORD* out) {
+  if (lut == nullptr || lut->cells == nullptr || param == nullptr || out == nullptr) return false;
+  switch (inks) {
+#define HVN_CC3D_BUILD_WP(N) \
+  case N:                    \
+    BuildWPrintCells<N>(lut, *param, out); \
+    return true;
+    HVN_CC3D_BUILD_WP(1) HVN_CC3D_BUILD_WP(2) HVN_CC3D_BUILD_WP(3) HVN_CC3D_BUILD_WP(4)
+    HVN_CC3D_BUILD_WP(5) HVN_CC3D_BUILD_WP(6) HVN_CC3D_BUILD_WP(7) HVN_CC3D_BUILD_WP(8)
+    HVN_CC3D_BUILD_WP(9) HVN_CC3D_BUILD_WP(10) HVN_CC3D_BUILD_WP(11) HVN_CC3D_BUILD_WP(12)
+#undef HVN_CC3D_BUILD_WP
+    default:
+      return false;
+  }
+}
+
 extern "C" {
 
 void HVNColorConvertDummy(HVNESCP2LutColorData* const*, const void*, HVNIntermediateData*, DWORD,
@@ -401,11 +771,11 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 
 // Named members. Each forwards its arguments to the walk of its kind.
 #define HVN_CC3D_WALK_ExpandH2NxV2 Expand
-#define HVN_CC3D_WALK_Normal Normal
+#define HVN_CC3D_WALK_Normal NormalEntry
 #define HVN_CC3D_WALK_ReduceH Reduce
 #define HVN_CC3D_WALK_UserNormal Normal
 #define HVN_CC3D_WALK_WpExpandH2NxV2 Expand
-#define HVN_CC3D_WALK_WpNormal Normal
+#define HVN_CC3D_WALK_WpNormal NormalEntry
 #define HVN_CC3D_WALK_PdExpandH2NxV2 Expand
 #define HVN_CC3D_WALK_PdNormal Normal
 #define HVN_CC3D_WALK_PdReduceH Reduce
@@ -436,6 +806,27 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 
 HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_DEFINE_ALL)
 HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_DEFINE_PD)
+
+// The Normal kinds over the block walk alone, whatever the mode.
+template <int N, unsigned V>
+void BlockWalkNormal(HVNESCP2LutColorData* const* lutPair, const void* kindData,
+                     HVNIntermediateData* interm, DWORD seed, INT pixelStep, INT sampleType,
+                     INT mode, const BYTE*** inputLines, const BYTE** intentLines, INT intentStep,
+                     INT startX, INT endX) {
+  Kernel3D<N, V>::Normal(Args{lutPair, kindData, interm, seed, pixelStep, sampleType, mode,
+                              inputLines, intentLines, intentStep, startX, endX});
+}
+
+#define HVN_CC3D_ROW_BLOCKWALK(N)                                                          \
+  {N, HVNColorConvert3D##N##CExpandH2NxV2, BlockWalkNormal<N, kPlain>,                     \
+   HVNColorConvert3D##N##CReduceH},
+#define HVN_CC3D_ROW_WPRINT_BLOCKWALK(N)                                                   \
+  {N, HVNColorConvert3D##N##CWpExpandH2NxV2, BlockWalkNormal<N, kWprint>,                  \
+   HVNColorConvertDummyWp},
+const ColorCvtFuncTableRow Color3DBlockWalkFuncTable[] = {
+    HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DWprintBlockWalkFuncTable[] = {
+    HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_WPRINT_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
 
 // Kernel tables.
 #define HVN_CC3D_ROW_PLAIN(N) \

@@ -3,6 +3,8 @@
 // kernel tables from which the colour conversion controller picks them.
 #pragma once
 
+#include <cstddef>
+
 #include "core/win_def.h"
 #include "engine/HVN8ColorCvtCore.h"
 #include "engine/HVN8ESCP2LutColor.h"
@@ -26,7 +28,25 @@ struct HVNColorCvtWPrintParam {
   LONG reduceThreshold;   // largest second reduction threshold
   const DWORD* curveInk;  // 256 factors for every ink but W, 4096 = 1.0
   const DWORD* curveW;    // 256 factors for the W ink
+  // Per LUT class: that class's whole cell array with the cell transform
+  // applied except the reduction curves (HVNBuildColorCvtWPrintCells), or
+  // null. The transform of a cell depends on the cell alone unless the
+  // reduction curves apply, so the job builds these once and the kernels
+  // read them in place of decoding and encoding every cell they use.
+  const DWORD* preparedCells[2];
 };
+
+// Number of DWORDs HVNBuildColorCvtWPrintCells writes for `inks` inks.
+std::size_t HVNColorCvtWPrintCellWords(INT inks);
+
+// Applies the W-print cell transform (the W ink computation and the
+// double-gamma round trip, not the reduction curves) to every cell of `lut`
+// with its own tables, into `out` (HVNColorCvtWPrintCellWords(inks) words,
+// same layout as the cells). `inks` is 1..12; false for another count or a
+// null argument. The result suits preparedCells[] of the same parameters and
+// LUT class; with flags 0 the kernels do not read it.
+bool HVNBuildColorCvtWPrintCells(const HVNESCP2LutColorData* lut,
+                                 const HVNColorCvtWPrintParam* param, INT inks, DWORD* out);
 
 // Grid points per axis of the table the 3D kernels index.
 INT HVNGetColorCvt3DLutGridNumCore();
@@ -87,3 +107,9 @@ extern const ColorCvtFuncTableRow Color3DUserSpecFuncTable[];
 extern const ColorCvtFuncTableRow Color3DWprintFuncTable[];
 extern const ColorCvtFuncTableRow Color3DPatternDFuncTable[];
 extern const ColorCvtFuncTableRow Color3DUserSpecPatternDFuncTable[];
+
+// Color3DFuncTable and Color3DWprintFuncTable with the Normal kinds on the
+// plain block-by-block walk, without the batched vector stages: the same
+// results, kept callable to measure and compare the two.
+extern const ColorCvtFuncTableRow Color3DBlockWalkFuncTable[];
+extern const ColorCvtFuncTableRow Color3DWprintBlockWalkFuncTable[];

@@ -3,6 +3,10 @@
 // kernel into a fresh intermediate data object.
 #pragma once
 
+#include <gtest/gtest.h>
+#include <hwy/targets.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -92,8 +96,24 @@ inline CallResult RunKernel(const CallSpec& s, const LinePair& img) {
     const Rgb& px = img.px[l][p];
     return c == 0 ? px.r : (c == 1 ? px.g : px.b);
   };
-  return color_kernel_test::RunLinePair<3>(call, img.px[0].size(), level, img.intent[0].data(),
-                                           img.intent[1].data());
+  CallResult best = color_kernel_test::RunLinePair<3>(call, img.px[0].size(), level,
+                                                      img.intent[0].data(), img.intent[1].data());
+  // The kernels pick their vector code when called: every instruction set
+  // the machine runs gives the same bytes as the best one, whose result the
+  // hand-worked expectations then check.
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    const CallResult r = color_kernel_test::RunLinePair<3>(
+        call, img.px[0].size(), level, img.intent[0].data(), img.intent[1].data());
+    EXPECT_TRUE(r.ink[0] == best.ink[0] && r.ink[1] == best.ink[1] &&
+                r.intent[0] == best.intent[0] && r.intent[1] == best.intent[1] &&
+                r.area[0] == best.area[0] && r.area[1] == best.area[1] &&
+                std::equal(r.channelAdvance, r.channelAdvance + 8, best.channelAdvance) &&
+                std::equal(r.intentAdvance, r.intentAdvance + 2, best.intentAdvance))
+        << hwy::TargetName(target);
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  return best;
 }
 
 // The same pixel everywhere on both lines.

@@ -6,6 +6,7 @@
 // odd and even ranges. Every byte of every plane is compared, with the written
 // area and how far the kernel moved its pointers.
 #include <gtest/gtest.h>
+#include <hwy/targets.h>
 
 #include <algorithm>
 #include <array>
@@ -260,6 +261,7 @@ struct Case {
   const LutSet* luts = nullptr;
   const ref3d::UserTable* user = nullptr;
   const ref3d::WPrint* wprint = nullptr;
+  bool wpPrepared = false;  // W-print cells transformed per job beforehand
 
   std::string Describe() const {
     std::ostringstream o;
@@ -267,7 +269,7 @@ struct Case {
       << std::dec << " sample " << sampleType << " layout " << layout << " sameLine " << sameLine
       << " intentStep " << intentStep << " objIntent " << objIntent << " vexp " << objVexp
       << " range [" << start << "," << end << ") seed 0x" << std::hex << seed << std::dec
-      << " method " << reductionMethod;
+      << " method " << reductionMethod << " prepared " << wpPrepared;
     return o.str();
   }
 };
@@ -343,7 +345,14 @@ void RandomWPrint(Gen& g, int n, ref3d::WPrint& wp) {
 
 namespace {
 
-Case BuildCase(Gen& g, Kind kind, int n, ModeUse use, int sampleType, const LutSet* luts) {
+// A range forced by the caller instead of a random one (end < 0: random).
+struct Range {
+  int start = 0;
+  int end = -1;
+};
+
+Case BuildCase(Gen& g, Kind kind, int n, ModeUse use, int sampleType, const LutSet* luts,
+               Range forced = Range{}) {
   Case c;
   c.kind = kind;
   c.inks = n;
@@ -353,7 +362,12 @@ Case BuildCase(Gen& g, Kind kind, int n, ModeUse use, int sampleType, const LutS
   c.layout = g.In(0, 2);
   c.luts = luts;
 
-  refcvt::RandomRange(g, IsReduce(kind), c.start, c.end);
+  if (forced.end >= 0) {
+    c.start = forced.start;
+    c.end = forced.end;
+  } else {
+    refcvt::RandomRange(g, IsReduce(kind), c.start, c.end);
+  }
   const int inputWidth = std::max(c.end, 1);
 
   c.in.line[0] = MakeLine(g, inputWidth);
@@ -464,6 +478,7 @@ ColorCvtKernel FindKernel(Kind kind, int n) {
 struct Engine : refcvt::EngineHost {
   refcvt::EngineLut lut[2];
   std::vector<DWORD> user;
+  std::vector<DWORD> wpCells[2];
 };
 
 Result RunEngine(const Case& c, Engine& eng) {
@@ -509,6 +524,15 @@ Result RunEngine(const Case& c, Engine& eng) {
     wp.reduceLevel2[0] = m.threshold;
     wp.curveInk = m.curveInk.data();
     wp.curveW = m.curveW.data();
+    if (c.wpPrepared) {
+      for (int cls = 0; cls < 2; ++cls) {
+        eng.wpCells[cls].assign(HVNColorCvtWPrintCellWords(n), 0);
+        if (!HVNBuildColorCvtWPrintCells(&eng.lut[cls].rec, &wp, n, eng.wpCells[cls].data())) {
+          return Result{};
+        }
+        wp.preparedCells[cls] = eng.wpCells[cls].data();
+      }
+    }
     kindData = &wp;
   }
 
@@ -595,6 +619,8 @@ TEST_P(KernelDiff, EveryByteMatchesTheModel) {
             if (IsWp(kind)) {
               RandomWPrint(g, n, wp);
               c.wprint = &wp;
+              // Every third case with the per-job table of transformed cells.
+              c.wpPrepared = rep == 1;
             }
             const Result want = RunModel(c);
             const Result got = RunEngine(c, eng);
@@ -617,6 +643,64 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind::WpNormal, Kind::WpExpandH2NxV2, Kind::PdNormal, Kind::PdExpandH2NxV2,
                       Kind::PdReduceH, Kind::UserPdNormal),
     KindName);
+
+// The Normal kinds at repeat mode 1 run in batches of 128 blocks (256
+// pixels) whose tests are vectors of up to 32 blocks: every width from one
+// pixel to 200 (one to three of the widest vectors and every tail), widths
+// around one, two and three batches, starts at every offset of the threshold
+// pattern, every layout and sample size, on every instruction set the
+// machine runs (plain and W-print, with and without the reduction curves and
+// the per-job table).
+TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
+  Engine eng;
+  ASSERT_NE(eng.mgr, nullptr);
+  std::vector<int> widths;
+  for (int w = 1; w <= 200; ++w) widths.push_back(w);
+  for (int w : {250, 255, 256, 257, 258, 300, 383, 384, 385, 386, 511, 512, 513, 767, 768,
+                769, 770}) {
+    widths.push_back(w);
+  }
+  LutSet& set = SharedLuts(0);
+  ref3d::WPrint wp;
+  int failures = 0;
+  int cases = 0;
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    Gen g(static_cast<uint64_t>(target) % 1000003u + 11);
+    for (const Kind kind : {Kind::Normal, Kind::WpNormal}) {
+      for (const int n : {1, 4, 6, 8, 12}) {
+        refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
+        refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
+        for (const int width : widths) {
+          for (const int start : {0, 1, 2, 3, 6}) {
+            if ((width + start + n) % 3 != 0 && width > 40 && width < 250) continue;
+            const int sampleType = (width + start) % 4 == 3 ? 2 : 1;
+            Case c = BuildCase(g, kind, n, {1, g.Chance(10)}, sampleType, &set,
+                               Range{start, start + width});
+            c.layout = (width + start + n) % 3;
+            c.user = &SharedUserTable();
+            if (kind == Kind::WpNormal) {
+              RandomWPrint(g, n, wp);
+              // Reduction curves on for about half the cases, off elsewhere.
+              if (g.Chance(50)) wp.flags &= 1u;
+              c.wprint = &wp;
+              c.wpPrepared = width == 130 || width == 257;
+            }
+            const Result want = RunModel(c);
+            const Result got = RunEngine(c, eng);
+            ++cases;
+            const std::string diff = refcvt::FirstDifference(want, got);
+            if (!diff.empty() && ++failures <= 5) {
+              ADD_FAILURE() << hwy::TargetName(target) << " " << c.Describe() << "\n  " << diff;
+            }
+          }
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
+}
 
 // A reduction mode without a denominator converts nothing, touches neither
 // the writing area nor the pointers.
