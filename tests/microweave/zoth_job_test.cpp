@@ -98,11 +98,12 @@ TEST_F(ZothJobTest, SplitNozzleLinesPrintEveryDotOnce) {
     int bits;
     int threshold;
     int leftOffset;
+    std::uint8_t kind;  // split table kind: 2 counts mask rows per whole line
   };
-  for (const Case c : {Case{0x4, 2, 3, 0}, Case{0x4, 1, 0, 3}, Case{0x0, 2, 3, 13}, Case{0x0, 2, -3, 0},
-                       Case{0x0, 1, 0, 5}}) {
+  for (const Case c : {Case{0x4, 2, 3, 0, 1}, Case{0x4, 1, 0, 3, 1}, Case{0x0, 2, 3, 13, 1},
+                       Case{0x0, 2, -3, 0, 1}, Case{0x0, 1, 0, 5, 1}, Case{0x4, 2, 3, 0, 2}}) {
     SCOPED_TRACE(testing::Message() << "esc " << int(c.escFlags) << " bits " << c.bits << " T "
-                                    << c.threshold << " left " << c.leftOffset);
+                                    << c.threshold << " left " << c.leftOffset << " kind " << int(c.kind));
     qrtools::ResetZothAlloc();
     qrtools::ZothHost host;
     qrtools::ZothModelDesc model = SplitModel();
@@ -116,6 +117,7 @@ TEST_F(ZothJobTest, SplitNozzleLinesPrintEveryDotOnce) {
     // The 9-byte ESC i names no head: there the second head's sub-lines
     // carry codes of their own.
     if (c.escFlags == 0) mode.split->codes = {0x00, 0x10, 0x01, 0x11, 0x02, 0x12, 0x03, 0x13};
+    mode.split->flag = c.kind;
     const zoth_test::PageImage page = zoth_test::MakePage(2, 180, 5, c.bits, 29);
     JobOptions o;
     o.leftOffset = c.leftOffset;
