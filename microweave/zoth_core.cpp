@@ -245,6 +245,15 @@ int GroupByLines(ICM_INSTANCE* in) {
   return 0;
 }
 
+// Column of an ESC/P colour code among the first head's colour codes of the
+// ICM block, -1 when absent.
+int ColourColumn(const RSC_ICMData* icm, std::uint8_t code) {
+  for (int c = 0; c < icm->colorCount && icm->colorCodes != nullptr; ++c) {
+    if (icm->colorCodes[c] == code) return c;
+  }
+  return -1;
+}
+
 // Codes of heads 1.. from the ICM block's per-head colour codes.
 void FillHeadRows(ICM_INSTANCE* in) {
   const RSC_ICMData* icm = in->icm;
@@ -253,18 +262,27 @@ void FillHeadRows(ICM_INSTANCE* in) {
   const int C = icm->colorCount;
   const int H = icm->heads != nullptr ? icm->heads->headCount : 1;
   for (int s = 0; s < slots; ++s) {
-    int col = -1;
-    for (int c = 0; c < C; ++c) {
-      if (icm->colorCodes[c] == in->headInk[s]) {
-        col = c;
-        break;
-      }
-    }
+    const int col = ColourColumn(icm, in->headInk[s]);
     if (col < 0) continue;
     for (int h = 1; h < in->heads && h < H; ++h) {
       in->headInk[h * slots + s] = icm->colorCodes[h * C + col];
     }
   }
+}
+
+// Split nozzle lines: each slot's code is found among the print mode's
+// colour codes (one head's worth); its column selects the slot's sub-line
+// codes in the split table.
+int MapSplitLines(ICM_INSTANCE* in) {
+  if (in->colourSlots > static_cast<int>(sizeof in->splitLine / sizeof in->splitLine[0])) {
+    return ICM_ERR_SPLIT_COLOR;
+  }
+  for (int s = 0; s < in->colourSlots; ++s) {
+    const int col = ColourColumn(in->icm, in->headInk[s]);
+    if (col < 0) return ICM_ERR_SPLIT_COLOR;
+    in->splitLine[s] = static_cast<std::int16_t>(col);
+  }
+  return 0;
 }
 
 // The first page's tables when no grouping re-allocates them.
@@ -356,9 +374,10 @@ int ICM_StartJob(ICM_INSTANCE** out, const ICM_JobDescription* job, const ZOTH_C
   if (rc != 0) return fail(rc);
   ICM_SetFunctionFlag(in);
   RSC_ICMData* icm = in->icm;
-  // Split nozzle lines and colour/mono switching are not printed by this
-  // engine's pass loop: such print modes are refused.
-  if (in->flags.split || in->flags.colorMono) return fail(ICM_ERR_REFUSED);
+  // Colour/mono switching is not printed by this engine's pass loop: such
+  // print modes are refused. Split lines need the reader's split table.
+  if (in->flags.colorMono) return fail(ICM_ERR_REFUSED);
+  if (in->flags.split && (icm->split == nullptr || icm->split->factor < 1)) return fail(ICM_ERR_REFUSED);
   // 5. Feature blocks.
   if ((rc = AllocBlock(in, in->flags.bandExclusion, &in->bandBlock, ICM_ERR_BLOCK0_MEMORY)) != 0 ||
       (rc = AllocBlock(in, in->flags.colorMono, &in->switchBlock, ICM_ERR_BLOCK10_MEMORY)) != 0 ||
@@ -467,6 +486,7 @@ int ICM_StartPage(ICM_INSTANCE* in, std::int32_t leftOffset, const signed char* 
     PlainTables(in);
   }
   if (rc == 0) FillHeadRows(in);
+  if (rc == 0 && in->flags.split) rc = MapSplitLines(in);
   if (rc != 0) {
     in->state = 4;
     return rc;

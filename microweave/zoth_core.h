@@ -194,6 +194,10 @@ struct ICM_INSTANCE {
   LNC_WORK* complement;  // missing-nozzle complement front, built with the job
   std::uint8_t topPending;
   std::int32_t switchingPositions[2];
+  // Split nozzle lines: per colour slot, the column of its code among the
+  // print mode's colour codes (one head's C codes), i.e. the line whose m
+  // sub-line codes the split table holds at (head x C + line) x m.
+  std::int16_t splitLine[32];
   std::uint32_t rasterUnit;
   RSC_Reader* reader;
   MLE_INSTANCE* mle;

@@ -45,6 +45,8 @@ struct Cell {
 };
 
 constexpr int kStopWalk = -1;
+// A split sub-line code that names no sub-line: its line step is not sent.
+constexpr std::uint8_t kSkipStep = 255;
 
 // Whether a raster a nozzle prints can be read from the ring: 1 yes; 0 no,
 // it lies outside the page (blank); -1 no, it is a page raster that is not
@@ -72,10 +74,13 @@ int ValidMark(std::uint8_t byte) {
 
 // Walks the line positions of a cell in head order and calls visit(LineRef)
 // for each: zero lines before each row's window, the window's nozzles, zero
-// lines after the last row up to the head's line count. A visitor answering
-// kStopWalk ends the walk early (answer 0).
+// lines after the last row up to the head's line count. With split nozzle
+// lines (steps > 1) only the positions congruent to step modulo steps are
+// visited: one sub-line's nozzles. A visitor answering kStopWalk ends the
+// walk early (answer 0).
 template <class Visit>
-int WalkCell(ICM_INSTANCE* in, int slot, int head, int lines, Visit&& visit) {
+int WalkCell(ICM_INSTANCE* in, int slot, int head, int lines, int step, int steps, Visit&& visitAny) {
+  auto visit = [&](const LineRef& ref) { return ref.nozzle % steps == step ? visitAny(ref) : 0; };
   const int slots = in->colourSlots;
   int pos = 0;
   for (int r = 0; r < in->rowsPerSlot; ++r) {
@@ -214,6 +219,14 @@ int PatternRow(const ICM_INSTANCE* in, const PMM_POLMaskSet* set, std::uint16_t 
 }
 
 // First mask of nozzle index i (relative to the window's first nozzle).
+// A split table of kind 2 counts mask pattern rows per whole nozzle line:
+// the sub-line pass index is divided by the split factor.
+std::int32_t SplitRow(const ICM_INSTANCE* in, std::int32_t t) {
+  const RSC_SplitTable* split = in->icm->split;
+  if (!in->flags.split || split == nullptr || split->flag != 2 || split->factor < 1) return t;
+  return t / split->factor;
+}
+
 int SetMaskInfo(ICM_INSTANCE* in, std::int32_t a, int i, int slot, const MLE_NOZZLE_INFO* info) {
   ICM_MaskState& m = in->mask;
   m.kernel = PMM_Masking_RasterData_pol;
@@ -296,7 +309,7 @@ int SetMaskInfo(ICM_INSTANCE* in, std::int32_t a, int i, int slot, const MLE_NOZ
   }
   if (e == 2) {
     if (set == nullptr) return PMM_ERR_BAD_DATA;
-    const std::int32_t t = extra + (info->passIndex != nullptr ? info->passIndex[i] : 0);
+    const std::int32_t t = SplitRow(in, extra + (info->passIndex != nullptr ? info->passIndex[i] : 0));
     return PatternRow(in, set, flags, row == 2, t, row, a, &m.masks[0]);
   }
   // e = 1 on row 1 without the plain work pattern: no mask row is named.
@@ -333,7 +346,7 @@ int SetMaskInfoToHeadConnection(ICM_INSTANCE* in, std::int32_t a, int i, int noz
   } else {
     static constexpr int kTo[3] = {2, 4, 5};
     raise(kTo);
-    const std::int32_t t = info->passIndex != nullptr ? info->passIndex[i] : 0;
+    const std::int32_t t = SplitRow(in, info->passIndex != nullptr ? info->passIndex[i] : 0);
     const int rc = PatternRow(in, set, flags, next, t, prev ? 1 : 2, a, target);
     if (rc != 0) return rc;
   }
@@ -390,7 +403,7 @@ int IsRLECompress(ICM_INSTANCE* in, const Cell& cell, bool* compress) {
   const std::int64_t raw = static_cast<std::int64_t>(cell.sent) * cell.lines;
   const std::int64_t zero = QRC_ClacRunLengthEncodingSize(in->writer, in->zeroLines, cell.sent);
   std::int64_t predicted = 0;
-  const int rc = WalkCell(in, cell.slot, cell.head, cell.lines, [&](const LineRef& ref) {
+  const int rc = WalkCell(in, cell.slot, cell.head, cell.lines, 0, 1, [&](const LineRef& ref) {
     const std::uint8_t* line = nullptr;
     const int r = GetLine(in, cell, ref, false, &line);
     if (r != 0) return r;
@@ -402,62 +415,75 @@ int IsRLECompress(ICM_INSTANCE* in, const Cell& cell, bool* compress) {
   return 0;
 }
 
-int SendCell(ICM_INSTANCE* in, const Cell& cell, int code) {
+// Sends one cell: per line step (one step unless nozzle lines are split)
+// the horizontal position, the ESC i header of that step's lines and the
+// lines, then CR. codes[k] is the colour code of step k; 255 skips the step.
+int SendCell(ICM_INSTANCE* in, const Cell& cell, const std::uint8_t* codes, int steps) {
   QRC_Writer* w = in->writer;
   const RSC_ICMData* icm = in->icm;
   const std::int32_t x = ICM_Calc_hpos(in, cell.copy, cell.top);
+  const std::int32_t lines = cell.lines / steps;
   int rc = 0;
   const bool longForm = icm->escFlag4 != 0;
   if (longForm && QRC_CheckCompress(w)) {
     // Multi-line run-length form: every line encoded, then one command.
-    rc = QRC_SendHPos(w, x);
-    if (rc != 0) return rc;
-    std::int64_t size = 0;
-    rc = WalkCell(in, cell.slot, cell.head, cell.lines, [&](const LineRef& ref) {
-      const std::uint8_t* line = nullptr;
-      const int r = GetLine(in, cell, ref, true, &line);
-      if (r != 0) return r;
-      const std::int32_t s = line == nullptr ? QRC_EncodeNullRastergraphics(w, cell.sent)
-                                             : QRC_EncodeRastergraphics(w, line, cell.sent);
-      if (s < 0) return static_cast<int>(QRC_ERR_MULTI_RANGE);
-      size += s;
-      return 0;
-    });
-    if (rc != 0) {
+    for (int k = 0; k < steps; ++k) {
+      if (codes[k] == kSkipStep) continue;
+      rc = QRC_SendHPos(w, x);
+      if (rc != 0) return rc;
+      std::int64_t size = 0;
+      rc = WalkCell(in, cell.slot, cell.head, cell.lines, k, steps, [&](const LineRef& ref) {
+        const std::uint8_t* line = nullptr;
+        const int r = GetLine(in, cell, ref, true, &line);
+        if (r != 0) return r;
+        const std::int32_t s = line == nullptr ? QRC_EncodeNullRastergraphics(w, cell.sent)
+                                               : QRC_EncodeRastergraphics(w, line, cell.sent);
+        if (s < 0) return static_cast<int>(QRC_ERR_MULTI_RANGE);
+        size += s;
+        return 0;
+      });
+      if (rc != 0) {
+        w->fillOffset = 0;
+        return rc;
+      }
+      rc = QRC_SendRasterImage_head_multi(w, cell.head + 1, codes[k], cell.sent,
+                                          static_cast<std::int32_t>(size), lines, 1);
+      if (rc == 0) rc = QRC_SendRasterImage_data_multi(w, nullptr);
       w->fillOffset = 0;
-      return rc;
+      if (rc == 0) rc = QRC_SendCR(w);
+      if (rc != 0) return rc;
     }
-    rc = QRC_SendRasterImage_head_multi(w, cell.head + 1, code, cell.sent,
-                                        static_cast<std::int32_t>(size), cell.lines, 1);
-    if (rc == 0) rc = QRC_SendRasterImage_data_multi(w, nullptr);
-    w->fillOffset = 0;
-    if (rc == 0) rc = QRC_SendCR(w);
-    return rc;
+    return 0;
   }
   bool compress = false;
   if (!longForm) {
     rc = IsRLECompress(in, cell, &compress);
     if (rc != 0) return rc;
   }
-  rc = QRC_SendHPos(w, x);
-  if (rc != 0) return rc;
-  if (longForm) {
-    rc = QRC_SendRasterImage_head_multi(w, cell.head + 1, code, cell.sent,
-                                        cell.sent * cell.lines, cell.lines, 0);
-  } else {
-    rc = QRC_SendRasterImage_head(w, code, cell.sent, cell.lines, compress ? 1 : 0, in->zeroLines);
+  for (int k = 0; k < steps; ++k) {
+    if (codes[k] == kSkipStep) continue;
+    rc = QRC_SendHPos(w, x);
+    if (rc != 0) return rc;
+    if (longForm) {
+      rc = QRC_SendRasterImage_head_multi(w, cell.head + 1, codes[k], cell.sent, cell.sent * lines,
+                                          lines, 0);
+    } else {
+      rc = QRC_SendRasterImage_head(w, codes[k], cell.sent, lines, compress ? 1 : 0, in->zeroLines);
+    }
+    if (rc != 0) return rc;
+    rc = WalkCell(in, cell.slot, cell.head, cell.lines, k, steps, [&](const LineRef& ref) {
+      const std::uint8_t* line = nullptr;
+      const int r = GetLine(in, cell, ref, true, &line);
+      if (r != 0) return r;
+      if (longForm) return QRC_SendRasterImage_data_multi(w, line != nullptr ? line : in->zeroLines);
+      if (line == nullptr) return QRC_SendRasterImage_data(w, in->zeroLines, 1);
+      return QRC_SendRasterImage_data(w, line, 0);
+    });
+    if (rc != 0) return rc;
+    rc = QRC_SendCR(w);
+    if (rc != 0) return rc;
   }
-  if (rc != 0) return rc;
-  rc = WalkCell(in, cell.slot, cell.head, cell.lines, [&](const LineRef& ref) {
-    const std::uint8_t* line = nullptr;
-    const int r = GetLine(in, cell, ref, true, &line);
-    if (r != 0) return r;
-    if (longForm) return QRC_SendRasterImage_data_multi(w, line != nullptr ? line : in->zeroLines);
-    if (line == nullptr) return QRC_SendRasterImage_data(w, in->zeroLines, 1);
-    return QRC_SendRasterImage_data(w, line, 0);
-  });
-  if (rc != 0) return rc;
-  return QRC_SendCR(w);
+  return 0;
 }
 
 // Prints the current pass.
@@ -467,6 +493,7 @@ int PrintPass(ICM_INSTANCE* in) {
   const RSC_ICMData* icm = in->icm;
   const int slots = in->colourSlots;
   const bool perHead = in->headInkSize > slots;
+  const RSC_SplitTable* split = in->flags.split ? icm->split : nullptr;
   for (int s = 0; s < slots; ++s) {
     if (icm->variantCount > 1) {
       const int index = MLE_GetIndexNozzle(in->mle, in->slotTable[s] < 0 ? s : in->slotTable[s]);
@@ -475,7 +502,20 @@ int PrintPass(ICM_INSTANCE* in) {
       in->mask.passClass = 0;
     }
     for (int j = 0; j < in->heads; ++j) {
-      const int code = in->headInk[perHead ? j * slots + s : s];
+      // Line steps and their colour codes: with split nozzle lines the m
+      // sub-line codes of the slot's line on head j, else the head ink code.
+      std::uint8_t plainCode = in->headInk[perHead ? j * slots + s : s];
+      const std::uint8_t* codes = &plainCode;
+      int steps = 1;
+      if (split != nullptr) {
+        // The reader sized the table by its head count and multiplied each
+        // head's nozzle count by the factor; anything else cannot be split.
+        if (j >= icm->heads->headCount || icm->heads->headNozzles[j] % split->factor != 0) {
+          return ICM_ERR_PASS_LOOP;
+        }
+        steps = split->factor;
+        codes = split->codes + (static_cast<std::int64_t>(j) * icm->colorCount + in->splitLine[s]) * steps;
+      }
       const int lines = icm->heads->headNozzles[j];
       bool blank = true;
       Cell cell{};
@@ -497,7 +537,7 @@ int PrintPass(ICM_INSTANCE* in) {
       if (rc != 0) return rc;
       if (cell.n < 1) continue;
       cell.sent = cell.n + (cell.n & 1);
-      rc = SendCell(in, cell, code);
+      rc = SendCell(in, cell, codes, steps);
       if (rc != 0) return rc;
     }
   }

@@ -181,6 +181,32 @@ TEST(ZothGolden, TwoPassInterleave) {
   EXPECT_EQ(got, want);
 }
 
+TEST(ZothGolden, SplitNozzleLineSendsEachSubLine) {
+  // One nozzle line of 2 nozzles split into two sub-lines (factor 2, codes
+  // 00 and 10): the reader makes it 4 sub-line nozzles, and the single pass
+  // at 0 prints rasters 0..3 with nozzles 0..3. Sub-line k takes the nozzles
+  // congruent to k mod 2: code 00 nozzles 0 and 2 (rasters 0, 2), code 10
+  // nozzles 1 and 3 (rasters 1, 3), each an ESC i of 2 lines. The cell's
+  // extent is taken over all four lines: byte 0 only, n = 1 sent as 2; the
+  // threshold 0 keeps both raw. First feed 0 - (-3) = 3; x = 0 not sent.
+  qrtools::ZothModelDesc model = Model(4, 1, {4}, 4, 0);
+  model.headNozzles = {2};
+  model.modes[0].split = qrtools::ZothSplitDesc{1, 2, {0x00, 0x10}};
+  const Bytes zero = {0x00, 0x00};
+  std::vector<Bytes> lines = {{0xC0, 0x00}, {0x12, 0x00}, {0x34, 0x00}, zero};
+  lines.resize(8, zero);
+  const Bytes head10 = {0x1B, 0x69, 0x10, 0x00, 0x02, 0x02, 0x00, 0x02, 0x00};
+  EXPECT_EQ(RunPage(model, lines), Cat({kInit, Feed(3),                                //
+                                        Head(0, 2, 2), {0xC0, 0x00, 0x34, 0x00}, kCR,  //
+                                        head10, {0x12, 0x00, 0x00, 0x00}, kCR}));
+  // A sub-line code 255 names no sub-line: its step is not sent (here a
+  // blank one, the odd nozzles print nothing).
+  model.modes[0].split->codes = {0x00, 0xFF};
+  lines[1] = zero;
+  EXPECT_EQ(RunPage(model, lines),
+            Cat({kInit, Feed(3), Head(0, 2, 2), {0xC0, 0x00, 0x34, 0x00}, kCR}));
+}
+
 TEST(ZothGolden, TopPositionCommand) {
   // Paper source 2 with the mode's top-position function flag: ESC ( d
   // (with flush) after the feed to the first pass, sent right after the

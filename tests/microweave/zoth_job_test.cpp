@@ -50,6 +50,83 @@ TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
   zoth_test::ExpectEveryDotOnce(model, page, o, run);
 }
 
+// The features preset splits each nozzle line into two sub-lines (every
+// other nozzle, sub-line codes 0x00/0x10 and 0x01/0x11 on both heads). Its
+// colour/mono switching and layered halftone are not printed by the engine:
+// such a mode is refused at job start, each on its own. The split model
+// also leaves out the nozzle-line grouping (its table keys page colours 1
+// and 2, while this job's planes map to the mode's ESC/P codes), and the
+// arc-corrected feeds and per-pass horizontal offsets, which move the dots
+// on the paper on purpose and so cannot be compared raster for raster.
+qrtools::ZothModelDesc SplitModel() {
+  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kFeatures);
+  model.modes[0].switching.reset();
+  model.modes[0].layered.reset();
+  model.modes[0].und.reset();
+  model.modes[0].arc.reset();
+  model.modes[0].hpos.reset();
+  return model;
+}
+
+TEST_F(ZothJobTest, ModesNotPrintedAreRefusedAtJobStart) {
+  const zoth_test::PageImage page = zoth_test::MakePage(2, 40, 4, 2, 3);
+  qrtools::ZothModelDesc all = qrtools::MakeZothPreset(ZothPreset::kFeatures);
+  qrtools::ZothModelDesc layered = SplitModel();
+  layered.modes[0].layered = all.modes[0].layered;
+  for (const qrtools::ZothModelDesc* model : {&all, &layered}) {
+    qrtools::ZothHost host;
+    const zoth_test::JobRun run = zoth_test::RunJob(*model, page, JobOptions{}, host);
+    EXPECT_EQ(run.startJob, 801);
+    EXPECT_TRUE(run.stream.empty());
+  }
+}
+
+TEST_F(ZothJobTest, SplitLineOfAnUnknownCodeFailsThePage) {
+  // Page colour 1 maps to ESC/P code 7E, which is none of the mode's colour
+  // codes: no split line carries it (16).
+  qrtools::ZothModelDesc model = SplitModel();
+  model.planeColors[0][1] = 0x7E;
+  const zoth_test::JobRun run = zoth_test::RunJob(model, zoth_test::MakePage(2, 40, 4, 2, 3), JobOptions{}, host_);
+  EXPECT_EQ(run.startJob, 0);
+  EXPECT_EQ(run.startPage, 16);
+}
+
+TEST_F(ZothJobTest, SplitNozzleLinesPrintEveryDotOnce) {
+  // Both ESC i forms, 1 and 2 bits, run-length and raw, a left offset.
+  struct Case {
+    std::uint8_t escFlags;
+    int bits;
+    int threshold;
+    int leftOffset;
+    std::uint8_t kind;  // split table kind: 2 counts mask rows per whole line
+  };
+  for (const Case c : {Case{0x4, 2, 3, 0, 1}, Case{0x4, 1, 0, 3, 1}, Case{0x0, 2, 3, 13, 1},
+                       Case{0x0, 2, -3, 0, 1}, Case{0x0, 1, 0, 5, 1}, Case{0x4, 2, 3, 0, 2}}) {
+    SCOPED_TRACE(testing::Message() << "esc " << int(c.escFlags) << " bits " << c.bits << " T "
+                                    << c.threshold << " left " << c.leftOffset << " kind " << int(c.kind));
+    qrtools::ResetZothAlloc();
+    qrtools::ZothHost host;
+    qrtools::ZothModelDesc model = SplitModel();
+    qrtools::ZothModeDesc& mode = model.modes[0];
+    mode.escFlags = c.escFlags;
+    mode.bitsPerPixel = static_cast<std::int16_t>(c.bits);
+    mode.runLength = static_cast<std::int8_t>(c.threshold);
+    // A remapped colour is sent as 2-bit dots (bits byte 3): 1-bit data
+    // goes without the remap.
+    if (c.bits == 1) mode.remap.reset();
+    // The 9-byte ESC i names no head: there the second head's sub-lines
+    // carry codes of their own.
+    if (c.escFlags == 0) mode.split->codes = {0x00, 0x10, 0x01, 0x11, 0x02, 0x12, 0x03, 0x13};
+    mode.split->flag = c.kind;
+    const zoth_test::PageImage page = zoth_test::MakePage(2, 180, 5, c.bits, 29);
+    JobOptions o;
+    o.leftOffset = c.leftOffset;
+    const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host);
+    zoth_test::ExpectEveryDotOnce(model, page, o, run);
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+  }
+}
+
 }  // namespace
 
 namespace {

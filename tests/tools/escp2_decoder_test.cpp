@@ -127,6 +127,31 @@ TEST(EscpDecoder, FourteenByteFormsPlaceLinesOnTheirHead) {
   EXPECT_EQ(r.commands.at("ESC i (14 bytes)"), 2);
 }
 
+TEST(EscpDecoder, SplitSubLinesTakeEveryOtherNozzle) {
+  // Colour 0 of SmallGeometry split into two sub-lines: code 0x10 = sub-line
+  // 0, code 0x11 = sub-line 1 (line step 2), both on plane 0, head 1 (virtual
+  // nozzle 4 on), pitch 3. Line i of sub-line k prints nozzle 2i + k of the
+  // line: raster (4 + 2i + k) x 3.
+  EscpGeometry g = SmallGeometry();
+  g.nozzlePitch = 3;
+  g.colours = {{0x10, 0, 1, 0, 2, 0}, {0x11, 0, 1, 0, 2, 1}};
+  const Bytes s = cat({
+      // ESC i 0x10, raw, 1 bit, n = 1, m = 2: lines 80 (dot 0), 40 (dot 1).
+      {0x1B, 0x69, 0x10, 0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x80, 0x40},
+      kCR,
+      // ESC i 0x11, raw, 1 bit, n = 1, m = 2: lines 20 (dot 2), 10 (dot 3).
+      {0x1B, 0x69, 0x11, 0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x20, 0x10},
+      kCR,
+  });
+  const EscpDecodeResult r = Decode(s, g);
+  EXPECT_TRUE(r.ok()) << qrtools::SummarizeEscp(r);
+  ASSERT_EQ(r.pages.size(), 1u);
+  // Sub-line 0: lines 0, 1 on rasters (4 + 0) x 3 = 12 and (4 + 2) x 3 = 18.
+  // Sub-line 1: lines 0, 1 on rasters (4 + 1) x 3 = 15 and (4 + 3) x 3 = 21.
+  EXPECT_EQ(Dots(r.pages[0].planes.at(0)),
+            (std::vector<Dot>{{0, 12, 1, 1}, {2, 15, 1, 1}, {1, 18, 1, 1}, {3, 21, 1, 1}}));
+}
+
 TEST(EscpDecoder, GeometryDotStepSpreadsTheDotsOfALine) {
   EscpGeometry g = SmallGeometry();
   g.dotStep = 2;
@@ -397,6 +422,19 @@ TEST(EscpDecoder, GeometryFromTheModelResource) {
   EXPECT_EQ(c.planeCodes, (std::vector<int>{0x00, 0x01, 0x02, 0x04}));
   EXPECT_EQ(c.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, -1},
                                                                 {0x02, 2, 0, 0}, {0x04, 3, 0, -1}}));
+  // Split nozzle lines: the features preset's two heads of 16 nozzles per
+  // line are split in two (32 sub-line nozzles each, overlap 4: head 1 at
+  // 28). Its split table holds per head the sub-line codes 00 10 (colour 0)
+  // and 01 11 (colour 1); the remap sends 00 as 01 and 01 as 00. Colour 1's
+  // first-nozzle offset is 1 against colour 0's 0, so it prints at -1.
+  const qrtools::ZothModelDesc features = qrtools::MakeZothPreset(qrtools::ZothPreset::kFeatures);
+  EscpGeometry f;
+  ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(features), 0x21, 1, 0, &f), 0);
+  EXPECT_EQ(f.headStart, (std::vector<int>{0, 28}));
+  EXPECT_EQ(f.colours, (std::vector<qrtools::EscpColourPlace>{
+                           {0x01, 0, 0, 0, 2, 0}, {0x10, 0, 0, 0, 2, 1}, {0x00, 1, 0, -1, 2, 0},
+                           {0x11, 1, 0, -1, 2, 1}, {0x01, 0, 1, 0, 2, 0}, {0x10, 0, 1, 0, 2, 1},
+                           {0x00, 1, 1, -1, 2, 0}, {0x11, 1, 1, -1, 2, 1}}));
   // With the colour remap on, colour 01 is sent as its replacement 41 (the
   // plane stays that of colour 01).
   qrtools::ZothModelDesc remapped = qrtools::MakeZothPreset(qrtools::ZothPreset::kSinglePass);

@@ -511,9 +511,13 @@ class Decoder {
     const EscpColourPlace* c = colour(code, head);
     int planeIndex;
     int rasterOffset = 0;
+    long long lineStep = 1;
+    long long subLine = 0;
     if (c != nullptr) {
       planeIndex = c->plane;
       rasterOffset = c->rasterOffset;
+      lineStep = std::max(1, c->lineStep);
+      subLine = c->subLine;
       if (head < 0) head = c->head;
     } else {
       // A code the geometry does not know: a plane of its own.
@@ -527,7 +531,7 @@ class Decoder {
     EscpPlane& p = plane(planeIndex, code);
     p.bits = std::max(p.bits, bits);
     const long long pt = pitch();
-    return {planeIndex, bits, pos_ + rasterOffset + start * pt, pt, x_, dotStep(), 0};
+    return {planeIndex, bits, pos_ + rasterOffset + (start + subLine) * pt, pt * lineStep, x_, dotStep(), 0};
   }
 
   void placeLine(Cell& cell, std::size_t i, const std::vector<std::uint8_t>& line) {

@@ -20,7 +20,8 @@
 // Placement. The head position starts at the geometry's start position at
 // every page and moves with every ESC ( v. Line i of an ESC i command for
 // colour code c lands on raster
-//     head position + colour offset(c) + (head start(head) + i) x pitch
+//     head position + colour offset(c) + (head start(head) + i x step(c) + sub(c)) x pitch
+// (step and sub: the split sub-line of the code, 1 and 0 for a whole line)
 // and dot p of the line on column x + p x dot step, where x is the
 // horizontal position (ESC ( $, 0 after CR and LF, advanced past the printed
 // dots otherwise). LF moves the head down by the ESC + line spacing when
@@ -44,6 +45,11 @@ struct EscpColourPlace {
   int plane = 0;         // plane of the decoded page
   int head = -1;         // head that carries it (-1: the 14-byte form's count byte tells)
   int rasterOffset = 0;  // rasters between the head position and the colour's first nozzle
+  // Split nozzle lines: the colour's nozzle line is split into lineStep
+  // sub-lines of their own code; line i of this sub-line is nozzle
+  // i x lineStep + subLine of the line (1 and 0: not split).
+  int lineStep = 1;
+  int subLine = 0;
   bool operator==(const EscpColourPlace&) const = default;
 };
 

@@ -40,9 +40,21 @@ int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t pr
   const RSC_RBMData* rbm = reader->rbm;
   const int repeat = rbm->repeatDivisor > 0 ? rbm->dotCount / rbm->repeatDivisor : 0;
   g.dotStep = (repeat == 1 || repeat == 2 || repeat == 4 || repeat == 8 || repeat == 16) ? repeat : 1;
-  // Colour codes per head (H x C, or C shared by every head with a split
-  // table); the writer may replace a code through its remap table.
-  const bool perHead = icm->split == nullptr;
+  // Colour codes per head (H x C); with split nozzle lines each colour of
+  // each head prints through m sub-lines whose codes the split table holds
+  // ((head x C + colour) x m + sub-line; 255: no sub-line there). The writer
+  // may replace a code through its remap table.
+  const RSC_SplitTable* split = icm->split;
+  const int m = split != nullptr ? std::max<int>(1, split->factor) : 1;
+  const int tableHeads = std::max<int>(0, mle->headCount);
+  auto remapped = [&](int model) {
+    // The last matching remap entry wins, as in the writer.
+    int code = model;
+    if ((esc->escFlags & RSC_ESC_REMAP) != 0 && esc->remap != nullptr)
+      for (int k = 0; k < esc->remap->count; ++k)
+        if (esc->remap->codes[k] == model) code = esc->remap->replacements[k];
+    return code;
+  };
   // Colour offsets. The model gives each colour's first-nozzle offset r, and
   // a larger r puts the colour's nozzles higher on the head: the colour
   // prints -r rasters from the head position. The head position is that of
@@ -59,14 +71,17 @@ int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t pr
   }
   for (int h = 0; h < heads; ++h) {
     for (int c = 0; c < C; ++c) {
-      const std::uint8_t model = icm->colorCodes[perHead ? h * C + c : c];
       const int offset = offsets[static_cast<std::size_t>(c)];
-      // The last matching remap entry wins, as in the writer.
-      int code = model;
-      if ((esc->escFlags & RSC_ESC_REMAP) != 0 && esc->remap != nullptr)
-        for (int k = 0; k < esc->remap->count; ++k)
-          if (esc->remap->codes[k] == model) code = esc->remap->replacements[k];
-      g.colours.push_back({code, c, perHead ? h : -1, offset});
+      if (split == nullptr) {
+        g.colours.push_back({remapped(icm->colorCodes[h * C + c]), c, h, offset});
+        continue;
+      }
+      if (h >= tableHeads || split->codes == nullptr) continue;
+      for (int k = 0; k < m; ++k) {
+        const std::uint8_t model = split->codes[(static_cast<std::size_t>(h) * C + c) * m + k];
+        if (model == 255) continue;
+        g.colours.push_back({remapped(model), c, h, offset, m, k});
+      }
     }
   }
   RSC_Destructor(reader);
