@@ -722,6 +722,28 @@ TEST_P(RefbinEd, MatchesModelAroundVectorLengthsAndPasses) {
   }
 }
 
+// A line binarized as two spans that meet at every offset up to 20: the
+// first span's current-line shares reach up to 15 pixels past its end and are
+// the carried error the second span starts from. Light and dark tones give
+// the widest footprints; mixed rows give every class in a row.
+TEST_P(RefbinEd, MatchesModelWhenSpansMeetPastTheirReach) {
+  const EdCase& k = Kernel();
+  Rng rng(777u + static_cast<uint32_t>(k.outBits * 7 + k.dotSet * 3 +
+                                       static_cast<int>(k.footprints) * 31));
+  refbin::Thresholds th = RandomMatrix(rng, {16, 9, 5, 2});
+  RealMatrix real(th);
+  refbin::Rates rates = RandomRates(rng, k.outBits == 2 ? 3 : 1, 256);
+  for (int32_t tone : {2, 5, 250, 253, -1}) {
+    for (int32_t split = 1; split <= 20; ++split) {
+      EdLine l = NewEdLine(rng, 96, k.outBits);
+      if (tone >= 0) std::fill(l.ink.begin(), l.ink.end(), static_cast<uint8_t>(tone));
+      ASSERT_EQ(RunEdOnce(k, l, th, real, rates, 1, 2, 0, split, 5), "") << "tone " << tone;
+      ASSERT_EQ(RunEdOnce(k, l, th, real, rates, 1, 2, split, 96 - split, 5), "")
+          << "tone " << tone << " split " << split;
+    }
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Kernels, RefbinEd,
                          qr_test::EveryTarget(kEdKernels), qr_test::CaseAndTargetName());
 
