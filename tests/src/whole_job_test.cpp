@@ -459,9 +459,16 @@ TEST_F(ExactStreamTest, WhatTheEnginesAreTold)
     ASSERT_EQ(qrcgEndJob(), QRN_ERR_NONE);
 
     const auto& zoth = fakeengines::zoth();
-    // Print mode 1 (key 11025 for plain paper), roll paper source (key 10101
-    // for bin 530 is 1, which the engine knows as source 3).
-    EXPECT_EQ(zoth.identifier.print_mode_id, 1u);
+    // Key 11025 for plain paper, Std Speed (resource id 12: 600 x 600,
+    // two bits, mw_type 4 whose high-speed bit the "Off" choice clears):
+    // the model file numbers its weave families in the order of the
+    // resource-parameter table, each row giving its mw_type and the same
+    // without high speed; 600 x 600 with no microweave bits is the twelfth
+    // family (index 11: 2400 x 1200 gives 0 and 1, 1200 x 1200 2-bit 2 to 5,
+    // 1200 x 600 6 and 7, 600 x 1200 8 and 9, 600 x 600 10 and 11), and the
+    // four-plane mode of family f is 1 + 2 f = 23. Roll paper source (key
+    // 10101 for bin 530 is 1, which the engine knows as source 3).
+    EXPECT_EQ(zoth.identifier.print_mode_id, 23u);
     EXPECT_EQ(zoth.identifier.paper_source, 3u);
     // Option "BS" asks for the top position; values are queried in every job.
     EXPECT_EQ(zoth.option.flags, static_cast<std::uint32_t>(ZOTH_OPTION_TOP_POSITION | ZOTH_OPTION_VALUE_QUERY));

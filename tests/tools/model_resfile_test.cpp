@@ -1,0 +1,171 @@
+// The model's resource file: every option combination resolves in all three
+// layers, and the values that the media table fixes by hand come out where
+// the print mode reads them.
+#include "tools/lib/model_resfile.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+#include "tools/lib/dither_matrix.h"
+
+using namespace qrtools;
+
+namespace {
+
+std::string TempPath(const char* name)
+{
+    return std::string(QR_TEST_BINARY_DIR) + "/" + name + "_" + std::to_string(getpid()) + ".res";
+}
+
+class ModelResFileTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_file = new ModelResFile(modelResourceFile());
+        const std::string path = TempPath("model_resfile");
+        ASSERT_TRUE(s_file->builder.write(path));
+        s_report = new ModelCheckReport(checkModelResourceFile(path, s_file->catalog));
+        std::remove(path.c_str());
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_report;
+        delete s_file;
+        s_report = nullptr;
+        s_file = nullptr;
+    }
+    static ModelResFile* s_file;
+    static ModelCheckReport* s_report;
+};
+
+ModelResFile* ModelResFileTest::s_file = nullptr;
+ModelCheckReport* ModelResFileTest::s_report = nullptr;
+
+TEST_F(ModelResFileTest, EveryCombinationResolvesInEveryLayer)
+{
+    for (std::size_t i = 0; i < s_report->errors.size() && i < 20; ++i)
+        ADD_FAILURE() << s_report->errors[i];
+    EXPECT_TRUE(s_report->ok()) << s_report->errors.size() << " inconsistencies";
+    // 56 media x 4 colours x 2 speeds x 5 modes x 5 page choices, then 85
+    // page sizes and one custom size for each of the six print classes.
+    EXPECT_EQ(s_report->combinations.size(), 56u * 4 * 2 * 5 * 5 + 6u * 86);
+    for (const ModelCombination& c : s_report->combinations)
+        EXPECT_EQ(c.code, 0) << c.media << " " << c.color << " " << c.pageSize;
+}
+
+// Media 1's Std choices share media type 1 but not a resolution (600 x 600,
+// 600 x 1200, 1200 x 1200 by the parameter table), so their microweave
+// modes and mode ids differ; the dot depth and halftone follow the class.
+TEST_F(ModelResFileTest, MicroweaveModeFollowsResolutionNotMedia)
+{
+    std::map<int, std::string> byMwMode;
+    std::set<int> modeIds;
+    for (const ModelCombination& c : s_report->combinations) {
+        if (c.code != 0 || c.pageSize != "A4_Roll" || c.mode != "Q-Std")
+            continue;
+        const std::string key = std::to_string(c.resolutionX) + "x" + std::to_string(c.resolutionY) + "/" +
+                                std::to_string(c.dotBits) + "/" + std::to_string(c.planes);
+        const auto it = byMwMode.emplace(c.mwMode, key).first;
+        EXPECT_EQ(it->second, key) << "weave mode " << c.mwMode << " serves two classes";
+        modeIds.insert(c.modeId);
+        // The halftone type by class: one-bit ordered dither, 1200 x 1200
+        // two-bit hybrid error diffusion, the rest error diffusion.
+        const int expected = c.dotBits == 1 ? 3 : (c.resolutionX == 1200 && c.resolutionY == 1200 ? 6 : 5);
+        EXPECT_EQ(c.halftone, expected) << key;
+        // Black without composite black prints one plane of ink set 0.
+        if (c.color == "Black" && c.planes == 1) {
+            EXPECT_EQ(c.inkSet, 0);
+            EXPECT_EQ(c.modeId % 2, 1);
+        }
+        if (c.color == "Color") {
+            EXPECT_EQ(c.inkSet, 1);
+            EXPECT_EQ(c.planes, 4);
+            EXPECT_EQ(c.modeId % 2, 0);
+        }
+    }
+    // Six classes, a colour and a monochrome mode id each, except that the
+    // 2400 x 1200 media print Black with composite black (their rows set
+    // use_composite_black), so no job reaches that class's monochrome id.
+    EXPECT_EQ(modeIds.size(), 11u);
+}
+
+// The three resolutions that media 1 (ids 12, 13, 14) reaches, by hand from
+// the parameter table: 12 -> 600 x 600 (mw 4), 13 -> 600 x 1200 (mw 4),
+// 14 -> 1200 x 1200 (mw 5), all two-bit.
+TEST_F(ModelResFileTest, SameMediaTypeDifferentResolutions)
+{
+    std::map<int, const ModelCombination*> byValue;
+    for (const ModelCombination& c : s_report->combinations) {
+        if (c.color == "Color" && c.highSpeed == "On" && c.mode == "Q-Std" && c.pageSize == "A4_Roll")
+            byValue[c.resolutionX * 10000 + c.resolutionY] = &c;
+    }
+    ASSERT_TRUE(byValue.count(600 * 10000 + 600));
+    ASSERT_TRUE(byValue.count(600 * 10000 + 1200));
+    ASSERT_TRUE(byValue.count(1200 * 10000 + 1200));
+    ASSERT_TRUE(byValue.count(2400 * 10000 + 1200));
+    std::set<int> mw{byValue[600 * 10000 + 600]->mwMode, byValue[600 * 10000 + 1200]->mwMode,
+                     byValue[1200 * 10000 + 1200]->mwMode};
+    EXPECT_EQ(mw.size(), 3u);
+    EXPECT_EQ(byValue[2400 * 10000 + 1200]->dotBits, 1);
+}
+
+// Weaves: two passes at least for every mode but the fast 600 x 600 ones,
+// overlap for the 600-dpi rows printed 1200 across.
+TEST_F(ModelResFileTest, WeavesInterleaveOutsideTheFastestModes)
+{
+    const ModelCatalog& cat = s_file->catalog;
+    ASSERT_FALSE(cat.families.empty());
+    for (const ModelWeaveFamily& f : cat.families) {
+        const ModelPrintClass& c = cat.classes[static_cast<std::size_t>(f.classIndex)];
+        if (c.resolutionX == 600 && c.resolutionY == 600 && (f.mwBits & 4) != 0)
+            EXPECT_EQ(f.passes, 1);
+        else
+            EXPECT_GE(f.passes, 2) << c.resolutionX << "x" << c.resolutionY << " mw " << f.mwBits;
+        if (c.resolutionX == 1200 && c.resolutionY == 600) {
+            EXPECT_EQ(f.overlap, 2);
+        }
+    }
+    // Every microweave mode id the tables name has a weave mode, for four
+    // planes and for one.
+    for (const ModelWeaveFamily& f : cat.families) {
+        EXPECT_EQ(cat.weaveModes.at(f.colorModeId()).colors, 4);
+        EXPECT_EQ(cat.weaveModes.at(f.monoModeId()).colors, 1);
+    }
+}
+
+// The blue-noise order: a permutation of the 4096 levels of a 64 x 64
+// matrix, and at a level of 1/16 no two lit cells touch as often as a
+// clustered order would make them (the void-and-cluster order spreads them).
+TEST(VoidAndClusterTest, PermutationWithSpreadCells)
+{
+    const std::vector<int> m = qr_tools::VoidAndCluster(64, 64, 7);
+    ASSERT_EQ(m.size(), 4096u);
+    std::set<int> levels(m.begin(), m.end());
+    EXPECT_EQ(levels.size(), 4096u);
+    EXPECT_EQ(*levels.begin(), 0);
+    EXPECT_EQ(*levels.rbegin(), 4095);
+    // Lit cells below level 256 (256 of 4096): count 4-neighbour pairs on
+    // the torus. Spread evenly they sit about 4 cells apart, so touching
+    // pairs are rare; a random order gives about 256 x 2 x 1/16 = 32.
+    int touching = 0;
+    for (int y = 0; y < 64; ++y) {
+        for (int x = 0; x < 64; ++x) {
+            if (m[static_cast<std::size_t>(y * 64 + x)] >= 256)
+                continue;
+            if (m[static_cast<std::size_t>(y * 64 + (x + 1) % 64)] < 256)
+                ++touching;
+            if (m[static_cast<std::size_t>(((y + 1) % 64) * 64 + x)] < 256)
+                ++touching;
+        }
+    }
+    EXPECT_LE(touching, 4);
+}
+
+}  // namespace
