@@ -133,10 +133,13 @@ TEST_F(ModelResFileTest, WeavesInterleaveOutsideTheFastestModes)
         }
     }
     // Every microweave mode id the tables name has a weave mode, for four
-    // planes and for one.
+    // planes and for one, each over the head's four nozzle lines with the
+    // ESC/P codes cyan 1, magenta 2, yellow 4, black 0.
     for (const ModelWeaveFamily& f : cat.families) {
-        EXPECT_EQ(cat.weaveModes.at(f.colorModeId()).colors, 4);
-        EXPECT_EQ(cat.weaveModes.at(f.monoModeId()).colors, 1);
+        for (int id : {f.colorModeId(), f.monoModeId()}) {
+            EXPECT_EQ(cat.weaveModes.at(id).colors, 4);
+            EXPECT_EQ(cat.weaveModes.at(id).escColors, (std::vector<std::uint8_t>{1, 2, 4, 0}));
+        }
     }
 }
 

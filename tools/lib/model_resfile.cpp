@@ -49,8 +49,8 @@ constexpr int kColorInkSet = 1;
 const std::vector<std::uint8_t> kColorInks{1, 2, 3, 0};
 const std::vector<std::uint8_t> kColorEsc{0x01, 0x02, 0x04, 0x00};
 
-// Nozzles of the model's one head, at the model resolution.
-constexpr int kHeadNozzles = 4;
+// Nozzles of the model's one head (one line per ink), 600 dpi apart.
+constexpr int kHeadNozzles = 64;
 constexpr int kModelResolution = 600;
 
 // Paper sources the microweave engine is told: 0 and 1 for cut sheet
@@ -368,13 +368,14 @@ ZothUnitDesc WeaveUnit(const ModelWeaveFamily& f)
     u.idA = f.index + 1;
     u.pitch = static_cast<std::int16_t>(f.pitch);
     if (f.pitch >= 2) {
-        // Four nozzles at pitch 2, feeds alternating 3 and 5: the passes
-        // print rasters 0 2 4 6 | 3 5 7 9 | 8 10 12 14 | 11 13 15 17 ...,
-        // two passes per band; raster 1, which the normal layer leaves, is
-        // printed by the top layer with nozzle 0.
-        u.layers = {Layer(0, 1, 1, {1}, {{0, 1}}, {1}),
+        // N nozzles at pitch 2, feeds alternating N - 1 and N + 1: the
+        // passes print the even rasters 0 .. 2N - 2, the odd ones from
+        // N - 1, the even ones from 2N, ..., two passes per band. The odd
+        // rasters 1 .. N - 3 above the first odd pass are printed by the
+        // top layer, nozzle 0 stepping by 2.
+        u.layers = {Layer(0, 1, N - 3, {2}, {{0, 1}}, {1}),
                     Layer(1, 0, 0, {N - 1, N + 1}, {{0, N}, {0, N}}, {1})};
-        u.tableA = {{8, 0, 0, 0}};
+        u.tableA = {{2 * N, 0, 0, 0}};
     } else if (f.overlap >= 2) {
         // Every raster printed by two passes at one head position, each
         // pass printing every other column (group codes 1 and 2).
@@ -389,7 +390,9 @@ ZothUnitDesc WeaveUnit(const ModelWeaveFamily& f)
 
 ZothModeDesc WeaveMode(const ModelWeaveFamily& f, const ModelPrintClass& c, bool mono)
 {
-    const std::vector<std::uint8_t> esc = mono ? std::vector<std::uint8_t>{0x00} : kColorEsc;
+    // The head carries all four nozzle lines whatever the job prints: a
+    // monochrome job's one plane goes to the black line of the same list.
+    const std::vector<std::uint8_t>& esc = kColorEsc;
     const auto colors = static_cast<std::int16_t>(esc.size());
     ZothModeDesc mode;
     mode.id = static_cast<std::uint32_t>(mono ? f.monoModeId() : f.colorModeId());
@@ -614,8 +617,14 @@ private:
             Error(who + ": no weave mode " + std::to_string(c.mwMode));
         } else {
             const ModelCatalog::WeaveMode& m = w->second;
-            if (m.dotCount != c.resolutionX || m.resolution != c.resolutionY || m.bits != c.dotBits ||
-                m.colors != c.planes || static_cast<int>(m.escColors.size()) != c.planes)
+            // The job's planes in output order (C M Y K, or K alone) must
+            // find their ESC/P colour codes among the mode's nozzle lines.
+            const std::vector<std::uint8_t> wanted =
+                c.planes == 1 ? std::vector<std::uint8_t>{0x00} : kColorEsc;
+            bool linesOk = static_cast<int>(wanted.size()) == c.planes && m.colors >= c.planes;
+            for (std::uint8_t code : wanted)
+                linesOk = linesOk && std::find(m.escColors.begin(), m.escColors.end(), code) != m.escColors.end();
+            if (m.dotCount != c.resolutionX || m.resolution != c.resolutionY || m.bits != c.dotBits || !linesOk)
                 Error(who + ": weave mode " + std::to_string(c.mwMode) + " is " + std::to_string(m.dotCount) + "x" +
                       std::to_string(m.resolution) + " " + std::to_string(m.bits) + "-bit " +
                       std::to_string(m.colors) + " colours");

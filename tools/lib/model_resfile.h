@@ -61,7 +61,7 @@ struct ModelPrintClass {
 // One weave family: a print class with the microweave bits of the job
 // (bit 0 microweave, bit 1 super, bit 2 high speed) as the option handler
 // leaves them. Its microweave mode ids are 1 + 2 x index (four planes) and
-// 2 + 2 x index (one plane).
+// 2 + 2 x index (one plane); both drive all four nozzle lines of the head.
 struct ModelWeaveFamily {
     int classIndex = 0;
     int mwBits = 0;
