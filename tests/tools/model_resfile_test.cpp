@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <cstdlib>
 #include <cstring>
 #include <map>
@@ -140,6 +142,54 @@ TEST_F(ModelResFileTest, WeavesInterleaveOutsideTheFastestModes)
             EXPECT_EQ(cat.weaveModes.at(id).colors, 4);
             EXPECT_EQ(cat.weaveModes.at(id).escColors, (std::vector<std::uint8_t>{1, 2, 4, 0}));
         }
+    }
+}
+
+// The check is what makes a broken file a build error: each damage below
+// must be reported, naming what is wrong.
+TEST(ModelResFileCheckTest, DamagedFilesAreReported)
+{
+    struct Damage {
+        const char* name;
+        std::function<void(ModelResFile&)> apply;
+        const char* reported;
+    };
+    auto drop = [](ModelResFile& f, std::uint16_t type, std::uint16_t name) {
+        ResFileBuilder rebuilt;
+        for (const ResEntry& e : f.builder.entries()) {
+            if (!(e.type == type && e.name == name))
+                rebuilt.add(e);
+        }
+        f.builder = rebuilt;
+    };
+    const Damage damages[] = {
+        {"two-bit colour SML missing", [&](ModelResFile& f) { drop(f, kResTypeEngine, kModelSmlColor2 + 100); },
+         "SML 12"},
+        {"dither offset missing", [&](ModelResFile& f) { drop(f, kResTypeEngine, kModelDthOffMono + 100); },
+         "dither offset 32"},
+        {"model resource missing", [&](ModelResFile& f) { drop(f, kResTypeMicroweave, 256); }, "model resource"},
+        {"colour section missing", [&](ModelResFile& f) { drop(f, kResTypeLinkTable, 20500); },
+         "does not resolve"},
+        {"weave mode missing",
+         [](ModelResFile& f) { f.catalog.weaveModes.erase(f.catalog.families.front().colorModeId()); },
+         "no weave mode"},
+        {"weave mode of another depth",
+         [](ModelResFile& f) { f.catalog.weaveModes.at(f.catalog.families.front().colorModeId()).bits = 2; },
+         "weave mode 1 is 2400x1200 2-bit"},
+    };
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        ModelResFile file = modelResourceFile();
+        d.apply(file);
+        const std::string path = TempPath("model_resfile_damaged");
+        ASSERT_TRUE(file.builder.write(path));
+        const ModelCheckReport report = checkModelResourceFile(path, file.catalog);
+        std::remove(path.c_str());
+        EXPECT_FALSE(report.ok());
+        const bool named = std::any_of(report.errors.begin(), report.errors.end(), [&](const std::string& e) {
+            return e.find(d.reported) != std::string::npos;
+        });
+        EXPECT_TRUE(named) << (report.errors.empty() ? std::string("no error") : report.errors.front());
     }
 }
 

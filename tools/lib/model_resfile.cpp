@@ -12,9 +12,14 @@
 #include "core/linkrsc.h"
 #include "core/prtmode.h"
 #include "core/resmgr.h"
+#include "engine/HVN8ClrMgr.h"
+#include "engine/HVN8DthResMgr.h"
 #include "engine/HVN8IndexParse.h"
 #include "engine/HVN8IndexSearch.h"
+#include "engine/HVN8LutParse.h"
 #include "engine/HVN8MemMgr.h"
+#include "engine/HVN8ResMgr.h"
+#include "engine/HVN8SmlParse.h"
 #include "src/converter/converter.h"
 #include "src/parameter/ww_converter.h"
 #include "src/qrcgapi.h"
@@ -280,7 +285,7 @@ void AddEngineResources(ResFileBuilder& builder, ModelCatalog& cat)
     // the neutral axis for gray input on the colour inks; gray to black.
     LutResource color = lutPresetRgb(17, kColorInks, 180);
     color.add(egryChunk(lutGrayPreset(17, kColorInks, 180)));
-    LutResource mono = lutPresetMono(256, 180);
+    LutResource mono = lutPresetMono(17, 180);
     cat.lutDbg[kModelLutColor] = {100, 100};
     cat.lutDbg[kModelLutMono] = {100, 100};
     cat.lutPlanes[kModelLutColor] = static_cast<int>(kColorInks.size());
@@ -503,6 +508,16 @@ struct IndexParser {
     }
 };
 
+// The engine's resource callback over the loaded file: number + 100 of
+// type 2000, the kind ignored, as the print-job core answers it.
+void* FetchEngineResource(void*, unsigned int* size, int id, int)
+{
+    return qrn_GetResource(id + 100, kResTypeEngine, size);
+}
+void ReleaseEngineResource(void*, void* block) { qrn_FreeResource(block); }
+void* CopyBytes(void* dst, const void* src, std::size_t n) { return std::memcpy(dst, src, n); }
+int CompareBytes(const void* a, const void* b, std::size_t n) { return std::memcmp(a, b, n); }
+
 bool HasEngineResource(int id)
 {
     unsigned int size = 0;
@@ -642,6 +657,76 @@ private:
             Error(who + ": weave mode " + std::to_string(c.mwMode) + " serves two resolutions or depths");
     }
 
+    // Reads the row's resources as the engine does (fetched by number,
+    // expanded, parsed) once per row and ink set; every failure is an error.
+    void ParseRow(const std::string& who, const ModelCombination& c, const HVNIndexRecord& row, int sml)
+    {
+        const auto key = std::make_tuple(row.lutId, sml, row.dthSwcId, row.dthOffId, c.inkSet, c.dotBits);
+        if (!m_parsed.insert(key).second)
+            return;
+        HVNMemMgr* mem = HVNCreateMemMgr(CallocHost, FreeHost);
+        HVNResMgr* res = HVNCreateResMgr(FetchEngineResource, ReleaseEngineResource, nullptr, CopyBytes, mem);
+        if (res == nullptr) {
+            Error(who + ": no engine resource manager");
+            HVNDeleteMemMgr(mem);
+            return;
+        }
+        const bool mono = c.inkSet == 0;
+        if (std::uint8_t* data = HVNGetResource(res, row.lutId, 1)) {
+            HVNLutResParser* lut = HVNCreateLutResParser(data, HVNGetResourceDataSize(res, data), std::strncmp,
+                                                         std::atoi, std::memcmp, mem);
+            if (lut == nullptr) {
+                Error(who + ": LUT " + std::to_string(row.lutId) + " does not parse");
+            } else {
+                const long g0 = mono ? HVNGetLutMonoDblGamma0(lut) : HVNGetLutColorDblGamma0(lut);
+                const long g255 = mono ? HVNGetLutMonoDblGamma255(lut) : HVNGetLutColorDblGamma255(lut);
+                const int i0 = mono ? row.monoDbG0 : row.colorDbG0;
+                const int i255 = mono ? row.monoDbG255 : row.colorDbG255;
+                if (g0 != i0 || g255 != i255)
+                    Error(who + ": LUT double gamma " + std::to_string(g0) + "/" + std::to_string(g255) +
+                          ", index row " + std::to_string(i0) + "/" + std::to_string(i255));
+                HVNDeleteLutResParser(lut, mem);
+            }
+        } else {
+            Error(who + ": LUT " + std::to_string(row.lutId) + " cannot be fetched");
+        }
+        if (std::uint8_t* data = HVNGetResource(res, sml, 2)) {
+            HVNSmlResParser* p = HVNCreateSmlResParser(data, HVNGetResourceDataSize(res, data), CompareBytes, mem);
+            if (p == nullptr) {
+                Error(who + ": SML " + std::to_string(sml) + " does not parse");
+            } else {
+                const std::vector<std::uint8_t> codes = mono ? std::vector<std::uint8_t>{0} : kColorInks;
+                for (std::uint8_t code : codes) {
+                    if (HVNGetSmlDotNum(p, code) != (c.dotBits == 2 ? 3 : 1))
+                        Error(who + ": SML " + std::to_string(sml) + " has " + std::to_string(HVNGetSmlDotNum(p, code)) +
+                              " dot sizes for ink " + std::to_string(code));
+                }
+                HVNDeleteSmlResParser(p, mem);
+            }
+        } else {
+            Error(who + ": SML " + std::to_string(sml) + " cannot be fetched");
+        }
+        HVNClrMgr* clr = HVNCreateClrMgr(c.inkSet, c.dotBits, 0, mem);
+        HVNDthResMgr* dth = clr == nullptr ? nullptr
+                                           : HVNCreateDthResMgr(row.dthSwcId, row.dthOffId, clr, std::strncmp, res, mem);
+        if (dth == nullptr) {
+            Error(who + ": dither resources " + std::to_string(row.dthSwcId) + "/" + std::to_string(row.dthOffId) +
+                  " do not build for ink set " + std::to_string(c.inkSet));
+        } else {
+            for (int color = 0; color < c.planes; ++color) {
+                if (HVNGetDthResMgrSizeH(dth, 0, color) < kModelMatrixSide ||
+                    HVNGetDthResMgrSizeV(dth, 0, color) < kModelMatrixSide)
+                    Error(who + ": dither matrix of colour " + std::to_string(color) + " below " +
+                          std::to_string(kModelMatrixSide) + " cells square");
+            }
+            HVNDeleteDthResMgr(dth, mem);
+        }
+        if (clr != nullptr)
+            HVNDeleteClrMgr(clr, mem);
+        HVNDeleteResMgr(res);
+        HVNDeleteMemMgr(mem);
+    }
+
     void CheckRow(const std::string& who, const ModelCombination& c, const HVNIndexRecord& row)
     {
         const bool mono = c.inkSet == 0;
@@ -670,6 +755,7 @@ private:
             Error(who + ": dither offset " + std::to_string(row.dthOffId) + " missing");
         if (row.rateId != -1 && !HasEngineResource(row.rateId))
             Error(who + ": rate " + std::to_string(row.rateId) + " missing");
+        ParseRow(who, c, row, sml);
     }
 
     const ModelCatalog& m_cat;
@@ -677,6 +763,7 @@ private:
     CLinkRscDLL m_rsc{nullptr, 0};
     IndexParser m_index;
     std::map<int, std::tuple<int, int, int, int>> m_weaveUse;
+    std::set<std::tuple<int, int, int, int, int, int>> m_parsed;
 };
 
 }  // namespace
