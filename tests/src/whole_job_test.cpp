@@ -22,6 +22,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -56,6 +57,30 @@ protected:
     std::string out;
     std::FILE* log = nullptr;
 };
+
+// The demo's preview reads the stream the job wrote back and never passes
+// off a stream it cannot read as a print: the stand-in microweave engine's
+// passes are no printer commands, and neither is plain text.
+TEST_F(WholeJobTest, DemoPreviewRefusesWhatItCannotDecode)
+{
+    fakeengines::Binding engines;
+    const qrtools::PnmImage image = qrtools::makePhotoSample(60, 40);
+    qrtools::DemoJob job;
+    job.resourceFile = resource;
+    job.outputFile = out;
+    job.fixedClock = true;
+    ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
+    const std::string png = out + ".png";
+    EXPECT_EQ(qrtools::writeDemoPreview(job, png, log), 1);
+    {
+        std::FILE* f = std::fopen(out.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a printer stream", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(qrtools::writeDemoPreview(job, png, log), 1);
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
 
 TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
 {

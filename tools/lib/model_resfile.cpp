@@ -432,10 +432,11 @@ ZothModeDesc WeaveMode(const ModelWeaveFamily& f, const ModelPrintClass& c, bool
     mode.dotSize = c.bits == 2 ? 0x10 : 0x00;
     mode.printMethod = (f.mwBits & 4) != 0 ? 0x11 : 0x10;  // bidirectional with high speed
     mode.payload = {0x00, 0x03, 0x10};
-    // ESC ( D: 14400 / divisor dots per inch across and between rasters.
+    // ESC ( D: 14400 / divisor dots per inch between two dots of a line
+    // and between two nozzles of the head (600 dpi).
     mode.baseResolution = 14400;
     mode.horizontalDivisor = static_cast<std::int16_t>(14400 / c.resolutionX);
-    mode.verticalDivisor = static_cast<std::int16_t>(14400 / c.resolutionY);
+    mode.verticalDivisor = static_cast<std::int16_t>(14400 / kModelResolution);
     return mode;
 }
 
@@ -562,6 +563,12 @@ public:
         ww_SetOptionChoiceByOrder("HighSpeed", highSpeed);
         ww_SetOptionChoiceByOrder("Mode", mode);
         ww_SetOptionChoiceByOrder("PageSize", page);
+        RunSet(c);
+    }
+
+    // The job of the options as they are set now.
+    void RunSet(ModelCombination& c)
+    {
         QrcgJobRecord job{};
         QrcgPageRecord pageRecord{};
         QRCGLIB_EXTRA extra{};
@@ -604,6 +611,7 @@ private:
         c.resolutionY = job.prt_resolution.y;
         c.dotBits = p.sModeParam[3] != -1 ? p.sModeParam[3] : job.bit_p_color;
         c.planes = p.nNumPlane;
+        c.roll = p.bExOption[0] != 0;
 
         if (c.dotBits != job.bit_p_color)
             Error(who + ": dot bits " + std::to_string(c.dotBits) + " but " + std::to_string(job.bit_p_color) +
@@ -643,7 +651,7 @@ private:
                 Error(who + ": weave mode " + std::to_string(c.mwMode) + " is " + std::to_string(m.dotCount) + "x" +
                       std::to_string(m.resolution) + " " + std::to_string(m.bits) + "-bit " +
                       std::to_string(m.colors) + " colours");
-            const int source = p.bExOption[0] != 0 ? 3 : 1;
+            const int source = c.roll ? 3 : 1;
             if ((m.sourceMask & (1u << source)) == 0)
                 Error(who + ": weave mode " + std::to_string(c.mwMode) + " lacks paper source " + std::to_string(source));
             if ((job.mw_type & kMwHighSpeed) == 0 && m.passes < 2)
@@ -816,6 +824,41 @@ ModelCheckReport checkModelResourceFile(const std::string& path, const ModelCata
         ww_SetOptionChoiceByOrder(option, nullptr);
     qrn_resUnLoadFile();
     return report;
+}
+
+ModelCombination resolveModelCombination(const std::string& path,
+                                         const std::vector<std::pair<std::string, std::string>>& settings)
+{
+    ModelCombination c;
+    ModelCheckReport report;
+    const ModelCatalog catalog;
+    if (qrn_resLoadFile(path.c_str()) != 0) {
+        c.code = QRN_ERR_OPR_FAIL;
+        return c;
+    }
+    for (const auto& [option, choice] : settings) {
+        ww_SetOptionChoiceByOrder(option.c_str(), choice.c_str());
+        if (option == "MediaType")
+            c.media = choice;
+        else if (option == "Color")
+            c.color = choice;
+        else if (option == "HighSpeed")
+            c.highSpeed = choice;
+        else if (option == "Mode")
+            c.mode = choice;
+        else if (option == "PageSize")
+            c.pageSize = choice;
+    }
+    {
+        // Only the resolution is wanted here: the layer checks run against
+        // an empty catalog and their findings are dropped.
+        Checker checker(catalog, report);
+        checker.RunSet(c);
+    }
+    for (const auto& setting : settings)
+        ww_SetOptionChoiceByOrder(setting.first.c_str(), nullptr);
+    qrn_resUnLoadFile();
+    return c;
 }
 
 }  // namespace qrtools

@@ -117,6 +117,7 @@ struct ModelCombination {
     int inkSet = -1;
     int halftone = -1;
     int resolutionX = 0, resolutionY = 0, dotBits = 0, planes = 0;
+    bool roll = false;  // printed from the roll (the microweave engine's paper source 3)
 };
 
 struct ModelCheckReport {
@@ -132,5 +133,13 @@ struct ModelCheckReport {
 // modes. Loads the file into the library's resource reader (and unloads it
 // again); leaves the option handler's choices unset.
 ModelCheckReport checkModelResourceFile(const std::string& path, const ModelCatalog& catalog);
+
+// The print mode the option handler and the print mode give a job with
+// these choices (in order, over nothing set) on the file at `path`: what a
+// host needs to read its own stream back (the microweave mode, the printer
+// resolution, roll or sheet). Loads and unloads the file and leaves the
+// options unset; `code` tells a job that would be refused.
+ModelCombination resolveModelCombination(const std::string& path,
+                                         const std::vector<std::pair<std::string, std::string>>& settings);
 
 }  // namespace qrtools
