@@ -53,6 +53,15 @@ protected:
         if (log != nullptr)
             std::fclose(log);
     }
+    // The demo's job on this fixture's files.
+    qrtools::DemoJob demoJob() const
+    {
+        qrtools::DemoJob job;
+        job.resourceFile = resource;
+        job.outputFile = out;
+        job.fixedClock = true;
+        return job;
+    }
     std::string resource;
     std::string out;
     std::FILE* log = nullptr;
@@ -65,10 +74,7 @@ TEST_F(WholeJobTest, DemoPreviewRefusesWhatItCannotDecode)
 {
     fakeengines::Binding engines;
     const qrtools::PnmImage image = qrtools::makePhotoSample(60, 40);
-    qrtools::DemoJob job;
-    job.resourceFile = resource;
-    job.outputFile = out;
-    job.fixedClock = true;
+    const qrtools::DemoJob job = demoJob();
     ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
     const std::string png = out + ".png";
     EXPECT_EQ(qrtools::writeDemoPreview(job, png, log), 1);
@@ -86,10 +92,7 @@ TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
 {
     fakeengines::Binding engines;
     const qrtools::PnmImage image = qrtools::makeSampleImage(50, 30);
-    qrtools::DemoJob job;
-    job.resourceFile = resource;
-    job.outputFile = out;
-    job.fixedClock = true;
+    const qrtools::DemoJob job = demoJob();
     ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
 
     const auto& hvn = fakeengines::hvn();

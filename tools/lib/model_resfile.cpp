@@ -352,20 +352,6 @@ void AddEngineResources(ResFileBuilder& builder, ModelCatalog& cat)
 // Model resource
 // ---------------------------------------------------------------------------
 
-ZothLayerDesc Layer(std::int16_t code, std::int32_t start, std::int32_t end, std::vector<std::int16_t> feeds,
-                    std::vector<std::array<std::int16_t, 2>> ranges, std::vector<std::int16_t> groups)
-{
-    ZothLayerDesc l;
-    l.code = code;
-    l.start = start;
-    l.end = end;
-    l.feeds = std::move(feeds);
-    l.ranges = std::move(ranges);
-    l.groups = std::move(groups);
-    l.sides = {1};
-    return l;
-}
-
 ZothUnitDesc WeaveUnit(const ModelWeaveFamily& f)
 {
     constexpr auto N = static_cast<std::int16_t>(kHeadNozzles);
@@ -378,16 +364,16 @@ ZothUnitDesc WeaveUnit(const ModelWeaveFamily& f)
         // N - 1, the even ones from 2N, ..., two passes per band. The odd
         // rasters 1 .. N - 3 above the first odd pass are printed by the
         // top layer, nozzle 0 stepping by 2.
-        u.layers = {Layer(0, 1, N - 3, {2}, {{0, 1}}, {1}),
-                    Layer(1, 0, 0, {N - 1, N + 1}, {{0, N}, {0, N}}, {1})};
+        u.layers = {ZothLayer(0, 1, N - 3, {2}, {{0, 1}}, {1}),
+                    ZothLayer(1, 0, 0, {N - 1, N + 1}, {{0, N}, {0, N}}, {1})};
         u.tableA = {{2 * N, 0, 0, 0}};
     } else if (f.overlap >= 2) {
         // Every raster printed by two passes at one head position, each
         // pass printing every other column (group codes 1 and 2).
-        u.layers = {Layer(1, 0, 0, {0, N}, {{0, N}, {0, N}}, {1, 2})};
+        u.layers = {ZothLayer(1, 0, 0, {0, N}, {{0, N}, {0, N}}, {1, 2})};
         u.tableA = {{N, 0, 0, 0}};
     } else {
-        u.layers = {Layer(1, 0, 0, {N}, {{0, N}}, {1})};
+        u.layers = {ZothLayer(1, 0, 0, {N}, {{0, N}}, {1})};
         u.tableA = {{N, 0, 0, 0}};
     }
     return u;
