@@ -1,0 +1,17 @@
+# The resource-file reader and the print mode built from its link tables at
+# job start, over raw files and over the model's smallest print mode with
+# bytes overwritten.
+qr_fuzz_target(fuzz_resfile_printmode
+  core/resmgr.cpp
+  core/linkrsc.cpp
+  core/lrkeyset.cpp
+  core/prtmode.cpp
+  core/rscdll.cpp
+  core/dll.cpp
+  core/debug.cpp
+  core/tvosdep.cpp
+  core/zoth.cpp
+  core/zothdll.cpp
+  core/tvbuffer.cpp
+  tools/lib/link_tables.cpp
+  tools/lib/resfile_builder.cpp)
