@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include "tools/lib/dither_matrix.h"
+#include "tools/lib/lut_resource.h"
+#include "tools/lib/resource_compressor.h"
 
 using namespace qrtools;
 
@@ -170,6 +172,18 @@ TEST(ModelResFileCheckTest, DamagedFilesAreReported)
         {"model resource missing", [&](ModelResFile& f) { drop(f, kResTypeMicroweave, 256); }, "model resource"},
         {"colour section missing", [&](ModelResFile& f) { drop(f, kResTypeLinkTable, 20500); },
          "does not resolve"},
+        {"a gray that prints cyan",
+         [&](ModelResFile& f) {
+             drop(f, kResTypeEngine, kModelLutColor + 100);
+             // Grid 17: the middle gray (8, 8, 8) gets cyan 10 besides its
+             // black.
+             LutResource lut = lutPresetRgb(17);
+             ClutTable t = lutRgbClut(17, {1, 2, 3, 0});
+             t.cells[static_cast<std::size_t>(((8 * 17 + 8) * 17 + 8) * 4)] = 10;
+             lut.find("clut")->body = clutChunk(t).body;
+             f.builder.addEngineResource(kModelLutColor, MakeEngineContainer(lut.build()));
+         },
+         "gray 8 of the colour LUT prints ink 1 (10)"},
         {"weave mode missing",
          [](ModelResFile& f) { f.catalog.weaveModes.erase(f.catalog.families.front().colorModeId()); },
          "no weave mode"},

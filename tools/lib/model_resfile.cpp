@@ -679,6 +679,8 @@ private:
                 if (g0 != i0 || g255 != i255)
                     Error(who + ": LUT double gamma " + std::to_string(g0) + "/" + std::to_string(g255) +
                           ", index row " + std::to_string(i0) + "/" + std::to_string(i255));
+                if (!mono)
+                    CheckNeutralAxis(who, *lut);
                 HVNDeleteLutResParser(lut, mem);
             }
         } else {
@@ -719,6 +721,36 @@ private:
             HVNDeleteClrMgr(clr, mem);
         HVNDeleteResMgr(res);
         HVNDeleteMemMgr(mem);
+    }
+
+    // A neutral ramp prints black ink only, darker as the input darkens:
+    // every cell of the colour table's gray diagonal holds no cyan, magenta
+    // or yellow, and black never falls from white to black.
+    void CheckNeutralAxis(const std::string& who, const HVNLutResParser& lut)
+    {
+        const long grid = lut.colorGridNum;
+        const long unit = lut.colorUnitSize;
+        if (lut.colorDim != 3 || grid < 2 || unit < 1 || lut.colorCells == nullptr || lut.colorInkCodes == nullptr) {
+            Error(who + ": the colour LUT has no three-dimensional table");
+            return;
+        }
+        int lastBlack = -1;
+        for (long i = 0; i < grid; ++i) {
+            const std::uint8_t* cell = lut.colorCells + ((i * grid + i) * grid + i) * unit;
+            int black = 0;
+            for (long k = 0; k < unit; ++k) {
+                const std::uint8_t code = lut.colorInkCodes[k];
+                if (code == 0)
+                    black = cell[k];
+                else if (cell[k] != 0)
+                    Error(who + ": gray " + std::to_string(i) + " of the colour LUT prints ink " +
+                          std::to_string(code) + " (" + std::to_string(cell[k]) + ")");
+            }
+            // Grid point 0 is black input, the last one white.
+            if (lastBlack >= 0 && black > lastBlack)
+                Error(who + ": black rises from gray " + std::to_string(i - 1) + " to " + std::to_string(i));
+            lastBlack = black;
+        }
     }
 
     void CheckRow(const std::string& who, const ModelCombination& c, const HVNIndexRecord& row)
