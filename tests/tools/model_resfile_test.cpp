@@ -132,7 +132,9 @@ TEST_F(ModelResFileTest, WeavesInterleaveOutsideTheFastestModes)
             EXPECT_EQ(f.passes, 1);
         else
             EXPECT_GE(f.passes, 2) << c.resolutionX << "x" << c.resolutionY << " mw " << f.mwBits;
-        if (c.resolutionX == 1200 && c.resolutionY == 600) {
+        // Overlap where the mode names it: 600-dpi rows printed 1200
+        // across, and the super modes (microweave bit 1).
+        if ((c.resolutionX == 1200 && c.resolutionY == 600) || (f.mwBits & 2) != 0) {
             EXPECT_EQ(f.overlap, 2);
         }
     }

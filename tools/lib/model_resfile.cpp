@@ -128,6 +128,10 @@ void DeriveClasses(ModelCatalog& cat)
             f.pitch = y / kModelResolution;
             if (f.pitch >= 2) {
                 f.passes = 2;
+                if ((bitsMw & 2) != 0) {
+                    f.passes = 4;  // the super modes print each interleaved raster twice
+                    f.overlap = 2;
+                }
             } else if (x > 600 || (bitsMw & 2) != 0 || (bitsMw & 4) == 0) {
                 f.passes = 2;
                 f.overlap = 2;
@@ -364,8 +368,15 @@ ZothUnitDesc WeaveUnit(const ModelWeaveFamily& f)
         // N - 1, the even ones from 2N, ..., two passes per band. The odd
         // rasters 1 .. N - 3 above the first odd pass are printed by the
         // top layer, nozzle 0 stepping by 2.
-        u.layers = {ZothLayer(0, 1, N - 3, {2}, {{0, 1}}, {1}),
-                    ZothLayer(1, 0, 0, {N - 1, N + 1}, {{0, N}, {0, N}}, {1})};
+        if (f.overlap >= 2) {
+            // The same with every head position printed twice, each pass
+            // every other column (group codes 1 and 2).
+            u.layers = {ZothLayer(0, 1, N - 3, {0, 2}, {{0, 1}, {0, 1}}, {1, 2}),
+                        ZothLayer(1, 0, 0, {0, N - 1, 0, N + 1}, {{0, N}, {0, N}, {0, N}, {0, N}}, {1, 2, 1, 2})};
+        } else {
+            u.layers = {ZothLayer(0, 1, N - 3, {2}, {{0, 1}}, {1}),
+                        ZothLayer(1, 0, 0, {N - 1, N + 1}, {{0, N}, {0, N}}, {1})};
+        }
         u.tableA = {{2 * N, 0, 0, 0}};
     } else if (f.overlap >= 2) {
         // Every raster printed by two passes at one head position, each
