@@ -149,6 +149,40 @@ TEST_F(ModelResFileTest, WeavesInterleaveOutsideTheFastestModes)
     }
 }
 
+// What a host reads back for its own job: the demo's defaults (plain
+// paper Std Speed, id 12: 600 x 600 two-bit; high speed off clears mw bit
+// 2, leaving no microweave bit) land on the twelfth weave family, whose
+// four-plane mode is 1 + 2 x 11 = 23, on the roll; the 600 x 600 class is
+// the fifth (index 4), so its colour mode id is 100 + 2 x 4 = 108. A job
+// without a media choice is refused by the option handler with -1200.
+TEST_F(ModelResFileTest, ResolvesAHostsJob)
+{
+    const std::string path = TempPath("model_resfile_resolve");
+    ASSERT_TRUE(s_file->builder.write(path));
+    const ModelCombination c = resolveModelCombination(
+        path, {{"MediaType", "Plain_Std_Speed"}, {"Color", "Color"}, {"HighSpeed", "Off"}, {"Mode", "Q-Std"},
+               {"PageSize", "A4_Roll"}});
+    EXPECT_EQ(c.code, 0);
+    EXPECT_EQ(c.mwMode, 23);
+    EXPECT_EQ(c.modeId, 108);
+    EXPECT_TRUE(c.roll);
+    EXPECT_EQ(c.resolutionX, 600);
+    EXPECT_EQ(c.resolutionY, 600);
+    EXPECT_EQ(c.dotBits, 2);
+    EXPECT_EQ(c.planes, 4);
+    const ModelCombination sheet = resolveModelCombination(
+        path, {{"MediaType", "Plain_Std_Speed"}, {"Color", "Black"}, {"HighSpeed", "Off"}, {"Mode", "Q-Std"},
+               {"PageSize", "A4_Sheet"}});
+    EXPECT_EQ(sheet.code, 0);
+    EXPECT_FALSE(sheet.roll);
+    EXPECT_EQ(sheet.planes, 1);
+    EXPECT_EQ(sheet.mwMode, 24);  // the one-plane mode of the same family
+    const ModelCombination unset = resolveModelCombination(
+        path, {{"Color", "Color"}, {"HighSpeed", "Off"}, {"Mode", "Q-Std"}, {"PageSize", "A4_Roll"}});
+    EXPECT_EQ(unset.code, -1200);
+    std::remove(path.c_str());
+}
+
 // The check is what makes a broken file a build error: each damage below
 // must be reported, naming what is wrong.
 TEST(ModelResFileCheckTest, DamagedFilesAreReported)

@@ -608,7 +608,10 @@ private:
         c.resolutionY = job.prt_resolution.y;
         c.dotBits = p.sModeParam[3] != -1 ? p.sModeParam[3] : job.bit_p_color;
         c.planes = p.nNumPlane;
-        c.roll = p.bExOption[0] != 0;
+        // The paper source the microweave engine is told: the print mode's
+        // paper-source item (key 10101) 1 is the roll (source 3), anything
+        // else cut sheet (source 1).
+        c.roll = p.bTopMarginItem == 1;
 
         if (c.dotBits != job.bit_p_color)
             Error(who + ": dot bits " + std::to_string(c.dotBits) + " but " + std::to_string(job.bit_p_color) +
