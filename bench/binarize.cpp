@@ -1,9 +1,13 @@
 // Binarization kernels: time per pixel of one ink, for every ordered-dither
-// kernel and every error-diffusion body, on flat, ramp and noise rows of
-// 32768 pixels.
+// kernel and every error-diffusion body, on flat, ramp, photo-like and noise
+// rows of 2048 and 32768 pixels. Each ordered-dither kernel runs twice, as
+// "scalar" (the reference form) and "vector" (what callers get), and so does
+// each error-diffusion body, so one run shows before and after:
+//   bench_binarize --benchmark_filter='DitherIn8Out2/photo/32768'
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <string>
@@ -16,18 +20,30 @@
 
 namespace {
 
-constexpr int kPixels = 32768;
+constexpr int kWidths[] = {2048, 32768};
 
-enum Input { kFlat, kRamp, kNoise };
-const char* const kInputNames[] = {"flat", "ramp", "noise"};
+enum Input { kFlat, kRamp, kPhoto, kNoise };
+const char* const kInputNames[] = {"flat", "ramp", "photo", "noise"};
 
-std::vector<std::uint16_t> MakeRow(Input in) {
-  std::vector<std::uint16_t> row(kPixels + 16);
+// A row of `pixels` ink values (plus slack). Photo-like: a slowly wandering
+// tone with a little grain and a hard edge every few hundred pixels.
+std::vector<std::uint16_t> MakeRow(Input in, int pixels) {
+  std::vector<std::uint16_t> row(static_cast<std::size_t>(pixels) + 16);
   std::mt19937 rng(17);
+  int tone = 90;
+  int drift = 1;
   for (int x = 0; x < static_cast<int>(row.size()); ++x) {
     switch (in) {
       case kFlat: row[x] = 128; break;
-      case kRamp: row[x] = static_cast<std::uint16_t>(x * 256 / kPixels % 256); break;
+      case kRamp: row[x] = static_cast<std::uint16_t>(x * 256 / pixels % 256); break;
+      case kPhoto: {
+        if (rng() % 400 == 0) tone = static_cast<int>(rng() % 256);  // an edge
+        if (rng() % 16 == 0) drift = static_cast<int>(rng() % 3) - 1;
+        tone = std::clamp(tone + drift, 0, 255);
+        const int grain = static_cast<int>(rng() % 7) - 3;
+        row[x] = static_cast<std::uint16_t>(std::clamp(tone + grain, 0, 255));
+        break;
+      }
       case kNoise: row[x] = static_cast<std::uint16_t>(rng() & 0xFF); break;
     }
   }
@@ -54,14 +70,15 @@ qr_tools::DitherMatrix& Matrix() {
   return m;
 }
 
-void SetPerPixel(benchmark::State& state) {
+void SetPerPixel(benchmark::State& state, int pixels) {
   state.counters["per_px"] =
-      benchmark::Counter(kPixels, benchmark::Counter::kIsIterationInvariantRate |
-                                      benchmark::Counter::kInvert);
+      benchmark::Counter(pixels, benchmark::Counter::kIsIterationInvariantRate |
+                                     benchmark::Counter::kInvert);
 }
 
-void RunDither(benchmark::State& state, HVNDitherKernel kernel, int bits, bool wide, Input in) {
-  const auto row16 = MakeRow(in);
+void RunDither(benchmark::State& state, HVNDitherKernel kernel, int bits, bool wide, Input in,
+               int kPixels) {
+  const auto row16 = MakeRow(in, kPixels);
   std::vector<std::uint8_t> row8(row16.begin(), row16.end());
   const auto rates = MakeRates(bits);
   const HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
@@ -74,11 +91,11 @@ void RunDither(benchmark::State& state, HVNDitherKernel kernel, int bits, bool w
     kernel(out.data(), &counts, ink, nullptr, tables, Matrix().info(), &off, 0, kPixels, line++);
     benchmark::DoNotOptimize(out.data());
   }
-  SetPerPixel(state);
+  SetPerPixel(state, kPixels);
 }
 
-void RunED(benchmark::State& state, HVNHybridEDKernel kernel, int bits, Input in) {
-  const auto row16 = MakeRow(in);
+void RunED(benchmark::State& state, HVNHybridEDKernel kernel, int bits, Input in, int kPixels) {
+  const auto row16 = MakeRow(in, kPixels);
   std::vector<std::uint8_t> ink(row16.begin(), row16.end());
   const auto rates = MakeRates(bits);
   const HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
@@ -95,7 +112,7 @@ void RunED(benchmark::State& state, HVNHybridEDKernel kernel, int bits, Input in
            &off, curves.data(), 0, kPixels, line++);
     benchmark::DoNotOptimize(out.data());
   }
-  SetPerPixel(state);
+  SetPerPixel(state, kPixels);
 }
 
 struct DitherEntry {
@@ -145,17 +162,33 @@ const EdEntry kEd[] = {
 
 const bool kRegistered = [] {
   for (const DitherEntry& d : kDither) {
-    for (int in = 0; in < 3; ++in) {
-      benchmark::RegisterBenchmark(
-          (std::string(d.name) + "/" + kInputNames[in]).c_str(),
-          [d, in](benchmark::State& s) { RunDither(s, d.kernel, d.bits, d.wide, Input(in)); });
+    for (int in = 0; in < 4; ++in) {
+      for (int w : kWidths) {
+        const std::string base =
+            std::string(d.name) + "/" + kInputNames[in] + "/" + std::to_string(w) + "/";
+        const HVNDitherKernel scalar = hvn_bnrz::ScalarDitherKernel(d.kernel);
+        benchmark::RegisterBenchmark((base + "scalar").c_str(), [d, in, w, scalar](benchmark::State& s) {
+          RunDither(s, scalar, d.bits, d.wide, Input(in), w);
+        });
+        benchmark::RegisterBenchmark((base + "vector").c_str(), [d, in, w](benchmark::State& s) {
+          RunDither(s, d.kernel, d.bits, d.wide, Input(in), w);
+        });
+      }
     }
   }
   for (const EdEntry& e : kEd) {
-    for (int in = 0; in < 3; ++in) {
-      benchmark::RegisterBenchmark(
-          (std::string(e.name) + "/" + kInputNames[in]).c_str(),
-          [e, in](benchmark::State& s) { RunED(s, e.kernel, e.bits, Input(in)); });
+    for (int in = 0; in < 4; ++in) {
+      for (int w : kWidths) {
+        const std::string base =
+            std::string(e.name) + "/" + kInputNames[in] + "/" + std::to_string(w) + "/";
+        const HVNHybridEDKernel scalar = hvn_bnrz::ScalarHybridEDKernel(e.kernel);
+        benchmark::RegisterBenchmark((base + "scalar").c_str(), [e, in, w, scalar](benchmark::State& s) {
+          RunED(s, scalar, e.bits, Input(in), w);
+        });
+        benchmark::RegisterBenchmark((base + "vector").c_str(), [e, in, w](benchmark::State& s) {
+          RunED(s, e.kernel, e.bits, Input(in), w);
+        });
+      }
     }
   }
   return true;

@@ -21,7 +21,10 @@
 #include "core/tvspool.h"
 #include "core/tvspoolc.h"
 #include "escp3/encodebuffer.h"
+#include "escp3/encoderhv2buffer.h"
 #include "escp3/escp3v1.h"
+#include "escp3/intentx8_p3.h"
+#include "escp3/mwcmd_escp3.h"
 #include "output/mwcmd.h"
 #include "output/mwcmd_escp2.h"
 #include "output/mwcmd_escp2_1.h"
@@ -39,30 +42,34 @@ CTolvaOutput* CreateDefaultOutput(tagZOTHINITSTRUCT* init)
     return new CMWOutput(init);
 }
 
-// The ESC/P3 front end is not part of this library.
-CTolvaFrontEnd* CreateDefaultFrontEnd(tagHTINITSTRUCT* init, int esc_p3, int, unsigned short)
+CTolvaFrontEnd* CreateDefaultFrontEnd(tagHTINITSTRUCT* init, int esc_p3, int rotate, unsigned short overprint)
 {
     if (esc_p3 != 0) {
-        throw "HT Exception";
+        return new CIntentX_ESCP3(init, rotate, overprint);
     }
     return new CIntentX(init);
 }
 
-// The engines are bound by the host process; without them a table cannot
-// be built and the job start fails with the table's bind error.
-const HVNDLL_ENTRY kNoHVN{};
-const ZOTHDLL_ENTRY kNoZOTH{};
+// Both engines are part of this library and bound by default; tests put
+// recording stand-ins in their place through the binding table.
+const HVNDLL_ENTRY kLinkedHVN{
+    A_QrhtHVN_GetDefaultValue, A_QrhtHVN_GetOutputColorOrderRough, A_QrhtHVN_CreateInstance,
+    A_QrhtHVN_DeleteInstance,  A_QrhtHVN_SetBRSFunc,               A_QrhtHVN_StartPage,
+    A_QrhtHVN_Halftone,        A_QrhtHVN_ConvertColor,             A_QrhtHVN_EndPage,
+    A_QrhtHVN_GetOutputColorOrder, A_QrhtHVN_GetOutputBufferSize,  A_QrhtHVN_GetDotCount,
+    A_QrhtHVN_GetSlut,         A_QrhtHVN_ResetSwitchingPos};
 
 TolvaBinding g_binding{nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
 
 const HVNDLL_ENTRY& HVNEntry()
 {
-    return g_binding.pHVNEntry != nullptr ? *g_binding.pHVNEntry : kNoHVN;
+    return g_binding.pHVNEntry != nullptr ? *g_binding.pHVNEntry : kLinkedHVN;
 }
 
-const ZOTHDLL_ENTRY& ZOTHEntry()
+// The microweave engine of this library, unless a stand-in is bound.
+ZOTHDLL_ENTRY ZOTHEntry()
 {
-    return g_binding.pZOTHEntry != nullptr ? *g_binding.pZOTHEntry : kNoZOTH;
+    return g_binding.pZOTHEntry != nullptr ? *g_binding.pZOTHEntry : ZOTHLinkedEntries();
 }
 
 BRSDLL_ENTRY BRSEntry()
@@ -559,16 +566,60 @@ int CTolva::InitJob_ESCP2(tagPRTSTRUCT3_12* job, tagOPTION* opt)
 
 int CTolva::InitJob_ESCP3(tagPRTSTRUCT3_12*, tagOPTION*)
 {
-    // The ESC/P3 command sets and band encoders are not part of this
-    // library: such a job cannot start.
     const tagPRTINFOSTRUCT& info = pMode->PrtInfo;
-    int set = info.sESCP3Set;
-    int encoder = info.sEncoder;
+    const tagPRTSTRUCT3_12& job = pMode->PrtStruct;
+    POINT margin = job.src_margin;
+    if (bHasTrimInfo != 0 && (info.bExOption[16] != 0 || info.bExOption[10] != 0)) {
+        ptLayoutOffset = TrimInfo.layout_offset;
+        margin.x += TrimInfo.layout_offset.x;
+        margin.y += TrimInfo.layout_offset.y;
+    }
+    const LONG length = job.src_print_area_ex.y + info.nPaperLengthExtra;
+    const POINT paper{job.src_paper_size.x, job.src_paper_size.y + info.nPaperLengthExtra};
+    const POINT area{job.src_print_area_ex.x, length};
+    try {
+        switch (info.sESCP3Set) {
+        case -1:
+        case 0:
+        case 1:
+            pESCP3Cmd = new CESCP3V1_1(job.src_resolution, job.prt_resolution, paper, area, margin);
+            break;
+        case 2:
+            pESCP3Cmd = new CESCP3V1_2(job.src_resolution, job.prt_resolution, paper, area, margin);
+            break;
+        default:
+            return LogESCP3Refusal("command set", info.sESCP3Set);
+        }
+        const unsigned int lines = static_cast<unsigned int>(length);
+        switch (info.sEncoder) {
+        case -1:
+        case 0:
+            pEncodeBuffer = new CEncodeJpegPlusBuffer(pSpooler, pESCP3Cmd, lines);
+            break;
+        case 1:
+            pEncodeBuffer = new CEncodeRhv2Buffer(pSpooler, pESCP3Cmd, lines);
+            break;
+        case 2:
+            pEncodeBuffer = new CEncodeJpegBuffer(pSpooler, pESCP3Cmd, lines);
+            break;
+        default:
+            return LogESCP3Refusal("encoder", info.sEncoder);
+        }
+    } catch (const std::bad_alloc&) {
+        return Fail(-10);
+    }
+    int r = CreateMWCmd();
+    if (r != 0) {
+        return r;
+    }
+    bJobOpen = 1;
+    return nLastError;
+}
+
+int CTolva::LogESCP3Refusal(const char* what, int value)
+{
     if (pLog != nullptr) {
-        pLog->_MESSAGE_X(kLogTitle,
-                         "ESC/P3 output is not available (command set %d, encoder %d)   "
-                         "ErrorCode=%d\n\n",
-                         set, encoder, -10);
+        pLog->_MESSAGE_X(kLogTitle, "unknown ESC/P3 %s %d   ErrorCode=%d\n\n", what, value, -10);
     }
     return Fail(-10);
 }
@@ -590,7 +641,21 @@ int CTolva::CreateMWCmd()
     tagPRTINFOSTRUCT* pinfo = &pMode->PrtInfo;
     CMediaOpt* media = &pMode->MediaOpt;
     if (bESCP3 != 0) {
-        return Fail(-1);
+        DeleteTraced(pMWCmd, "~CMWCmd");
+        Trace("CMWCmd");
+        switch (info.sCmdSetP3) {
+        case -1:
+            pMWCmd = new CMWCmd_ESCP3(job, pinfo, pSpooler, media, pMode->lpCutCmd, pMode->lpTrimInfo,
+                                      pMode->lpJobData, pESCP3Cmd, pEncodeBuffer);
+            break;
+        case 1:
+            pMWCmd = new CMWCmd_ESCP3_1(job, pinfo, pSpooler, media, pMode->lpCutCmd, pMode->lpTrimInfo,
+                                        pMode->lpJobData, pESCP3Cmd, pEncodeBuffer);
+            break;
+        default:
+            return Fail(-1);
+        }
+        return Fail(0);
     }
     // A first page whose start of document failed is started again with a
     // fresh sequencer.

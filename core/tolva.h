@@ -66,6 +66,8 @@ public:
     int InitJob(tagPRTSTRUCT3_12* job, tagOPTION* opt);
     int InitJob_ESCP2(tagPRTSTRUCT3_12* job, tagOPTION* opt);
     int InitJob_ESCP3(tagPRTSTRUCT3_12* job, tagOPTION* opt);
+    // Logs an ESC/P3 selector outside the known values and fails with -10.
+    int LogESCP3Refusal(const char* what, int value);
     int InitJob_ESCPAGE(tagPRTSTRUCT3_12* job, tagOPTION* opt);
     int CreateMWCmd();
     int SendStartDocCmd();

@@ -1,6 +1,14 @@
 // Function table of the microweave engine.
 #include "core/zothdll.h"
 
+ZOTHDLL_ENTRY ZOTHLinkedEntries()
+{
+    return ZOTHDLL_ENTRY{::ZOTH_StartJob,     ::ZOTH_EndJob,           ::ZOTH_StartPage,
+                         ::ZOTH_EndPage,      ::ZOTH_DrawData,         ::ZOTH_AbortJob,
+                         ::ZOTH_GetValue,     ::ZOTH_SetValue,         ::ZOTH_DecompressResource,
+                         ::ZOTH_GetResourceDataSize};
+}
+
 CZOTHDLL::CZOTHDLL(const char* name, const ZOTHDLL_ENTRY& entry) : CDLL(name)
 {
     if (SetProcAddress(entry) == 0) {

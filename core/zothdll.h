@@ -18,6 +18,9 @@ struct ZOTHDLL_ENTRY {
     PFN_ZOTH_GetResourceDataSize ZOTH_GetResourceDataSize;
 };
 
+// The entry points of the microweave engine linked into this library.
+ZOTHDLL_ENTRY ZOTHLinkedEntries();
+
 // The core's way into the microweave engine. It is built from a table of
 // entry points, so that the engine itself or a stand-in can be bound; every
 // method forwards its arguments unchanged and answers the entry's result.

@@ -2,12 +2,14 @@
 
 #include <algorithm>
 
+#include "engine/HVN8BinarizeDitherVec.h"
 #include "engine/HVN8BinarizeFraction.h"
 #include "engine/HVN8BinarizeTile.h"
 
 namespace {
 
-// One ordered-dither kernel: `In` is the ink sample type, `Bits` the output
+// The scalar form of one ordered-dither kernel (the vector form in
+// HVN8BinarizeDitherVec.cpp gives the same bits and counts): `In` is the ink sample type, `Bits` the output
 // bits per pixel and `SkipZero` the zero-group skip (a group of four zero
 // inputs gives zero bits and no counts without looking at the thresholds).
 // Each level fires where its rate exceeds the matrix threshold; with
@@ -68,14 +70,33 @@ void DitherRow(BYTE* out, HVNBnrzCountArray* counts, const void* inkRow,
   }
 }
 
+// Kernel code: output bits in bits 0-1, zero-group skip in bit 2, 16-bit
+// input in bit 3 (the vector form's selector).
+constexpr int KernelCode(int bits, bool skipZero, bool wide) {
+  return bits | (skipZero ? 4 : 0) | (wide ? 8 : 0);
+}
+
 }  // namespace
 
-#define HVN_DITHER_KERNEL(name, In, Bits, SkipZero)                                        \
-  void name(BYTE* out, HVNBnrzCountArray* counts, const void* ink, const BYTE*,            \
-            const HVNRateTable* tables, const HVNESCP2DthSingleInfo* dth,                  \
-            const HVNDthOffEntry* off, std::int32_t start, std::int32_t length,            \
-            std::int32_t nozzle) {                                                         \
-    DitherRow<In, Bits, SkipZero>(out, counts, ink, tables, dth, off, start, length, nozzle); \
+// Each kernel runs the vector form when it can take the call and the scalar
+// form otherwise; the `Scalar` twin always runs the scalar form.
+#define HVN_DITHER_KERNEL(name, In, Bits, SkipZero)                                          \
+  void name(BYTE* out, HVNBnrzCountArray* counts, const void* ink, const BYTE*,              \
+            const HVNRateTable* tables, const HVNESCP2DthSingleInfo* dth,                    \
+            const HVNDthOffEntry* off, std::int32_t start, std::int32_t length,              \
+            std::int32_t nozzle) {                                                           \
+    if (length <= 0) return;                                                                 \
+    const hvn_bnrz::DitherCall call{out, counts, ink, tables, dth, off, start, length, nozzle}; \
+    if (hvn_bnrz::DitherRowVector(call, KernelCode(Bits, SkipZero, sizeof(In) == 2))) return;   \
+    DitherRow<In, Bits, SkipZero>(out, counts, ink, tables, dth, off, start, length, nozzle);   \
+  }                                                                                          \
+  namespace {                                                                                \
+  void name##Scalar(BYTE* out, HVNBnrzCountArray* counts, const void* ink, const BYTE*,      \
+                    const HVNRateTable* tables, const HVNESCP2DthSingleInfo* dth,            \
+                    const HVNDthOffEntry* off, std::int32_t start, std::int32_t length,      \
+                    std::int32_t nozzle) {                                                   \
+    DitherRow<In, Bits, SkipZero>(out, counts, ink, tables, dth, off, start, length, nozzle);   \
+  }                                                                                          \
   }
 
 HVN_DITHER_KERNEL(HVNBinarizeDitherIn8BitOut2Bit, std::uint8_t, 2, true)
@@ -86,3 +107,24 @@ HVN_DITHER_KERNEL(HVNBinarizeDitherIn16BitOut2Bit, std::uint16_t, 2, true)
 HVN_DITHER_KERNEL(HVNBinarizeDitherIn16BitOut1Bit, std::uint16_t, 1, true)
 
 #undef HVN_DITHER_KERNEL
+
+namespace hvn_bnrz {
+
+HVNDitherKernel ScalarDitherKernel(HVNDitherKernel kernel) {
+  static const struct {
+    HVNDitherKernel kernel, scalar;
+  } kTwins[] = {
+      {HVNBinarizeDitherIn8BitOut2Bit, HVNBinarizeDitherIn8BitOut2BitScalar},
+      {HVNBinarizeDitherIn8BitOut1Bit, HVNBinarizeDitherIn8BitOut1BitScalar},
+      {HVNBinarizeMNPHDitherIn8BitOut2Bit, HVNBinarizeMNPHDitherIn8BitOut2BitScalar},
+      {HVNBinarizeMNPHDitherIn8BitOut1Bit, HVNBinarizeMNPHDitherIn8BitOut1BitScalar},
+      {HVNBinarizeDitherIn16BitOut2Bit, HVNBinarizeDitherIn16BitOut2BitScalar},
+      {HVNBinarizeDitherIn16BitOut1Bit, HVNBinarizeDitherIn16BitOut1BitScalar},
+  };
+  for (const auto& t : kTwins) {
+    if (t.kernel == kernel) return t.scalar;
+  }
+  return nullptr;
+}
+
+}  // namespace hvn_bnrz

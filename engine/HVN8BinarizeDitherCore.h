@@ -53,3 +53,10 @@ void HVNBinarizeDitherIn16BitOut1Bit(BYTE*, HVNBnrzCountArray*, const void*, con
                                      const HVNRateTable*, const HVNESCP2DthSingleInfo*,
                                      const HVNDthOffEntry*, std::int32_t, std::int32_t,
                                      std::int32_t);
+
+namespace hvn_bnrz {
+// The scalar form of one of the kernels above (same dots and counts, no
+// vector instructions), kept as the reference the vector form is measured and
+// checked against; nullptr for any other function.
+HVNDitherKernel ScalarDitherKernel(HVNDitherKernel kernel);
+}  // namespace hvn_bnrz

@@ -5,176 +5,13 @@
 #include <initializer_list>
 #include <utility>
 
+#include "engine/HVN8BinarizeHybridEDFoot.h"
+#include "engine/HVN8BinarizeHybridEDVec.h"
 #include "engine/HVN8BinarizeTile.h"
 
 namespace {
 
-// ---------------------------------------------------------------------------
-// Footprints. A pixel's remaining error e is spread as shares built from
-// q2 = e >> 2, q3 = e >> 3, q4 = e >> 4 and q5 = e >> 5, each computed on its
-// own (arithmetic shifts: floor division), so small and negative errors round
-// down part by part and the sum of the shares need not be e.
-// ---------------------------------------------------------------------------
-
-enum Part : std::uint8_t { Q2 = 1, Q3 = 2, Q4 = 4, Q5 = 8 };
-
-// One share: the offset from the deciding pixel, the parts it adds up, and
-// whether it lands on the next line (offsets up to +1) or on the current line
-// (offsets from +1).
-struct Tap {
-  std::int8_t off;
-  std::uint8_t parts;
-  bool next;
-};
-
-// The same share for every offset of [from, to].
-struct Range {
-  int from;
-  int to;
-  std::uint8_t parts;
-};
-
-constexpr std::size_t kMaxTaps = 32;
-
-struct Footprint {
-  std::array<Tap, kMaxTaps> taps{};
-  std::size_t count = 0;
-};
-
-constexpr Footprint Make(std::initializer_list<Range> next, std::initializer_list<Range> current) {
-  Footprint f;
-  for (const Range& r : next) {
-    for (int o = r.from; o <= r.to; ++o) {
-      f.taps[f.count++] = Tap{static_cast<std::int8_t>(o), r.parts, true};
-    }
-  }
-  for (const Range& r : current) {
-    for (int o = r.from; o <= r.to; ++o) {
-      f.taps[f.count++] = Tap{static_cast<std::int8_t>(o), r.parts, false};
-    }
-  }
-  return f;
-}
-
-// Footprint classes, in the order of the table rows below. The hybrid 1x1
-// set has one class, compact, where the error-diffusion-only sets tell open
-// from quiet; its rows repeat the compact footprint in both places.
-enum Class : int { kZero, kOpen, kQuiet, kNear, kFar, kFarthest, kClassCount };
-
-enum FootSet : int { kHybrid1x1, kAll1x1, kAll2x1, kAll4x1, kAll1x2, kSetCount };
-
-constexpr Footprint kHybridCompact =
-    Make({{-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q4 | Q5}, {0, 0, Q3 | Q4}, {1, 1, Q4}},
-         {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q4 | Q5}, {4, 4, Q4 | Q5}});
-
-constexpr Footprint kZero1x1 =
-    Make({{-2, -2, Q3}, {-1, -1, Q3 | Q4}, {0, 0, Q2}}, {{1, 1, Q2}, {2, 2, Q4 | Q5}});
-
-constexpr Footprint kFarthestLong = Make({{-15, 0, Q5}}, {{1, 15, Q5}});
-
-constexpr Footprint kFoot[kSetCount][kClassCount] = {
-    // Hybrid 1x1.
-    {
-        kZero1x1,
-        kHybridCompact,
-        kHybridCompact,
-        Make({{-6, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q3}, {1, 1, Q3}},
-             {{1, 1, Q3}, {2, 2, Q3}, {3, 3, Q4}, {4, 4, Q4}, {5, 5, Q5}, {6, 6, Q5}}),
-        Make({{-7, -5, Q5}, {-4, -1, Q4}, {0, 0, Q3}, {1, 1, Q5}},
-             {{1, 1, Q3}, {2, 2, Q4 | Q5}, {3, 3, Q4 | Q5}, {4, 4, Q4}, {5, 5, Q4}, {6, 6, Q5},
-              {7, 7, Q5}}),
-        Make({{-10, -2, Q5}, {-1, -1, Q4}, {0, 0, Q4}}, {{1, 8, Q4}, {9, 9, Q5}, {10, 10, Q5}}),
-    },
-    // Error diffusion only, 1x1.
-    {
-        kZero1x1,
-        Make({{-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q2}, {1, 1, Q3}},
-             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q5}}),
-        Make({{-2, -2, Q4 | Q5}, {-1, -1, Q3}, {0, 0, Q2}},
-             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q3}, {4, 4, Q5}}),
-        Make({{-4, -4, Q5}, {-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q3 | Q4}, {1, 1, Q3}},
-             {{1, 1, Q3 | Q4}, {2, 2, Q3 | Q5}, {3, 3, Q4}, {4, 4, Q5}}),
-        Make({{-6, -4, Q5}, {-3, -3, Q4}, {-2, -2, Q4}, {-1, -1, Q4 | Q5}, {0, 0, Q3 | Q4},
-              {1, 1, Q4}},
-             {{1, 1, Q3 | Q4}, {2, 4, Q4}, {5, 5, Q5}, {6, 6, Q5}}),
-        Make({{-9, -5, Q5}, {-4, -1, Q4}, {0, 0, Q4 | Q5}, {1, 1, Q4}},
-             {{1, 1, Q4 | Q5}, {2, 2, Q4}, {3, 3, Q4}, {4, 9, Q5}}),
-    },
-    // Error diffusion only, 2x1.
-    {
-        Make({{-4, -4, Q4}, {-3, -3, Q4}, {-2, -2, Q4 | Q5}, {-1, -1, Q3}, {0, 0, Q3},
-              {1, 1, Q4 | Q5}},
-             {{1, 1, Q3}, {2, 2, Q4 | Q5}, {3, 3, Q4}, {4, 4, Q4}}),
-        Make({{-4, -1, Q4 | Q5}, {0, 0, Q3}, {1, 1, Q4 | Q5}}, {{1, 1, Q3}, {2, 4, Q4 | Q5}}),
-        Make({{-4, -4, Q4}, {-3, -3, Q4}, {-2, 0, Q3}, {1, 1, Q4}}, {{1, 3, Q3}, {4, 4, Q4}}),
-        Make({{-10, -5, Q5}, {-4, 1, Q4}}, {{1, 4, Q4}, {5, 10, Q5}}),
-        Make({{-12, -3, Q5}, {-2, 1, Q4}}, {{1, 1, Q4}, {2, 2, Q4}, {3, 12, Q5}}),
-        kFarthestLong,
-    },
-    // Error diffusion only, 4x1.
-    {
-        Make({{-2, -2, Q5}, {-1, -1, Q4}, {0, 0, Q3}, {1, 1, Q4}}, {{1, 1, Q2}, {2, 4, Q3}}),
-        Make({{-4, -2, Q5}, {-1, -1, Q3}, {0, 0, Q3 | Q4 | Q5}, {1, 1, Q4}},
-             {{1, 1, Q3 | Q4}, {2, 2, Q3}, {3, 3, Q3}, {4, 4, Q4}}),
-        Make({{-2, -2, Q4}, {-1, -1, Q4}, {0, 0, Q3 | Q4}, {1, 1, Q4}}, {{1, 1, Q2}, {2, 4, Q3}}),
-        Make({{-10, -2, Q5}, {-1, -1, Q4}, {0, 0, Q3}, {1, 1, Q4 | Q5}},
-             {{1, 1, Q3}, {2, 2, Q4}, {3, 10, Q5}}),
-        Make({{-11, -2, Q5}, {-1, -1, Q4}, {0, 0, Q4 | Q5}, {1, 1, Q4}},
-             {{1, 1, Q4 | Q5}, {2, 2, Q4}, {3, 12, Q5}}),
-        kFarthestLong,
-    },
-    // Error diffusion only, 1x2.
-    {
-        Make({{-2, -2, Q3}, {-1, -1, Q3}, {0, 0, Q2}, {1, 1, Q3}}, {{1, 1, Q3 | Q5}, {2, 2, Q3}}),
-        Make({{-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q2}, {1, 1, Q3}},
-             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q5}}),
-        Make({{-2, -2, Q5}, {-1, -1, Q2}, {0, 0, Q2}, {1, 1, Q4}},
-             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q5}}),
-        Make({{-3, -3, Q4}, {-2, -2, Q4}, {-1, -1, Q3}, {0, 0, Q2}, {1, 1, Q3}},
-             {{1, 1, Q2}, {2, 2, Q4}, {3, 3, Q5}, {4, 4, Q5}}),
-        Make({{-4, -4, Q5}, {-3, -3, Q5}, {-2, -2, Q4}, {-1, -1, Q4}, {0, 0, Q2}, {1, 1, Q4}},
-             {{1, 1, Q2}, {2, 2, Q3}, {3, 3, Q4}, {4, 4, Q5}, {5, 5, Q5}}),
-        Make({{-8, -4, Q5}, {-3, -3, Q4}, {-2, -2, Q4}, {-1, 1, Q4 | Q5}},
-             {{1, 1, Q4 | Q5}, {2, 2, Q4 | Q5}, {3, 3, Q4}, {4, 8, Q5}}),
-    },
-};
-
-// Sum of the shares of a footprint in 32nds of e (what a large error loses).
-constexpr int Weight32(const Footprint& f) {
-  int sum = 0;
-  for (std::size_t i = 0; i < f.count; ++i) {
-    const std::uint8_t p = f.taps[i].parts;
-    sum += ((p & Q2) ? 8 : 0) + ((p & Q3) ? 4 : 0) + ((p & Q4) ? 2 : 0) + ((p & Q5) ? 1 : 0);
-  }
-  return sum;
-}
-
-// The zero class passes 29/32 on, farthest 31/32, every other class all of it.
-constexpr bool WeightsAsDesigned() {
-  for (int s = 0; s < kSetCount; ++s) {
-    for (int c = 0; c < kClassCount; ++c) {
-      const int expect = c == kZero ? 29 : c == kFarthest ? 31 : 32;
-      if (Weight32(kFoot[s][c]) != expect) return false;
-    }
-  }
-  return true;
-}
-static_assert(WeightsAsDesigned(), "footprint shares must add up as designed");
-
-// No share reaches further than 15 pixels (the error rows have 30 pixels of
-// margin on either side of the line).
-constexpr bool ReachWithinMargin() {
-  for (const auto& set : kFoot) {
-    for (const Footprint& f : set) {
-      for (std::size_t i = 0; i < f.count; ++i) {
-        if (f.taps[i].off < -15 || f.taps[i].off > 15) return false;
-        if (f.taps[i].next ? f.taps[i].off > 1 : f.taps[i].off < 1) return false;
-      }
-    }
-  }
-  return true;
-}
-static_assert(ReachWithinMargin(), "footprints reach at most 15 pixels");
+using namespace hvn_bnrz::ed;
 
 // ---------------------------------------------------------------------------
 // Running state: the carried error of the current pixel (c1) and of the next
@@ -315,36 +152,7 @@ void DiffuseRow(BYTE* out, HVNBnrzCountArray* counts, const BYTE* ink, std::int3
       }
       ++hits[value];
 
-      // Footprint class: a tone at either end passes its error to the
-      // nearest neighbours; the minority outcome of a light or dark tone
-      // spreads it the wider the nearer the tone is to the end.
-      bool minorityHappened;
-      std::int32_t d;
-      if (w <= 8191) {
-        minorityHappened = value != 0;
-        d = w;
-      } else {
-        minorityHappened = value == 0;
-        d = kDot - w;
-      }
-      int cls;
-      if (d == 0) {
-        cls = kZero;
-      } else if constexpr (Set == kHybrid1x1) {
-        if (d > 576 || !minorityHappened) {
-          cls = kOpen;
-        } else {
-          cls = d > 320 ? kNear : d > 128 ? kFar : kFarthest;
-        }
-      } else {
-        if (d > 576) {
-          cls = kOpen;
-        } else if (!minorityHappened) {
-          cls = kQuiet;
-        } else {
-          cls = d > 320 ? kNear : d > 128 ? kFar : kFarthest;
-        }
-      }
+      const int cls = ClassOf<Set>(w, value != 0);
 
       // Move the window, then spread.
       const std::int32_t e = total;
@@ -374,21 +182,36 @@ void DiffuseRow(BYTE* out, HVNBnrzCountArray* counts, const BYTE* ink, std::int3
 
 }  // namespace
 
+// Each kernel runs the vector form where the processor has one and the
+// scalar form otherwise; the `Scalar` twin always runs the scalar form.
 #define HVN_HYBRID_ED_BODY(name, Bits, DotSet, Set)                                              \
   void name(BYTE* outRow, HVNBnrzCountArray* counts, const BYTE* inkRow, const BYTE*,           \
             std::int32_t* errorRow, const HVNRateTable* rateTables,                             \
             const HVNESCP2DthSingleInfo* dth, const HVNDthOffEntry* offset,                     \
             const std::int32_t* curves, std::int32_t start, std::int32_t length,                \
             std::int32_t nozzle) {                                                              \
+    if (length <= 0) return;                                                                    \
+    const hvn_bnrz::EdCall call{outRow,     counts, inkRow, errorRow, rateTables, dth,          \
+                                offset,     curves, start,  length,   nozzle};                  \
+    if (hvn_bnrz::DiffuseRowVector(call, Bits, DotSet, Set)) return;                            \
     DiffuseRow<Bits, DotSet, Set>(outRow, counts, inkRow, errorRow, rateTables, dth, offset,    \
                                   curves, start, length, nozzle);                               \
+  }                                                                                             \
+  namespace {                                                                                   \
+  void name##Scalar(BYTE* outRow, HVNBnrzCountArray* counts, const BYTE* inkRow, const BYTE*,   \
+                    std::int32_t* errorRow, const HVNRateTable* rateTables,                     \
+                    const HVNESCP2DthSingleInfo* dth, const HVNDthOffEntry* offset,             \
+                    const std::int32_t* curves, std::int32_t start, std::int32_t length,        \
+                    std::int32_t nozzle) {                                                      \
+    DiffuseRow<Bits, DotSet, Set>(outRow, counts, inkRow, errorRow, rateTables, dth, offset,    \
+                                  curves, start, length, nozzle);                               \
+  }                                                                                             \
   }
 
 HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDIn8BitOut1Bit_1x1, 1, 0, kHybrid1x1)
 HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML, 2, 0, kHybrid1x1)
 HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_ML, 2, 1, kHybrid1x1)
 HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L, 2, 2, kHybrid1x1)
-
 HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1, 1, 0, kAll1x1)
 HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_SML, 2, 0, kAll1x1)
 HVN_HYBRID_ED_BODY(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_ML, 2, 1, kAll1x1)
@@ -432,3 +255,52 @@ HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_ML, HVNBinarizeHybridED
 HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L)
 
 #undef HVN_HYBRID_ED_ALIAS
+
+namespace hvn_bnrz {
+
+HVNHybridEDKernel ScalarHybridEDKernel(HVNHybridEDKernel kernel) {
+#define HVN_TWIN(name, scalar) {name, scalar##Scalar}
+  static const struct {
+    HVNHybridEDKernel kernel, scalar;
+  } kTwins[] = {
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut1Bit_1x1, HVNBinarizeHybridEDIn8BitOut1Bit_1x1),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML, HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_ML, HVNBinarizeHybridEDIn8BitOut2Bit_1x1_ML),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L, HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_SML),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_ML),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_L),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML),
+      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut1Bit_2x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut1Bit_4x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut1Bit_1x2, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML),
+      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L),
+  };
+#undef HVN_TWIN
+  for (const auto& t : kTwins) {
+    if (t.kernel == kernel) return t.scalar;
+  }
+  return nullptr;
+}
+
+}  // namespace hvn_bnrz

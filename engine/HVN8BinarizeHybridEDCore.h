@@ -74,3 +74,10 @@ HVN_HYBRID_ED_KERNEL_DECL(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_ML)
 HVN_HYBRID_ED_KERNEL_DECL(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L)
 
 #undef HVN_HYBRID_ED_KERNEL_DECL
+
+namespace hvn_bnrz {
+// The scalar form of one of the kernels above (same dots, counts and error
+// row, no vector instructions), kept as the reference the vector form is
+// measured and checked against; nullptr for any other function.
+HVNHybridEDKernel ScalarHybridEDKernel(HVNHybridEDKernel kernel);
+}  // namespace hvn_bnrz

@@ -2,7 +2,9 @@
 // the tiled walk over a threshold matrix record, four thresholds at a time.
 #pragma once
 
+#include <algorithm>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -48,6 +50,33 @@ class DthStream {
       for (int p = 0; p < 4; ++p) t[p] = HVNDthElement(data_, pos + p);
     }
     Skip();
+  }
+
+  // The thresholds of the next `n` pixels (a multiple of four) into `dst`,
+  // one 16-bit value per pixel, moving the walk on by n / 4 groups. Each run
+  // along a matrix row is one copy: a group that starts before the width
+  // reads on into the row's extension columns, exactly as Next does.
+  void Fill(std::uint16_t* dst, std::int64_t n) {
+    while (n > 0) {
+      const std::int64_t run = std::min<std::int64_t>(n, (width_ - x_ + 3) / 4 * 4);
+      const std::int64_t pos = row_ + x_;
+      if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(dst, reinterpret_cast<const unsigned char*>(data_) + 2 * pos,
+                    static_cast<std::size_t>(run) * 2);
+      } else {
+        for (std::int64_t p = 0; p < run; ++p) {
+          dst[p] = static_cast<std::uint16_t>(HVNDthElement(data_, pos + p));
+        }
+      }
+      dst += run;
+      n -= run;
+      x_ += run;
+      if (x_ >= width_) {
+        x_ -= width_;
+        row_ += rowStep_;
+        if (row_ >= wrap_) row_ -= wrap_;
+      }
+    }
   }
 
   // Skips one group without reading it.

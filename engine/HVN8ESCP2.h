@@ -2,9 +2,6 @@
 // dither and UBEC data managers the host-halftoning path needs, plus the
 // user LUT. It is built once at job start; the converters and the binarizer
 // take their pieces through the getters below and never own them.
-//
-// Only the record and the getters the binarizer uses live here so far; the
-// builder comes with the engine's job start.
 #pragma once
 
 #include <cstdint>
@@ -15,6 +12,20 @@
 #include "engine/HVN8ESCP2SmlMgr.h"
 #include "engine/HVN8ESCP2UBEC.h"
 
+struct HVNResReadController;
+struct HVNHtController;
+struct HVNColorCvtParam;
+struct _HVN_HALFTONE_INFO;
+struct _HVN_OPTION_INFO;
+struct _HVN_CALLBACK_FUNC;
+
+inline constexpr std::int32_t HVN_ERR_ESCP2_DUTY_FORM = 6151;
+inline constexpr std::int32_t HVN_ERR_ESCP2_DUTY_RANGE = 6152;
+
+// Duty modes of a data set.
+inline constexpr std::int32_t HVN_DUTY_MODE_PER_COLOR = 1;
+inline constexpr std::int32_t HVN_DUTY_MODE_FACTOR = 2;
+
 struct HVNESCP2Data {
   HVNESCP2LutSlc* lut[2];        // per intent
   HVNESCP2SmlDataMgr* sml[2];    // first SML data of each intent (one head)
@@ -23,6 +34,22 @@ struct HVNESCP2Data {
   HVNESCP2UBECDataMgr* ubec[2];  // per intent
   DWORD* lutUser;                // user LUT data, may be null
 };
+
+// Builds the data set from the read controller's parsers and the
+// controller's answers; null on any failure (detail in the error store).
+// The option record is the instance's copy: its blobs are the copies, whose
+// sizes follow from their headers (HVN8Api.h).
+HVNESCP2Data* HVNCreateESCP2Data(const HVNResReadController* reader, const HVNHtController* ht,
+                                 const _HVN_HALFTONE_INFO* halftone,
+                                 const _HVN_OPTION_INFO* option, const HVNColorCvtParam* param,
+                                 const _HVN_CALLBACK_FUNC* callbacks, const HVNClrMgr* clr,
+                                 HVNMemMgr* mem, const char* dutyId);
+std::int32_t HVNGetESCP2DutyMode(const HVNColorCvtParam* param, const HVNClrMgr* clr);
+HVNESCP2LutColorData* HVNGetLut3DData(const HVNESCP2Data* set, std::int32_t intent);
+HVNESCP2LutColorData* HVNGetLut4DData(const HVNESCP2Data* set, std::int32_t intent);
+HVNESCP2LutMNPHData* HVNGetLutMNPHData(const HVNESCP2Data* set, std::int32_t intent);
+HVNESCP2UBECDataMgr* HVNGetUBECDataMgr(const HVNESCP2Data* set, std::int32_t intent);
+DWORD* HVNGetLutUserData(const HVNESCP2Data* set);
 
 // The intent's first (which 0) or second (which 1) SML data manager; null for
 // a null set, an intent other than 0 or 1 or another `which`.

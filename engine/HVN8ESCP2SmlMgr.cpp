@@ -182,3 +182,25 @@ std::int32_t HVNCalibPatternDitherUpperValue(const HVNESCP2SmlDataMgr* m, std::i
   }
   return n - 1;
 }
+
+#include "engine/HVN8ResReadCtrl.h"
+
+HVNESCP2SmlDataMgr* HVNCreateESCP2SmlDataMgr(const HVNResReadController* reader,
+                                             std::int32_t intent, std::int32_t which,
+                                             std::int32_t requiredGradations,
+                                             std::int32_t lutFlag,
+                                             const _HVN_HALFTONE_INFO* halftone,
+                                             const std::uint8_t* calib,
+                                             const std::uint8_t* printerId,
+                                             const _HVN_CALLBACK_FUNC* callbacks,
+                                             const HVNClrMgr* clr, HVNMemMgr* mgr,
+                                             std::int32_t* outCode) {
+  const HVNSmlMgrSources sources{HVNGetSmlParser(reader, intent, which),
+                                 HVNGetCfgRateParser(reader, intent),
+                                 HVNGetRateParser(reader, intent), HVNGetMicroStr(reader, intent),
+                                 HVNGetInkSetStr(reader, intent)};
+  const HVNSmlMgrBlobs blobs{calib, HVNGetCalibTableSize(calib), printerId,
+                             HVNGetPrinterIdSize(printerId)};
+  return HVNCreateESCP2SmlDataMgr(sources, requiredGradations, lutFlag, halftone, blobs,
+                                  callbacks, clr, mgr, outCode);
+}

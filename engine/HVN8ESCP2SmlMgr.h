@@ -109,3 +109,17 @@ std::int32_t HVN8CheckESCP2SmlMDFParam(const std::int32_t* duty, const HVNClrMgr
 std::int32_t HVNCalibPatternDitherUpperValue(const HVNESCP2SmlDataMgr* m, std::int32_t upper,
                                              std::int32_t row, std::int32_t colorCode,
                                              const HVNClrMgr* clr, HVNMemMgr* mgr);
+
+struct HVNResReadController;
+// The manager of an intent's first (which 0) or second (which 1) SML from
+// the read controller's parsers and the option record's blobs.
+HVNESCP2SmlDataMgr* HVNCreateESCP2SmlDataMgr(const HVNResReadController* reader,
+                                             std::int32_t intent, std::int32_t which,
+                                             std::int32_t requiredGradations,
+                                             std::int32_t lutFlag,
+                                             const _HVN_HALFTONE_INFO* halftone,
+                                             const std::uint8_t* calib,
+                                             const std::uint8_t* printerId,
+                                             const _HVN_CALLBACK_FUNC* callbacks,
+                                             const HVNClrMgr* clr, HVNMemMgr* mgr,
+                                             std::int32_t* outCode);

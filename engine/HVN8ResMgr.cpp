@@ -35,6 +35,7 @@ std::uint8_t* HVNGetResource(HVNResMgr* mgr, std::int32_t id, std::int32_t kind)
     return nullptr;
   }
   if (result == host) {
+    resultSize = size;
     // Not compressed: copy it, with the zero tail every engine copy has.
     if (std::uint64_t{size} + kHVNDeCompTailBytes > UINT32_MAX) {
       mgr->freeResource(mgr->user, host);
@@ -52,6 +53,7 @@ std::uint8_t* HVNGetResource(HVNResMgr* mgr, std::int32_t id, std::int32_t kind)
   if (node == nullptr) return nullptr;
   node->id = id;
   node->copy = result;
+  node->size = resultSize;
   node->next = mgr->cache;
   mgr->cache = node;
   return result;
@@ -59,8 +61,10 @@ std::uint8_t* HVNGetResource(HVNResMgr* mgr, std::int32_t id, std::int32_t kind)
 
 std::uint32_t HVNGetResourceDataSize(const HVNResMgr* mgr, const std::uint8_t* copy) {
   if (mgr == nullptr || copy == nullptr) return 0;
-  const std::uint32_t block = HVNGetMemSize(mgr->mem, copy);
-  return block < kHVNDeCompTailBytes ? 0 : block - kHVNDeCompTailBytes;
+  for (const HVNResCacheNode* n = mgr->cache; n != nullptr; n = n->next) {
+    if (n->copy == copy) return n->size;
+  }
+  return 0;
 }
 
 std::int32_t HVNDeleteResMgr(HVNResMgr* mgr) {

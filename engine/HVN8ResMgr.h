@@ -3,9 +3,9 @@
 // the engine's own copy in the instance's memory and caches it by number.
 //
 // Every copy is a block of the instance's memory manager holding the
-// resource's n bytes followed by 24 zero bytes, so the byte count of a copy
-// is always known from the memory manager (HVNGetResourceDataSize); parsers
-// check every offset and count they read against it.
+// resource's n bytes followed by 24 zero bytes. The cache node keeps the
+// copy's byte count n beside it (HVNGetResourceDataSize hands it out), and
+// parsers check every offset and count they read against it.
 #pragma once
 
 #include <cstdint>
@@ -33,6 +33,7 @@ struct HVNResCacheNode {
   HVNResCacheNode* next;
   std::int32_t id;
   std::uint8_t* copy;  // the engine's copy (n + 24 bytes of the memory manager)
+  std::uint32_t size;  // n, the resource's own byte count
 };
 
 struct HVNResMgr {
@@ -52,8 +53,8 @@ HVNResMgr* HVNCreateResMgr(HVNGetResourceFunc get, HVNFreeResourceFunc release, 
 // alone: a second request for the same id answers the cached copy whatever
 // kind it names, without asking the host again.
 std::uint8_t* HVNGetResource(HVNResMgr* mgr, std::int32_t id, std::int32_t kind);
-// Byte count of a copy handed out by HVNGetResource; 0 for null or a block
-// the manager's memory manager does not hold.
+// Byte count of a copy handed out by HVNGetResource (without the zero
+// tail); 0 for null or a copy the cache does not hold.
 std::uint32_t HVNGetResourceDataSize(const HVNResMgr* mgr, const std::uint8_t* copy);
 // 3203 for null; else releases the work area, every cached copy and node and
 // the manager, answering the first failing release's code or 0.

@@ -13,10 +13,15 @@
 // past the resource.
 using ZOTH_GetResourceSizedFunc = QRF_GetResourceSizedFunc;
 
-// The MW-info and MW-param callbacks (never supplied by the print-job core;
-// nothing in the engine that runs calls them).
-using ZOTH_SendMWInfoFunc = int (*)(std::uint32_t value);
-using ZOTH_GetMWParamFunc = int (*)(void);
+// The MW-info and MW-param callbacks (never supplied by the print-job core:
+// only the missing-nozzle complement calls them, and a caller that runs it
+// supplies both). A zero answer is a failure.
+//   MW-info (kind, data): kind 2 hands over the neighbour complement list
+//     (NHC_LIST).
+//   MW-param (request, argument, out): request 0 stores a pointer to the
+//     host's loss report (CCMN_LOSS_REPORT, or null) into *out.
+using ZOTH_SendMWInfoFunc = int (*)(int kind, void* data);
+using ZOTH_GetMWParamFunc = int (*)(int request, int argument, void* out);
 
 // The engine's callback record: seventeen slots in this order, copied from
 // the caller's QRF_COMMON when a job starts, then the engine's own

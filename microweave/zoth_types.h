@@ -64,12 +64,15 @@ struct ZOTHS_VALUE {
     std::int16_t value2;
 };
 
-// One group of rasters (input of ZOTH_DrawData).
+// One or two consecutive rasters (input of ZOTH_DrawData).
 struct ZOTHS_RASTERDATA {
-    unsigned char** planes;       // one line of each plane
-    std::uint32_t bytes_per_line;
-    std::int16_t raster_count;    // 1 or 2: rasters the line stands for
-    std::int32_t first_raster;
+    // One pointer per raster (raster_count of them; for a count of 2 the two
+    // may point at the same line or at two different ones). Each points at
+    // the raster's first plane; plane p lies p x bytes_per_line bytes after it.
+    unsigned char** planes;
+    std::uint32_t bytes_per_line;  // of one plane, also the stride between planes
+    std::int16_t raster_count;     // 1 or 2
+    std::int32_t first_raster;     // page raster number of the first raster
 };
 
 // The print mode's used heads (answer of ZOTH_GetValue 8).

@@ -885,6 +885,47 @@ void CMWCmd::SendDuplexAndLoadDefault(bool abortTestsAD)
     }
 }
 
+void CMWCmd::SendStartDocHead()
+{
+    Marker(MARK_STARTDOC_START);
+    SendWakeUp();
+    if ((PrtInfo.wRemoteFlags2 & 0x0004) != 0) {
+        SendCom(static_cast<WORD>(conv.SendD4OffMode()));
+    }
+    SendCom(static_cast<WORD>(conv.ResetPrinter()));
+    SendCom(static_cast<WORD>(conv.ResetPrinter()));
+}
+
+void CMWCmd::SendResetAndCutAtOnce()
+{
+    SendCom(static_cast<WORD>(conv.ResetPrinter()));
+    SendCom(static_cast<WORD>(conv.StartRemote()));
+    SendCom(static_cast<WORD>(conv.SetAutCutMode(0x41)));
+    SendCom(static_cast<WORD>(conv.EndRemote()));
+}
+
+void CMWCmd::SendEndDocRemote(bool abortTestsAD)
+{
+    const tagPRTINFOSTRUCT& pi = PrtInfo;
+    SendCom(static_cast<WORD>(conv.StartRemote()));
+    if ((pi.wRemoteFlags2 & 0x0008) != 0) {
+        SendCom(static_cast<WORD>(conv.SetInkRest(Opt(OPT_BR) ? 0 : 2)));
+    }
+    if ((pi.dwModeFlags & 0x08000000u) != 0) {
+        SendJXPredictionInfoCmd();
+    }
+    SendDuplexAndLoadDefault(abortTestsAD);
+    SendJobEnd();
+    SendCom(static_cast<WORD>(conv.EndRemote()));
+    if ((pi.wRemoteFlags2 & 0x2000) != 0) {
+        SendCom(static_cast<WORD>(conv.SendBlank(3)));
+    }
+    Marker(MARK_ENDDOC_END);
+    if (pSpooler != nullptr) {
+        pSpooler->Flush();
+    }
+}
+
 void CMWCmd::SendJobEnd()
 {
     if (Opt(OPT_NJ)) {

@@ -147,6 +147,15 @@ protected:
     void SendRemoteCmdBytes();
     void SendDuplexAndLoadDefault(bool abortTestsAD);
     void SendJobEnd();
+    // Start of document up to the remote job block: marker 9, the wake-up
+    // bytes, the IEEE 1284.4 exit when asked, ESC @ twice.
+    void SendStartDocHead();
+    // ESC @ and a remote block that cuts the paper at once (AC 41h).
+    void SendResetAndCutAtOnce();
+    // End of document after leaving the page language: the remote block
+    // (ink rest, JX prediction, duplex and load-default, job end), the
+    // three blank bytes when asked, marker 2 and the flush.
+    void SendEndDocRemote(bool abortTestsAD);
     void BuildJXStart(bool useEnableWords);
 
     // Shared values of the document and page sequences.

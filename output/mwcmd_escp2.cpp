@@ -162,10 +162,7 @@ void CMWCmd_ESCP2::SendEndPageCmd()
                     }
                     Out(conv.SetPageFormatEx(0, 0));
                 } else {
-                    Out(conv.ResetPrinter());
-                    Out(conv.StartRemote());
-                    Out(conv.SetAutCutMode(0x41));
-                    Out(conv.EndRemote());
+                    SendResetAndCutAtOnce();
                 }
             }
             Out(conv.FormFeed());
@@ -221,24 +218,7 @@ void CMWCmd_ESCP2::SendEndPageCmd()
 
 void CMWCmd_ESCP2::SendEndDocCmd()
 {
-    const tagPRTINFOSTRUCT& pi = PrtInfo;
     Marker(MARK_ENDDOC_START);
     Out(conv.ResetPrinter());
-    Out(conv.StartRemote());
-    if ((pi.wRemoteFlags2 & 0x0008) != 0) {
-        Out(conv.SetInkRest(Opt(OPT_BR) ? 0 : 2));
-    }
-    if ((pi.dwModeFlags & 0x08000000u) != 0) {
-        SendJXPredictionInfoCmd();
-    }
-    SendDuplexAndLoadDefault(true);
-    SendJobEnd();
-    Out(conv.EndRemote());
-    if ((pi.wRemoteFlags2 & 0x2000) != 0) {
-        Out(conv.SendBlank(3));
-    }
-    Marker(MARK_ENDDOC_END);
-    if (pSpooler != nullptr) {
-        pSpooler->Flush();
-    }
+    SendEndDocRemote(true);
 }

@@ -33,13 +33,7 @@ void CMWCmd_ESCPAGE::ResetColorOption()
 
 void CMWCmd_ESCPAGE::SendStartDocCmd(int)
 {
-    Marker(MARK_STARTDOC_START);
-    SendWakeUp();
-    if ((PrtInfo.wRemoteFlags2 & 0x0004) != 0) {
-        Out(conv.SendD4OffMode());
-    }
-    Out(conv.ResetPrinter());
-    Out(conv.ResetPrinter());
+    SendStartDocHead();
     CMWCmd::SendStartDoc_RemoteCmd();
     Out(conv.StartESCPageMode());
     Marker(MARK_STARTDOC_END);

@@ -105,6 +105,8 @@ int main(int argc, char** argv)
     }
     const qrtools::QrcgApiTable api = qrtools::bindQrcgApi(lib);
     job.coreAvailable = qrtools::libraryHasCore(lib);
+    if (!job.coreAvailable)
+        std::printf("demohost: the library lacks %s\n", qrtools::missingCoreParts(lib).c_str());
 
     job.progress = stderr;
     const qrtools::DemoResult result = qrtools::runDemoJob(api, job, image, stdout);

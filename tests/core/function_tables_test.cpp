@@ -215,3 +215,22 @@ TEST(FunctionTable, NamesAreKeptForReference)
 }
 
 }  // namespace
+
+TEST(ZothLinkedTable, TheLibraryEngineIsBoundByDefault)
+{
+    const ZOTHDLL_ENTRY e = ZOTHLinkedEntries();
+    EXPECT_EQ(e.ZOTH_StartJob, &::ZOTH_StartJob);
+    EXPECT_EQ(e.ZOTH_EndJob, &::ZOTH_EndJob);
+    EXPECT_EQ(e.ZOTH_StartPage, &::ZOTH_StartPage);
+    EXPECT_EQ(e.ZOTH_EndPage, &::ZOTH_EndPage);
+    EXPECT_EQ(e.ZOTH_DrawData, &::ZOTH_DrawData);
+    EXPECT_EQ(e.ZOTH_AbortJob, &::ZOTH_AbortJob);
+    EXPECT_EQ(e.ZOTH_GetValue, &::ZOTH_GetValue);
+    EXPECT_EQ(e.ZOTH_SetValue, &::ZOTH_SetValue);
+    EXPECT_EQ(e.ZOTH_DecompressResource, &::ZOTH_DecompressResource);
+    EXPECT_EQ(e.ZOTH_GetResourceDataSize, &::ZOTH_GetResourceDataSize);
+    CZOTHDLL dll("zoth", e);
+    // A job through the table is checked by the engine itself.
+    EXPECT_EQ(dll.ZOTH_StartJob(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr), 801);
+    EXPECT_EQ(dll.ZOTH_StartPage(nullptr, 0, nullptr), 1);
+}

@@ -375,14 +375,15 @@ TEST_F(TolvaTest, InterfaceDropsAFailedJob)
     EXPECT_NE(LogText().find("failed to CTolva::InitJob()   ErrorCode=-400\n\n"), std::string::npos);
 }
 
-TEST_F(TolvaTest, EscP3JobsAreRefused)
+TEST_F(TolvaTest, EscP3SelectorsOutsideTheirValuesAreRefused)
 {
     job.mw_type |= MWTYPE_P3;
+    pm.set(29000, 29001, 3);  // no such command set
     Load();
     HTOLVA3 h = nullptr;
     EXPECT_EQ(InitJob(&h, &job, &opt), -10);
     EXPECT_EQ(h, nullptr);
-    EXPECT_NE(LogText().find("ESC/P3 output is not available"), std::string::npos);
+    EXPECT_NE(LogText().find("unknown ESC/P3 command set 3   ErrorCode=-10"), std::string::npos);
 }
 
 }  // namespace

@@ -3,12 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <optional>
+#include <string>
+#include <tuple>
 #include <cstdint>
 #include <random>
 #include <vector>
 
 #include "engine/HVN8BinarizeDitherCore.h"
 #include "engine/HVN8BinarizeFraction.h"
+#include "engine/hwy_targets.h"
 #include "tools/lib/dither_matrix.h"
 
 namespace {
@@ -65,12 +69,13 @@ int PixelValue(const std::vector<BYTE>& row, int bits, int x) {
   return (row[x / per] >> (8 - bits * (x % per + 1))) & ((1 << bits) - 1);
 }
 
-class DitherKernelTest : public ::testing::TestWithParam<KernelCase> {};
+// Every kernel on every dispatch target.
+class DitherKernelTest : public qr_test::PerTargetTest<KernelCase> {};
 
 // Span start 5, length 6: the pixel before the span keeps its old bits, the
 // pixel after it in the last byte is cleared, and neither is counted.
 TEST_P(DitherKernelTest, SpanEdgesKeepOldBitsAndClearTail) {
-  const KernelCase& k = GetParam();
+  const KernelCase& k = Kernel();
   DitherMatrix m(8, 2, std::vector<int>(16, 0));
   auto rates = Rates(k.bits, 256, [](int q, int) { return q == 0 ? 0 : 4095; });
   HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
@@ -100,7 +105,7 @@ TEST_P(DitherKernelTest, SpanEdgesKeepOldBitsAndClearTail) {
 
 // A span of length 0 writes and counts nothing.
 TEST_P(DitherKernelTest, EmptySpanWritesNothing) {
-  const KernelCase& k = GetParam();
+  const KernelCase& k = Kernel();
   DitherMatrix m(8, 2, std::vector<int>(16, 0));
   auto rates = Rates(k.bits, 256, [](int, int) { return 4095; });
   HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
@@ -117,7 +122,7 @@ TEST_P(DitherKernelTest, EmptySpanWritesNothing) {
 // Four zero inputs: zero bits and no counts, except through the monochrome-
 // photo kernels, which dither them (row 0 of this table fires level 1).
 TEST_P(DitherKernelTest, ZeroGroup) {
-  const KernelCase& k = GetParam();
+  const KernelCase& k = Kernel();
   DitherMatrix m(8, 2, std::vector<int>(16, 100));
   auto rates = Rates(k.bits, 256, [](int, int level) { return level == 0 ? 200 : 0; });
   HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
@@ -148,7 +153,7 @@ TEST_P(DitherKernelTest, ZeroGroup) {
 // Thresholds T(x, y) = 20y + 2x + 2 and rate = input value: an input of T + 1
 // fires and an input of T does not, which pins every pixel's threshold.
 TEST_P(DitherKernelTest, TilingFollowsShiftsAndOffsets) {
-  const KernelCase& k = GetParam();
+  const KernelCase& k = Kernel();
   std::vector<int> t(24);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) t[y * 6 + x] = 20 * y + 2 * x + 2;
@@ -173,7 +178,7 @@ TEST_P(DitherKernelTest, TilingFollowsShiftsAndOffsets) {
 // Each matrix height down the page moves the matrix right by the x shift:
 // row 5 of a 6 x 4 matrix with x shift 3 starts at column 3 of row 1.
 TEST_P(DitherKernelTest, XShiftPerMatrixHeight) {
-  const KernelCase& k = GetParam();
+  const KernelCase& k = Kernel();
   std::vector<int> t(24);
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 6; ++x) t[y * 6 + x] = 20 * y + 2 * x + 2;
@@ -197,7 +202,7 @@ TEST_P(DitherKernelTest, XShiftPerMatrixHeight) {
 // Over one full tile of a matrix holding every 12-bit level once, the pixels
 // at or above each level number exactly that level's rate.
 TEST_P(DitherKernelTest, FullTileCountsEqualRates) {
-  const KernelCase& k = GetParam();
+  const KernelCase& k = Kernel();
   DitherMatrix m(64, 64, DitherMatrix::Permutation(64, 64, 7), 5, 9);
   auto rates = Rates(k.bits, 256, [](int q, int level) {
     const int r1 = q * 16;
@@ -229,7 +234,7 @@ TEST_P(DitherKernelTest, FullTileCountsEqualRates) {
 // the input grows; the counts match the dots in the span; bytes outside the
 // span and pixels before it are untouched.
 TEST_P(DitherKernelTest, MonotoneCountedAndConfined) {
-  const KernelCase& k = GetParam();
+  const KernelCase& k = Kernel();
   DitherMatrix m(32, 16, DitherMatrix::Permutation(32, 16, 3), 7, 5);
   auto rates = Rates(k.bits, 256, [](int q, int level) {
     const int r1 = q * 4095 / 255;
@@ -271,56 +276,60 @@ TEST_P(DitherKernelTest, MonotoneCountedAndConfined) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, DitherKernelTest, ::testing::ValuesIn(kKernels),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, DitherKernelTest,
+                         qr_test::EveryTarget(kKernels), qr_test::CaseAndTargetName());
 
 // Levels fire where their cumulative rate exceeds the matrix threshold.
 TEST(DitherKernel, LevelIsNumberOfRatesAboveThreshold) {
-  struct Case {
-    int r1, r2, r3, threshold, level;
-  };
-  const Case cases[] = {
-      {300, 200, 100, 150, 2}, {300, 200, 100, 99, 3}, {300, 200, 100, 100, 2},
-      {300, 200, 100, 300, 0}, {300, 200, 100, 299, 1}, {4095, 4095, 4095, 4094, 3},
-      {4095, 4095, 4095, 4095, 0}, {0, 0, 0, 0, 0},
-  };
-  for (const Case& c : cases) {
-    DitherMatrix m(4, 1, std::vector<int>(4, c.threshold));
-    std::vector<std::int32_t> rates(3 * 256, 0);
-    rates[3 * 9 + 0] = c.r1;
-    rates[3 * 9 + 1] = c.r2;
-    rates[3 * 9 + 2] = c.r3;
-    HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
-    HVNDthOffEntry off{0, 0};
-    const std::uint8_t ink[4] = {9, 9, 9, 9};
-    BYTE out[1] = {0};
-    HVNBnrzCountArray counts{};
-    HVNBinarizeDitherIn8BitOut2Bit(out, &counts, ink, nullptr, tables, m.info(), &off, 0, 4, 0);
-    const int l = c.level;
-    EXPECT_EQ(out[0], (l << 6) | (l << 4) | (l << 2) | l) << c.r1 << " " << c.threshold;
-    EXPECT_EQ(counts.count[l], 4u);
-  }
+  qr_test::ForEachTarget([&] {
+    struct Case {
+      int r1, r2, r3, threshold, level;
+    };
+    const Case cases[] = {
+        {300, 200, 100, 150, 2}, {300, 200, 100, 99, 3}, {300, 200, 100, 100, 2},
+        {300, 200, 100, 300, 0}, {300, 200, 100, 299, 1}, {4095, 4095, 4095, 4094, 3},
+        {4095, 4095, 4095, 4095, 0}, {0, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+      DitherMatrix m(4, 1, std::vector<int>(4, c.threshold));
+      std::vector<std::int32_t> rates(3 * 256, 0);
+      rates[3 * 9 + 0] = c.r1;
+      rates[3 * 9 + 1] = c.r2;
+      rates[3 * 9 + 2] = c.r3;
+      HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
+      HVNDthOffEntry off{0, 0};
+      const std::uint8_t ink[4] = {9, 9, 9, 9};
+      BYTE out[1] = {0};
+      HVNBnrzCountArray counts{};
+      HVNBinarizeDitherIn8BitOut2Bit(out, &counts, ink, nullptr, tables, m.info(), &off, 0, 4, 0);
+      const int l = c.level;
+      EXPECT_EQ(out[0], (l << 6) | (l << 4) | (l << 2) | l) << c.r1 << " " << c.threshold;
+      EXPECT_EQ(counts.count[l], 4u);
+    }
+  });
 }
 
 // A 16-bit input of 65535 against a table of 65,535 rows reads the last row.
 TEST(DitherKernel, SixteenBitInputPastTableReadsLastRow) {
-  const int rows = 65535;
-  std::vector<std::int32_t> rates(3 * rows, 0);
-  rates[3 * (rows - 1)] = 4095;
-  HVNRateTable tables2[2] = {{rates.data(), rows}, {nullptr, 0}};
-  std::vector<std::int32_t> rates1(rows, 0);
-  rates1[rows - 1] = 4095;
-  HVNRateTable tables1[2] = {{rates1.data(), rows}, {nullptr, 0}};
-  DitherMatrix m(4, 1, std::vector<int>(4, 0));
-  HVNDthOffEntry off{0, 0};
-  const std::uint16_t ink[8] = {65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
-  BYTE out[1] = {0};
-  HVNBnrzCountArray counts{};
-  HVNBinarizeDitherIn16BitOut2Bit(out, &counts, ink, nullptr, tables2, m.info(), &off, 0, 4, 0);
-  EXPECT_EQ(out[0], 0x55);
-  out[0] = 0;
-  HVNBinarizeDitherIn16BitOut1Bit(out, &counts, ink, nullptr, tables1, m.info(), &off, 0, 8, 0);
-  EXPECT_EQ(out[0], 0xFF);
+  qr_test::ForEachTarget([&] {
+    const int rows = 65535;
+    std::vector<std::int32_t> rates(3 * rows, 0);
+    rates[3 * (rows - 1)] = 4095;
+    HVNRateTable tables2[2] = {{rates.data(), rows}, {nullptr, 0}};
+    std::vector<std::int32_t> rates1(rows, 0);
+    rates1[rows - 1] = 4095;
+    HVNRateTable tables1[2] = {{rates1.data(), rows}, {nullptr, 0}};
+    DitherMatrix m(4, 1, std::vector<int>(4, 0));
+    HVNDthOffEntry off{0, 0};
+    const std::uint16_t ink[8] = {65535, 65535, 65535, 65535, 65535, 65535, 65535, 65535};
+    BYTE out[1] = {0};
+    HVNBnrzCountArray counts{};
+    HVNBinarizeDitherIn16BitOut2Bit(out, &counts, ink, nullptr, tables2, m.info(), &off, 0, 4, 0);
+    EXPECT_EQ(out[0], 0x55);
+    out[0] = 0;
+    HVNBinarizeDitherIn16BitOut1Bit(out, &counts, ink, nullptr, tables1, m.info(), &off, 0, 8, 0);
+    EXPECT_EQ(out[0], 0xFF);
+  });
 }
 
 // The fix-ups on their own: hand-made bytes and counts.
@@ -355,40 +364,42 @@ namespace {
 // Long roll pages: the tiling start does not overflow 32 bits. Rates equal
 // the 16-bit input value, so an input of T + 1 fires and T does not.
 TEST(DitherKernel, TilingStartOnLongPages) {
-  std::vector<std::int32_t> rates(4096);
-  for (int q = 0; q < 4096; ++q) rates[q] = q;
-  HVNRateTable tables[2] = {{rates.data(), 4096}, {nullptr, 0}};
-  auto pinned = [&](DitherMatrix& m, const HVNDthOffEntry& off, int nozzle,
-                    const std::vector<int>& expected) {
-    for (int fire = 0; fire < 2; ++fire) {
-      std::vector<std::uint16_t> ink;
-      for (int t : expected) ink.push_back(static_cast<std::uint16_t>(t + fire));
-      std::vector<BYTE> out(ink.size() / 8 + 1, 0);
-      HVNBnrzCountArray counts{};
-      HVNBinarizeDitherIn16BitOut1Bit(out.data(), &counts, ink.data(), nullptr, tables, m.info(),
-                                      &off, 0, static_cast<int>(ink.size()), nozzle);
-      EXPECT_EQ(counts.count[1], fire ? expected.size() : 0u);
+  qr_test::ForEachTarget([&] {
+    std::vector<std::int32_t> rates(4096);
+    for (int q = 0; q < 4096; ++q) rates[q] = q;
+    HVNRateTable tables[2] = {{rates.data(), 4096}, {nullptr, 0}};
+    auto pinned = [&](DitherMatrix& m, const HVNDthOffEntry& off, int nozzle,
+                      const std::vector<int>& expected) {
+      for (int fire = 0; fire < 2; ++fire) {
+        std::vector<std::uint16_t> ink;
+        for (int t : expected) ink.push_back(static_cast<std::uint16_t>(t + fire));
+        std::vector<BYTE> out(ink.size() / 8 + 1, 0);
+        HVNBnrzCountArray counts{};
+        HVNBinarizeDitherIn16BitOut1Bit(out.data(), &counts, ink.data(), nullptr, tables, m.info(),
+                                        &off, 0, static_cast<int>(ink.size()), nozzle);
+        EXPECT_EQ(counts.count[1], fire ? expected.size() : 0u);
+      }
+    };
+    // Dither row 2,000,000,001 of a one-row matrix 8 wide with x shift 7:
+    // column (2,000,000,001 x 7) mod 8 = 7, then columns 0-2 from the row's
+    // extension, then columns 3-6.
+    {
+      std::vector<int> t(8);
+      for (int x = 0; x < 8; ++x) t[x] = 10 + 10 * x;
+      DitherMatrix m(8, 1, t, 7, 0);
+      pinned(m, HVNDthOffEntry{0, 0}, 2000000001, {80, 10, 20, 30, 40, 50, 60, 70});
     }
-  };
-  // Dither row 2,000,000,001 of a one-row matrix 8 wide with x shift 7:
-  // column (2,000,000,001 x 7) mod 8 = 7, then columns 0-2 from the row's
-  // extension, then columns 3-6.
-  {
-    std::vector<int> t(8);
-    for (int x = 0; x < 8; ++x) t[x] = 10 + 10 * x;
-    DitherMatrix m(8, 1, t, 7, 0);
-    pinned(m, HVNDthOffEntry{0, 0}, 2000000001, {80, 10, 20, 30, 40, 50, 60, 70});
-  }
-  // A 4 x 1000 matrix with y shift 999 and horizontal offset 2,000,000,004:
-  // 500,000,001 whole tiles to the left put the first group in row
-  // (999 x 500,000,001) mod 1000 = 999; the next tile is row 998.
-  {
-    std::vector<int> t(4000);
-    for (int y = 0; y < 1000; ++y)
-      for (int x = 0; x < 4; ++x) t[y * 4 + x] = y * 4 + x;
-    DitherMatrix m(4, 1000, t, 0, 999);
-    pinned(m, HVNDthOffEntry{2000000004, 0}, 0, {3996, 3997, 3998, 3999, 3992, 3993, 3994, 3995});
-  }
+    // A 4 x 1000 matrix with y shift 999 and horizontal offset 2,000,000,004:
+    // 500,000,001 whole tiles to the left put the first group in row
+    // (999 x 500,000,001) mod 1000 = 999; the next tile is row 998.
+    {
+      std::vector<int> t(4000);
+      for (int y = 0; y < 1000; ++y)
+        for (int x = 0; x < 4; ++x) t[y * 4 + x] = y * 4 + x;
+      DitherMatrix m(4, 1000, t, 0, 999);
+      pinned(m, HVNDthOffEntry{2000000004, 0}, 0, {3996, 3997, 3998, 3999, 3992, 3993, 3994, 3995});
+    }
+  });
 }
 
 }  // namespace

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/HVN8BinarizeHybridED.h"
 #include "engine/HVN8BinarizeHybridEDCore.h"
+#include "engine/hwy_targets.h"
 #include "tools/lib/dither_matrix.h"
 
 namespace {
@@ -93,7 +96,8 @@ TEST(HybridEDCurves, WorkedValues) {
   for (int j = 224; j < 256; ++j) EXPECT_EQ(c[256 + j], 0) << "on " << j;
 }
 
-class HybridEDKernelTest : public ::testing::TestWithParam<EdKernel> {
+// Every body on every dispatch target.
+class HybridEDKernelTest : public qr_test::PerTargetTest<EdKernel> {
  protected:
   std::vector<std::int32_t> curves = Curves();
   HVNDthOffEntry off{0, 0};
@@ -102,7 +106,7 @@ class HybridEDKernelTest : public ::testing::TestWithParam<EdKernel> {
 // A one-pixel span at pixel 0 with rate 0 and a carried error of 1000: no
 // dot, zero class; what each footprint set leaves in the row.
 TEST_P(HybridEDKernelTest, ZeroClassFootprintOfError1000) {
-  const EdKernel& k = GetParam();
+  const EdKernel& k = Kernel();
   DitherMatrix m(8, 1, {0, 10, 20, 30, 40, 50, 60, 70});
   auto rates = Rates(k.bits, [](int, int) { return 0; });
   HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
@@ -133,7 +137,7 @@ TEST_P(HybridEDKernelTest, ZeroClassFootprintOfError1000) {
 
 // Rate 4080 and no carried error: a dot is placed, nothing is left to spread.
 TEST_P(HybridEDKernelTest, FullRatePlacesDotWithoutError) {
-  const EdKernel& k = GetParam();
+  const EdKernel& k = Kernel();
   DitherMatrix m(4, 1, {0, 0, 0, 0});
   auto rates = Rates(k.bits, [](int, int) { return 4080; });
   HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
@@ -155,7 +159,7 @@ TEST_P(HybridEDKernelTest, FullRatePlacesDotWithoutError) {
 // a carried error that keeps every other decision at "no dot", value 3
 // appears exactly where the rate exceeds the pixel's threshold.
 TEST_P(HybridEDKernelTest, SpanUsesThresholdsOfItsBytes) {
-  const EdKernel& k = GetParam();
+  const EdKernel& k = Kernel();
   std::vector<int> t(16);
   for (int c = 0; c < 16; ++c) t[c] = 100 + 10 * c;
   DitherMatrix m(16, 1, t);
@@ -198,7 +202,7 @@ TEST_P(HybridEDKernelTest, SpanUsesThresholdsOfItsBytes) {
 // size or larger close to the dot set's rate (smaller dots never appear);
 // the full level gives all dots; rate 0 with no carried error gives none.
 TEST_P(HybridEDKernelTest, FlatFieldDensity) {
-  const EdKernel& k = GetParam();
+  const EdKernel& k = Kernel();
   DitherMatrix m(64, 64, DitherMatrix::Permutation(64, 64, 11), 13, 21);
   // Rate rows: r1 = 16q, r2 = 8q, r3 = 4q; the full level has 4080 at every level.
   auto rate = [](int q, int level) { return q == 255 ? 4080 : (q * 16) >> level; };
@@ -241,7 +245,7 @@ TEST_P(HybridEDKernelTest, FlatFieldDensity) {
 
 // Rate 0 with no carried error leaves the row all zero and places nothing.
 TEST_P(HybridEDKernelTest, RateZeroNoErrorNoDots) {
-  const EdKernel& k = GetParam();
+  const EdKernel& k = Kernel();
   DitherMatrix m(8, 2, DitherMatrix::Permutation(8, 2, 1));
   auto rates = Rates(k.bits, [](int, int) { return 0; });
   HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
@@ -258,7 +262,7 @@ TEST_P(HybridEDKernelTest, RateZeroNoErrorNoDots) {
 
 // A span of length 0 or less writes nothing, error row included.
 TEST_P(HybridEDKernelTest, EmptySpanWritesNothing) {
-  const EdKernel& k = GetParam();
+  const EdKernel& k = Kernel();
   DitherMatrix m(8, 1, std::vector<int>(8, 0));
   auto rates = Rates(k.bits, [](int, int) { return 4080; });
   HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
@@ -277,42 +281,44 @@ TEST_P(HybridEDKernelTest, EmptySpanWritesNothing) {
   for (DWORD c : counts.count) EXPECT_EQ(c, 0u);
 }
 
-INSTANTIATE_TEST_SUITE_P(Bodies, HybridEDKernelTest, ::testing::ValuesIn(kBodies),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Bodies, HybridEDKernelTest,
+                         qr_test::EveryTarget(kBodies), qr_test::CaseAndTargetName());
 
 // 2-bit SML: where all three cumulative rates exceed the threshold the pixel
 // is a large dot whatever its error; an ink value of 0 never consults the
 // dither. 2-bit L: every dot is large.
 TEST(HybridEDKernel, ForcedDotsAndDotValues) {
-  const auto curves = Curves();
-  DitherMatrix m(4, 1, {0, 0, 0, 0});
-  HVNDthOffEntry off{0, 0};
-  // Value 1: rates (4000, 4000, 4000), value 0: the same rates.
-  std::vector<std::int32_t> rates(256 * 3, 4000);
-  HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
-  ErrorRow e(8);
-  for (std::int32_t& v : e.v) v = -1000000;
-  const BYTE ink[8] = {1, 0, 1, 0, 0, 0, 0, 0};
-  std::vector<BYTE> out(2, 0);
-  HVNBnrzCountArray counts{};
-  HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML(out.data(), &counts, ink, nullptr, e.px0(), tables,
-                                           m.info(), &off, curves.data(), 0, 4, 0);
-  EXPECT_EQ(out[0], 0xCC);  // 3, 0, 3, 0
-  EXPECT_EQ(counts.count[3], 2u);
+  qr_test::ForEachTarget([&] {
+    const auto curves = Curves();
+    DitherMatrix m(4, 1, {0, 0, 0, 0});
+    HVNDthOffEntry off{0, 0};
+    // Value 1: rates (4000, 4000, 4000), value 0: the same rates.
+    std::vector<std::int32_t> rates(256 * 3, 4000);
+    HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
+    ErrorRow e(8);
+    for (std::int32_t& v : e.v) v = -1000000;
+    const BYTE ink[8] = {1, 0, 1, 0, 0, 0, 0, 0};
+    std::vector<BYTE> out(2, 0);
+    HVNBnrzCountArray counts{};
+    HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML(out.data(), &counts, ink, nullptr, e.px0(), tables,
+                                             m.info(), &off, curves.data(), 0, 4, 0);
+    EXPECT_EQ(out[0], 0xCC);  // 3, 0, 3, 0
+    EXPECT_EQ(counts.count[3], 2u);
 
-  // L set: with a generous carried error every dot is large.
-  for (std::int32_t& v : e.v) v = 100000;
-  const BYTE ink2[8] = {10, 20, 30, 40, 0, 0, 0, 0};
-  std::vector<std::int32_t> small(256 * 3, 0);
-  for (int q = 0; q < 256; ++q) small[3 * q + 2] = 2000;
-  HVNRateTable t2[2] = {{small.data(), 256}, {nullptr, 0}};
-  out.assign(2, 0);
-  counts = {};
-  HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L(out.data(), &counts, ink2, nullptr, e.px0(), t2, m.info(),
-                                         &off, curves.data(), 0, 4, 0);
-  EXPECT_EQ(out[0], 0xFF);
-  EXPECT_EQ(counts.count[3], 4u);
-  EXPECT_EQ(counts.count[1] + counts.count[2], 0u);
+    // L set: with a generous carried error every dot is large.
+    for (std::int32_t& v : e.v) v = 100000;
+    const BYTE ink2[8] = {10, 20, 30, 40, 0, 0, 0, 0};
+    std::vector<std::int32_t> small(256 * 3, 0);
+    for (int q = 0; q < 256; ++q) small[3 * q + 2] = 2000;
+    HVNRateTable t2[2] = {{small.data(), 256}, {nullptr, 0}};
+    out.assign(2, 0);
+    counts = {};
+    HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L(out.data(), &counts, ink2, nullptr, e.px0(), t2, m.info(),
+                                           &off, curves.data(), 0, 4, 0);
+    EXPECT_EQ(out[0], 0xFF);
+    EXPECT_EQ(counts.count[3], 4u);
+    EXPECT_EQ(counts.count[1] + counts.count[2], 0u);
+  });
 }
 
 // Span start 3, length 2 (1-bit): pixels 3 and 4 decided, byte 0 stored with
@@ -320,79 +326,83 @@ TEST(HybridEDKernel, ForcedDotsAndDotValues) {
 // 4; E[2], E[3], E[4] the window at the end. Span start 8, length 8: exactly
 // byte 1 is written.
 TEST(HybridEDKernel, OneBitSpans) {
-  const auto curves = Curves();
-  DitherMatrix m(8, 1, std::vector<int>(8, 4095));
-  HVNDthOffEntry off{0, 0};
-  std::vector<std::int32_t> rates(256, 0);
-  rates[9] = 4080;
-  HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
-  ErrorRow e(32);
-  for (int x = -30; x < 62; ++x) e.at(x) = 7;
-  const std::vector<BYTE> ink(40, 9);
-  std::vector<BYTE> out(4, 0xFF);
-  HVNBnrzCountArray counts{};
-  HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1(out.data(), &counts, ink.data(), nullptr, e.px0(),
-                                                tables, m.info(), &off, curves.data(), 3, 2, 0);
-  // Off-curve at index 255 is 0: both pixels get a dot (7 + 16320 > 0, then
-  // 7 + 16320 - 16320 carried on), e = 7 each: zero class of a dark tone.
-  EXPECT_EQ(out[0], 0x18);
-  EXPECT_EQ(out[1], 0xFF);
-  EXPECT_EQ(counts.count[1], 2u);
-  // Pixel 3: e = 7 (q2 1, q3 0, q4 0, q5 0): next 0 +1, current +1 +1.
-  // Pixel 4: carried 7 + 1 = 8, e = 8 (q2 2, q3 1, q4 0, q5 0).
-  EXPECT_EQ(e.at(0), 0);
-  EXPECT_EQ(e.at(1), 0);
-  EXPECT_EQ(e.at(2), 1);      // pixel 4's next -2: q3
-  EXPECT_EQ(e.at(3), 1 + 1);  // pixel 3's next 0: q2; pixel 4's next -1: q3 + q4
-  EXPECT_EQ(e.at(4), 2);      // pixel 4's next 0: q2
-  EXPECT_EQ(e.at(5), 7);      // current-line shares of pixel 4 stay in the window
-  EXPECT_EQ(e.at(-1), 7);
+  qr_test::ForEachTarget([&] {
+    const auto curves = Curves();
+    DitherMatrix m(8, 1, std::vector<int>(8, 4095));
+    HVNDthOffEntry off{0, 0};
+    std::vector<std::int32_t> rates(256, 0);
+    rates[9] = 4080;
+    HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
+    ErrorRow e(32);
+    for (int x = -30; x < 62; ++x) e.at(x) = 7;
+    const std::vector<BYTE> ink(40, 9);
+    std::vector<BYTE> out(4, 0xFF);
+    HVNBnrzCountArray counts{};
+    HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1(out.data(), &counts, ink.data(), nullptr, e.px0(),
+                                                  tables, m.info(), &off, curves.data(), 3, 2, 0);
+    // Off-curve at index 255 is 0: both pixels get a dot (7 + 16320 > 0, then
+    // 7 + 16320 - 16320 carried on), e = 7 each: zero class of a dark tone.
+    EXPECT_EQ(out[0], 0x18);
+    EXPECT_EQ(out[1], 0xFF);
+    EXPECT_EQ(counts.count[1], 2u);
+    // Pixel 3: e = 7 (q2 1, q3 0, q4 0, q5 0): next 0 +1, current +1 +1.
+    // Pixel 4: carried 7 + 1 = 8, e = 8 (q2 2, q3 1, q4 0, q5 0).
+    EXPECT_EQ(e.at(0), 0);
+    EXPECT_EQ(e.at(1), 0);
+    EXPECT_EQ(e.at(2), 1);      // pixel 4's next -2: q3
+    EXPECT_EQ(e.at(3), 1 + 1);  // pixel 3's next 0: q2; pixel 4's next -1: q3 + q4
+    EXPECT_EQ(e.at(4), 2);      // pixel 4's next 0: q2
+    EXPECT_EQ(e.at(5), 7);      // current-line shares of pixel 4 stay in the window
+    EXPECT_EQ(e.at(-1), 7);
 
-  out.assign(4, 0x55);
-  HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1(out.data(), &counts, ink.data(), nullptr, e.px0(),
-                                                tables, m.info(), &off, curves.data(), 8, 8, 0);
-  EXPECT_EQ(out[0], 0x55);
-  EXPECT_EQ(out[1], 0xFF);
-  EXPECT_EQ(out[2], 0x55);
+    out.assign(4, 0x55);
+    HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1(out.data(), &counts, ink.data(), nullptr, e.px0(),
+                                                  tables, m.info(), &off, curves.data(), 8, 8, 0);
+    EXPECT_EQ(out[0], 0x55);
+    EXPECT_EQ(out[1], 0xFF);
+    EXPECT_EQ(out[2], 0x55);
+  });
 }
 
 // The hybrid entries of shapes 2x1, 4x1 and 1x2 are the error-diffusion-only
 // kernels; at 1x1 the two families differ.
 TEST(HybridEDKernel, HybridEntriesOfWideShapesMatchEDOnly) {
-  const auto curves = Curves();
-  DitherMatrix m(32, 32, DitherMatrix::Permutation(32, 32, 5), 3, 7);
-  HVNDthOffEntry off{5, 9};
-  std::vector<std::int32_t> r1(256), r2(256 * 3);
-  for (int q = 0; q < 256; ++q) {
-    r1[q] = q * 16;
-    r2[3 * q] = q * 16;
-    r2[3 * q + 1] = q * 8;
-    r2[3 * q + 2] = q * 3;
-  }
-  const std::pair<HVNHybridEDKernel, HVNHybridEDKernel> pairs[] = {
-      {HVNBinarizeHybridEDIn8BitOut1Bit_4x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1},
-      {HVNBinarizeHybridEDIn8BitOut2Bit_4x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML},
-      {HVNBinarizeHybridEDIn8BitOut2Bit_2x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML},
-      {HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L},
-  };
-  std::mt19937 rng(9);
-  std::vector<BYTE> ink(264);
-  for (BYTE& b : ink) b = static_cast<BYTE>(rng());
-  for (const auto& [hybrid, edOnly] : pairs) {
-    const bool twoBit = hybrid != HVNBinarizeHybridEDIn8BitOut1Bit_4x1;
-    HVNRateTable tables[2] = {{twoBit ? r2.data() : r1.data(), 256}, {nullptr, 0}};
-    ErrorRow ea(256), eb(256);
-    std::vector<BYTE> oa(70), ob(70);
-    HVNBnrzCountArray ca{}, cb{};
-    for (int line = 0; line < 8; ++line) {
-      hybrid(oa.data(), &ca, ink.data(), nullptr, ea.px0(), tables, m.info(), &off, curves.data(),
-             3, 250, line);
-      edOnly(ob.data(), &cb, ink.data(), nullptr, eb.px0(), tables, m.info(), &off, curves.data(),
-             3, 250, line);
-      ASSERT_EQ(oa, ob);
-      ASSERT_EQ(ea.v, eb.v);
+  qr_test::ForEachTarget([&] {
+    const auto curves = Curves();
+    DitherMatrix m(32, 32, DitherMatrix::Permutation(32, 32, 5), 3, 7);
+    HVNDthOffEntry off{5, 9};
+    std::vector<std::int32_t> r1(256), r2(256 * 3);
+    for (int q = 0; q < 256; ++q) {
+      r1[q] = q * 16;
+      r2[3 * q] = q * 16;
+      r2[3 * q + 1] = q * 8;
+      r2[3 * q + 2] = q * 3;
     }
-  }
+    const std::pair<HVNHybridEDKernel, HVNHybridEDKernel> pairs[] = {
+        {HVNBinarizeHybridEDIn8BitOut1Bit_4x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1},
+        {HVNBinarizeHybridEDIn8BitOut2Bit_4x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML},
+        {HVNBinarizeHybridEDIn8BitOut2Bit_2x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML},
+        {HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L},
+    };
+    std::mt19937 rng(9);
+    std::vector<BYTE> ink(264);
+    for (BYTE& b : ink) b = static_cast<BYTE>(rng());
+    for (const auto& [hybrid, edOnly] : pairs) {
+      const bool twoBit = hybrid != HVNBinarizeHybridEDIn8BitOut1Bit_4x1;
+      HVNRateTable tables[2] = {{twoBit ? r2.data() : r1.data(), 256}, {nullptr, 0}};
+      ErrorRow ea(256), eb(256);
+      std::vector<BYTE> oa(70), ob(70);
+      HVNBnrzCountArray ca{}, cb{};
+      for (int line = 0; line < 8; ++line) {
+        hybrid(oa.data(), &ca, ink.data(), nullptr, ea.px0(), tables, m.info(), &off, curves.data(),
+               3, 250, line);
+        edOnly(ob.data(), &cb, ink.data(), nullptr, eb.px0(), tables, m.info(), &off, curves.data(),
+               3, 250, line);
+        ASSERT_EQ(oa, ob);
+        ASSERT_EQ(ea.v, eb.v);
+      }
+    }
+  });
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 // endless walk).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 #include "microweave/zoth_resource.h"
@@ -19,15 +20,17 @@ using namespace mle_test;
 using qrtools::ZothModelDesc;
 using qrtools::ZothPreset;
 
-// A reader and an engine over a written model (print mode 0x21, sheet).
+// A reader and an engine over a written model (print mode 0x21; paper
+// source 1, sheet, unless told otherwise).
 struct Job {
   qrtools::ZothHost host;
   RSC_IDENTIFIER id{0x21, 1};
   RSC_Reader* reader = nullptr;
   MLE_INSTANCE* engine = nullptr;
   int rc = 0;
-  explicit Job(const ZothModelDesc& model, std::int16_t adjust = 0) {
+  explicit Job(const ZothModelDesc& model, std::int16_t adjust = 0, std::uint32_t source = 1) {
     qrtools::ResetZothAlloc();
+    id.paperSource = source;
     host.resources.resources[256] = qrtools::WriteZothModel(model);
     rc = RSC_Constructor(&reader, &id, &host.callbacks);
     if (rc == 0) rc = MLE_Constructor(&engine, adjust, &host.callbacks, reader);
@@ -40,9 +43,14 @@ struct Job {
     RSC_Destructor(reader);
     EXPECT_EQ(qrtools::ZothAllocState().live, 0) << "blocks left allocated";
   }
-  // The page colours: the mode's colour codes of the first head.
+  // The page colours: the page codes of the UND table when the mode has one
+  // (each page colour is looked up there), else the mode's colour codes of
+  // the first head.
   std::vector<std::uint8_t> Colors() const {
     const MLE_RESOURCE* r = engine->resource;
+    if ((r->functionFlags & RSC_FN_UND) != 0 && r->und != nullptr) {
+      return std::vector<std::uint8_t>(r->und->pageCodes, r->und->pageCodes + r->und->count);
+    }
     return std::vector<std::uint8_t>(r->colorCodes, r->colorCodes + r->colorCount);
   }
 };
@@ -52,7 +60,7 @@ struct PresetCase {
   std::int32_t length;
   int rc;
   std::vector<int> counts;  // six phase counts
-  int copies;               // 0: the preset is not a complete weave, plan only
+  int copies;
 };
 
 // Colours 1 and 3 of every preset sit one nozzle higher (offsets {0, 1, 0,
@@ -72,15 +80,23 @@ std::vector<PresetCase> PresetCases() {
       // Feeds 0, 16 over [0, 99]: positions 0, 0, 16, 16, ..., 96, 96 (14).
       {ZothPreset::kOverlap2, 100, 0, {0, 0, 14, 0, 0, 0}, 2},
       {ZothPreset::kBitFlagMask, 100, 0, {0, 0, 14, 0, 0, 0}, 2},
-      // A footer phase without footer candidates (no kind-5 layer).
-      {ZothPreset::kFooter, 100, MLE_ERR_NO_CANDIDATES, {}, 0},
-      // Variant b: x = 1000 - (0 - 48 + 64) = 984, d = 24, v = 24, a = 24:
-      // e' = 976; normal [0, 912]: 64k and 64k + 16 for k = 0..14 (30);
-      // switch [912, 999] feed 8; trimmed to the passes whose low first
-      // raster 912 + 8k - 1 + 32 stays below 1000: k = 0..7 (8).
-      {ZothPreset::kSwitch, 1000, 0, {0, 0, 30, 8, 0, 0}, 0},
+      // x = 100 - (0 - 0 + 32) = 68, v = a = 68 mod 32 = 4, b = 0: b' = c' =
+      // 96. Normal [0, 64]: 0, 32, 64 (3). Candidates over [0, 99] from the
+      // top margin: -1, 31, 63, 95, less the 3 normal passes: 1 (the
+      // normal cycle's pass at 96, seen at 95). Footer [64, 99] feed 8,
+      // walked from 63: pass 0 (nozzles 24.. at 87) starts no candidate and
+      // stays empty; pass 1 (nozzle 24 at 95) takes the candidate; pass 2's
+      // first raster 24 + 79 = 103 is past the page: 2 footer passes.
+      {ZothPreset::kFooter, 100, 0, {0, 0, 3, 0, 0, 2}, 1},
+      // x = 1000 - (0 - 31 - 33 + 64) = 1000, d = 1000 mod 64 = 40 (table C
+      // entry 0, e = 0, f = 32): e' = 960. Normal [-33, 927]: -33, then 64k
+      // and 64k + 31 for k = 0..14 (31). Switch from 960 + 32 - 64 = 928
+      // to 999, feeds 15 and 17; trimmed to the passes whose low colour's
+      // first raster (position - 1 + 16 x 2) stays below 1000: 928, 943,
+      // 960 (3).
+      {ZothPreset::kSwitch, 1000, 0, {0, 0, 31, 3, 0, 0}, 1},
       // One normal pass per 60 rasters over [0, 99]: 0, 60.
-      {ZothPreset::kTwoHeads, 100, 0, {0, 0, 2, 0, 0, 0}, 0},
+      {ZothPreset::kTwoHeads, 100, 0, {0, 0, 2, 0, 0, 0}, 1},
   };
 }
 
@@ -98,7 +114,6 @@ TEST_P(MlePreset, PlansAndCoversThePage) {
   const int counts[] = {s.topPasses, s.topSwitchPasses, s.normalPasses,
                         s.switchPasses, s.transitionPasses, s.footerPasses};
   for (int i = 0; i < 6; ++i) EXPECT_EQ(counts[i], c.counts[static_cast<std::size_t>(i)]) << "phase " << i;
-  if (c.copies == 0) return;
   const auto faults = Check(r, static_cast<int>(colors.size()), c.copies, 0, c.length);
   EXPECT_TRUE(faults.empty()) << Join(faults);
 }
@@ -109,6 +124,126 @@ INSTANTIATE_TEST_SUITE_P(Presets, MlePreset,
                            return std::string(qrtools::ZothPresetName(info.param.preset)) + "_" +
                                   std::to_string(info.param.length);
                          });
+
+// The footer preset's records at page length 100 (see the footer row above):
+// footer pass 0 (nozzles 24..31 at rasters 87..94 from the top margin) meets
+// no candidate's first raster and prints nothing, the null pass the unit
+// lists; pass 1 takes nozzles 24..31 of the candidate at 95, with its codes
+// 1 and 1 (group and side code of the normal cycle).
+TEST(MlePresetFooter, FirstFooterPassIsTheNullPass) {
+  Job job(qrtools::MakeZothPreset(ZothPreset::kFooter));
+  ASSERT_EQ(job.rc, 0);
+  const auto colors = job.Colors();
+  std::int32_t top = 0, v = 0;
+  ASSERT_EQ(MLE_StartPage(job.engine, 100, static_cast<int>(colors.size()), colors.data(), 0, &top), 0);
+  ASSERT_EQ(MLE_CreateSchedulingTable(job.engine, 0, &v), 0);
+  const MLE_SCHEDULE& s = job.engine->schedule;
+  ASSERT_EQ(s.footerPasses, 2);
+  ASSERT_NE(s.footerTable, nullptr);
+  EXPECT_EQ(s.footerTable[0].first, s.footerTable[0].end);
+  EXPECT_EQ(s.footerTable[1].first, 24);
+  EXPECT_EQ(s.footerTable[1].end, 32);
+  EXPECT_EQ(s.footerTable[1].code1, 1);
+  EXPECT_EQ(s.footerTable[1].code2, 1);
+}
+
+// ---------------------------------------------------------------------------
+// Coverage of every preset: in every version it can be written in and for
+// both paper sources, pages shorter than a cycle, ending in the middle of a
+// cycle (or of the footer) and long ones, with and without a blank top, each
+// raster printed exactly once per colour and copy.
+// ---------------------------------------------------------------------------
+
+struct CoverageRow {
+  ZothPreset preset;
+  int copies;              // first codes 1..copies each print the page once
+  std::int32_t shortest;   // the shortest page the unit plans; one raster less is refused (246)
+  std::vector<std::int32_t> lengths;
+  // What the longest page shows, so that the check is not passed vacuously:
+  // the phases that have passes (0 top, 1 top switch, 2 normal, 3 switch,
+  // 4 transition, 5 footer) and whether two heads share nozzles.
+  std::vector<int> phases;
+  bool headShared;
+};
+
+const std::vector<CoverageRow>& CoverageRows() {
+  static const std::vector<CoverageRow> rows = {
+      // Cycle 32.
+      {ZothPreset::kSinglePass, 1, 1, {1, 17, 32, 33, 1000}, {2}, false},
+      // Cycle 8 (feeds 3 and 5), a pass spans 7 rasters; the top pass prints
+      // raster 1.
+      {ZothPreset::kInterleave2, 1, 1, {1, 2, 5, 9, 13, 1000}, {0, 2}, false},
+      // Cycle 16 (feeds 0 and 16): first codes 1 and 2 each print every raster.
+      {ZothPreset::kOverlap2, 2, 1, {1, 9, 16, 17, 1000}, {2}, false},
+      // Cycle 60; nozzles 28..31 shared by the heads.
+      {ZothPreset::kTwoHeads, 1, 1, {1, 17, 60, 61, 1000}, {2}, true},
+      // Cycle 32, the footer starts 32 rasters above the page end: one normal
+      // pass at least. Pages ending in each footer pass.
+      {ZothPreset::kFooter, 1, 32, {32, 45, 63, 64, 90, 100, 1000, 1001}, {2, 5}, false},
+      // Cycle 64; the switch starts half a cycle after the last normal pass's
+      // cycle position, so pages ending at every point of the cycle.
+      {ZothPreset::kSwitch, 1, 1, {1, 17, 40, 63, 64, 100, 200, 1000, 1001, 1023}, {2, 3}, false},
+      {ZothPreset::kBitFlagMask, 2, 1, {1, 9, 16, 17, 1000}, {2}, false},
+      // Cycle 60 over split sub-lines; nozzles 28..31 shared by the heads.
+      {ZothPreset::kFeatures, 1, 1, {1, 17, 60, 61, 1000}, {2}, true},
+  };
+  return rows;
+}
+
+struct WrittenVersion {
+  int major;
+  int minor;
+};
+constexpr WrittenVersion kWrittenVersions[] = {{1, 1}, {1, 2}, {1, 3}, {1, 4}, {2, 0}};
+
+// Test names and failure messages name the preset.
+void PrintTo(const CoverageRow& row, std::ostream* os) { *os << qrtools::ZothPresetName(row.preset); }
+
+class PresetCoverage : public ::testing::TestWithParam<CoverageRow> {};
+
+TEST_P(PresetCoverage, EveryRasterOncePerColourAndCopy) {
+  const CoverageRow& row = GetParam();
+  int versions = 0;
+  for (const WrittenVersion v : kWrittenVersions) {
+    const ZothModelDesc model = qrtools::MakeZothPreset(row.preset, v.major, v.minor);
+    if (!qrtools::ZothModelFitsVersion(model, v.major, v.minor)) continue;
+    ++versions;
+    for (std::uint32_t source : {1u, 3u}) {
+      SCOPED_TRACE(::testing::Message() << "version " << v.major << "." << v.minor << " source " << source);
+      Job job(model, 0, source);
+      ASSERT_EQ(job.rc, 0);
+      const auto colors = job.Colors();
+      if (row.shortest > 1) {
+        EXPECT_EQ(Walk(job.engine, row.shortest - 1, colors).rc, MLE_ERR_TOO_SHORT);
+        MLE_EndPage(job.engine);
+      }
+      for (std::int32_t length : row.lengths) {
+        for (int blank : {0, 5}) {
+          if (blank >= length) continue;
+          const CoverageResult r = Walk(job.engine, length, colors, blank);
+          const auto faults = Check(r, static_cast<int>(colors.size()), row.copies, blank, length);
+          EXPECT_TRUE(faults.empty()) << "length " << length << " blank top " << blank << "\n" << Join(faults);
+          if (length == row.lengths.back() && blank == 0) {
+            const MLE_SCHEDULE& s = job.engine->schedule;
+            const int counts[] = {s.topPasses,    s.topSwitchPasses,  s.normalPasses,
+                                  s.switchPasses, s.transitionPasses, s.footerPasses};
+            for (int phase = 0; phase < 6; ++phase) {
+              const bool expected =
+                  std::find(row.phases.begin(), row.phases.end(), phase) != row.phases.end();
+              EXPECT_EQ(counts[phase] > 0, expected) << "phase " << phase;
+            }
+            EXPECT_EQ(r.shared > 0, row.headShared);
+          }
+          MLE_EndPage(job.engine);
+        }
+      }
+    }
+  }
+  EXPECT_GE(versions, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Presets, PresetCoverage, ::testing::ValuesIn(CoverageRows()),
+                         [](const auto& info) { return std::string(qrtools::ZothPresetName(info.param.preset)); });
 
 }  // namespace
 

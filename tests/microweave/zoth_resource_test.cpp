@@ -45,16 +45,19 @@ const PresetExpect kExpect[] = {
     {ZothPreset::kInterleave2, 1, 4, 4, 4, 1, 2, 2, {3, 5}, 1, 0, 0, 7, 14},
     // Feeds 0 and 16, R = O = 2 (without function flag 0x80, P = R).
     {ZothPreset::kOverlap2, 1, 4, 4, 16, 1, 1, 1, {0, 16}, 2, 2, 2, 16, 32},
-    // 32 + 32 - 4 = 60 virtual nozzles; the overlap layer (kind 16) last.
+    // 32 + 32 - 4 = 60 virtual nozzles; the head-overlap layer (code 36)
+    // last.
     {ZothPreset::kTwoHeads, 2, 4, 2, 60, 1, 1, 2, {60}, 1, 1, 1, 60, 120},
-    // Footer layer feed 8 after the normal layer.
-    {ZothPreset::kFooter, 1, 4, 4, 32, 1, 1, 2, {8}, 1, 0, 0, 32, 64},
-    // Two units: slot 0 the switch unit (pitch 2), slot 3 the bottom unit.
-    {ZothPreset::kSwitch, 1, 4, 4, 32, 2, 2, 2, {8}, 1, 0, 0, 64, 128},
+    // Normal, footer-candidate and footer layers; the footer's feed 8 last.
+    {ZothPreset::kFooter, 1, 4, 4, 32, 1, 1, 3, {8}, 1, 0, 0, 32, 64},
+    // Two units: slot 0 the switch unit (pitch 2, switch layer feeds 15 and
+    // 17 last), slot 3 the bottom unit.
+    {ZothPreset::kSwitch, 1, 4, 4, 32, 2, 2, 2, {15, 17}, 1, 0, 0, 64, 128},
     // One bit-flag kind over feeds 0 and 16.
     {ZothPreset::kBitFlagMask, 1, 4, 4, 16, 1, 1, 1, {0, 16}, 2, 1, 1, 16, 32},
-    // (16 + 16 - 2) x split factor 2 = 60; P = 1 with function flag 0x80.
-    {ZothPreset::kFeatures, 2, 4, 2, 60, 1, 1, 1, {60}, 1, 1, 1, 60, 120},
+    // (16 + 16 - 2) x split factor 2 = 60; P = 1 with function flag 0x80;
+    // the normal layer, then the head-overlap layer (feed 60).
+    {ZothPreset::kFeatures, 2, 4, 2, 60, 1, 1, 2, {60}, 1, 1, 1, 60, 120},
 };
 
 struct Version {
@@ -185,6 +188,16 @@ INSTANTIATE_TEST_SUITE_P(Presets, PresetLoadTest,
 
 class ReaderTest : public ResourceFixture {
  protected:
+  // A layer's code, raster range, first feed and first nozzle range.
+  static void ExpectLayer(const MW_LAYER& l, int code, int start, int end, int feed, int first,
+                          int last) {
+    EXPECT_EQ(l.code, code);
+    EXPECT_EQ(l.startRaster, start);
+    EXPECT_EQ(l.endRaster, end);
+    EXPECT_EQ(l.feeds[0], feed);
+    EXPECT_EQ(l.nozzleRanges[0].first, first);
+    EXPECT_EQ(l.nozzleRanges[0].end, last);
+  }
   MLE_RESOURCE* Mle() {
     MLE_RESOURCE* mle = nullptr;
     RSC_GetMLEResourceData(reader_, &mle);
@@ -202,12 +215,7 @@ TEST_F(ReaderTest, InterleaveUnitLayersAsWritten) {
   const MW_UNIT& u = Mle()->units[0];
   // Top layer: code 0, rasters 1..1, feed 1, nozzle 0 only.
   const MW_LAYER& top = u.layers[0];
-  EXPECT_EQ(top.code, 0);
-  EXPECT_EQ(top.startRaster, 1);
-  EXPECT_EQ(top.endRaster, 1);
-  EXPECT_EQ(top.feeds[0], 1);
-  EXPECT_EQ(top.nozzleRanges[0].first, 0);
-  EXPECT_EQ(top.nozzleRanges[0].end, 1);
+  ExpectLayer(top, 0, 1, 1, 1, 0, 1);
   EXPECT_EQ(top.maskIds, nullptr);
   // Normal layer: code 1, page start to end, feeds 3 and 5, all 4 nozzles.
   const MW_LAYER& normal = u.layers[1];
@@ -254,7 +262,14 @@ TEST_F(ReaderTest, TwoHeadsFigures) {
   EXPECT_EQ(icm->maskWordCount, 4);
   EXPECT_EQ(static_cast<std::uint32_t>(icm->maskWords[2]), 0xF0F0F0F0u);
   EXPECT_EQ(icm->variantCount, 1);
-  EXPECT_EQ(mle->units[0].layers[1].code, 16);
+  // The head-overlap layer of row 1 (code 36) over the shared nozzles 28..31
+  // with mask id 0.
+  const MW_LAYER& overlap = mle->units[0].layers[1];
+  EXPECT_EQ(overlap.code, 36);
+  EXPECT_EQ(overlap.nozzleRanges[0].first, 28);
+  EXPECT_EQ(overlap.nozzleRanges[0].end, 32);
+  ASSERT_NE(overlap.maskIds, nullptr);
+  EXPECT_EQ(overlap.maskIds[0], 0);
 }
 
 TEST_F(ReaderTest, FooterNullPasses) {
@@ -266,7 +281,12 @@ TEST_F(ReaderTest, FooterNullPasses) {
   EXPECT_EQ(u.nullPassIndexes[0], 0);
   EXPECT_EQ(u.footerNullPasses, 1);
   EXPECT_EQ(u.transitionNullPasses, 0);
-  EXPECT_EQ(u.layers[1].startRaster, -32);
+  // Normal layer to 32 above the end; the candidates continue its cycle
+  // over the whole page; the footer from 32 above the end, feed 8, the last
+  // 8 nozzles.
+  ExpectLayer(u.layers[0], 1, 0, -32, 32, 0, 32);
+  ExpectLayer(u.layers[1], 5, 0, 0, 32, 0, 32);
+  ExpectLayer(u.layers[2], 2, -32, 0, 8, 24, 32);
 }
 
 TEST_F(ReaderTest, SwitchSlotsAndBottom) {
@@ -278,9 +298,20 @@ TEST_F(ReaderTest, SwitchSlotsAndBottom) {
   EXPECT_EQ(mle->unitIndex[2], -1);
   EXPECT_EQ(mle->unitIndex[3], 1);
   EXPECT_EQ(mle->bottomFixed, 96);
-  EXPECT_EQ(mle->units[0].tableC.count, 1);
-  EXPECT_EQ(mle->units[0].tableC.length[0], 64);
-  EXPECT_EQ(mle->units[0].layers[1].code, 6);
+  const MW_UNIT& u = mle->units[0];
+  EXPECT_EQ(u.rangeBase, 33);
+  // Table C: one entry, length 64, adjust 32, phase 0.
+  ASSERT_EQ(u.tableC.count, 1);
+  EXPECT_EQ(u.tableC.length[0], 64);
+  EXPECT_EQ(u.tableC.adjust[0], 32);
+  EXPECT_EQ(u.tableC.phase[0], 0);
+  // Normal interleave: feeds 33 and 31, to 33 above the end; switch layer
+  // from 64 above the end, feeds 15 and 17 over nozzles 16..31.
+  ExpectLayer(u.layers[0], 1, 0, -33, 33, 0, 32);
+  EXPECT_EQ(u.layers[0].feeds[1], 31);
+  ExpectLayer(u.layers[1], 6, -64, 0, 15, 16, 32);
+  EXPECT_EQ(u.layers[1].feeds[1], 17);
+  EXPECT_EQ(u.layers[1].nozzleRanges[1].first, 16);
   EXPECT_EQ(mle->units[1].nozzlePitch, 1);
 }
 
@@ -329,7 +360,11 @@ TEST_P(FeaturesTest, EveryModuleAndTable) {
   EXPECT_EQ(icm->arc->corrections[1], -1);
   ASSERT_NE(icm->und, nullptr);
   EXPECT_EQ(mle->und, icm->und);
-  EXPECT_EQ(icm->und->firstRows[1], 8);
+  EXPECT_EQ(icm->und->count, 2);
+  EXPECT_EQ(icm->und->headCodes[1], 0x01);
+  EXPECT_EQ(icm->und->pageCodes[1], 2);
+  EXPECT_EQ(icm->und->firstRows[1], 0);
+  EXPECT_EQ(mle->units[0].layers[1].code, 36);
   EXPECT_EQ(mle->lowerEndEnable, 1);
   EXPECT_EQ(mle->lowerEndValue, 3);
   EXPECT_EQ(icm->maskAssignmentCount, 2);  // P 1 x UND k 2

@@ -366,11 +366,12 @@ inline ZOTHDLL_ENTRY zothEntries()
                          Decompress, GetSize};
 }
 
-// Binds both stand-ins with the library's own front end and output module
+// Binds both stand-ins (or, given one, another colour-engine table with the
+// microweave stand-in) with the library's own front end and output module
 // for as long as it lives.
 class Binding {
 public:
-    Binding()
+    explicit Binding(const HVNDLL_ENTRY& hvn = hvnEntries()) : m_hvn(hvn)
     {
         reset();
         TolvaBinding b{};
@@ -383,7 +384,7 @@ public:
     Binding& operator=(const Binding&) = delete;
 
 private:
-    HVNDLL_ENTRY m_hvn = hvnEntries();
+    HVNDLL_ENTRY m_hvn;
     ZOTHDLL_ENTRY m_zoth = zothEntries();
 };
 

@@ -7,6 +7,7 @@
 #include "tests/src/fake_core.h"
 #include "tests/src/static_api.h"
 #include "tests/src/fake_engines.h"
+#include "tests/src/real_engine.h"
 #include "tools/lib/demohost_job.h"
 #include "tools/lib/escp2_decoder.h"
 #include "tools/lib/pnm.h"
@@ -160,6 +161,54 @@ TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
     ASSERT_EQ(file.size(), 89u + 59u + zoth.sent.size() + 1u + 23u + 28u);
     EXPECT_TRUE(std::equal(zoth.sent.begin(), zoth.sent.end(), file.begin() + 89 + 59));
     EXPECT_FALSE(zoth.sendFailed);
+}
+
+// The library's own colour engine below the core, the microweave stand-in
+// below it: every line the microweave engine receives is the halftoned plane
+// the engine produced, in the colour order the engine reported.
+TEST_F(WholeJobTest, EveryDrawnLineIsTheEnginesHalftonedPlane)
+{
+    realengine::Binding engines;
+    const qrtools::PnmImage image = qrtools::makeSampleImage(50, 30);
+    qrtools::DemoJob job;
+    job.resourceFile = resource;
+    job.outputFile = out;
+    job.fixedClock = true;
+    const auto result = qrtools::runDemoJob(qrtest::staticApi(), job, image, log);
+    const auto& r = realengine::rec();
+    ASSERT_EQ(result, qrtools::DemoResult::Printed) << r.createResult << " " << HVN_GetErrorInfo(nullptr);
+    const auto& zoth = fakeengines::zoth();
+    // One instance, created at the first try: the index has a row for the
+    // job's print mode (CMYK, plain paper, 600 x 600, 2-bit dots).
+    EXPECT_EQ(r.created, 1);
+    EXPECT_EQ(r.halftone.inkSet, 1);
+    EXPECT_EQ(r.halftone.resolutionH, 600);
+    EXPECT_EQ(r.halftoneFailures, 0);
+    // The microweave job gets the engine's colour order and plane count.
+    ASSERT_EQ(r.order, (std::vector<signed char>{1, 2, 3, 0}));
+    EXPECT_EQ(zoth.printData.planes, 4);
+    EXPECT_TRUE(std::equal(zoth.colors, zoth.colors + 4, r.order.begin()));
+    // Every raster drawn is the engine's halftoned line of that number.
+    ASSERT_EQ(zoth.draws.size(), 6876u);
+    int inked = 0;
+    for (std::size_t i = 0; i < zoth.draws.size(); ++i) {
+        const auto& d = zoth.draws[i];
+        ASSERT_EQ(d.firstRaster, static_cast<int>(i));
+        ASSERT_EQ(d.count, 1);
+        const auto it = r.produced.find(d.firstRaster);
+        ASSERT_NE(it, r.produced.end()) << i;
+        ASSERT_EQ(d.planes, it->second) << "raster " << i;
+        for (const auto& plane : d.planes)
+            for (std::uint8_t v : plane)
+                inked += v != 0;
+    }
+    // The sample image (50 x 30 at the top left) leaves dots; the white
+    // rest of the page none.
+    EXPECT_GT(inked, 0);
+    for (int raster = 2 * 30; raster < 6876; ++raster)
+        for (const auto& plane : r.produced.at(raster))
+            for (std::uint8_t v : plane)
+                ASSERT_EQ(v, 0) << raster;
 }
 
 // One command of the expected stream: what it is and its bytes.

@@ -60,6 +60,43 @@ TEST(ZothModelWriter, SinglePassHeaderAndModelSection) {
   EXPECT_EQ(layout.end, b.size());
 }
 
+// The switch preset's first unit block, byte by byte: the unit header
+// (pitch 2, range base 33, 2 layers, no colour shifts, flags 0, BRS flags 0,
+// no null passes, table counts A 1, B 0, C 1), the two layers (code, start,
+// end, pass, group and side counts, mask-id flag, feeds, ranges, group and
+// side codes), then table A's four columns and table C's three.
+TEST(ZothModelWriter, SwitchUnitBlock) {
+  qrtools::ZothLayout layout;
+  const ZothBytes b = qrtools::WriteZothModel(MakeZothPreset(ZothPreset::kSwitch), &layout);
+  const ZothBytes unit = {
+      0x02, 0x00, 0x21, 0x00, 0x02, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  //
+      0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x00, 0x01, 0x00,  //
+      // Normal layer: code 1, rasters 0 to -33, feeds 33 and 31, nozzles
+      // 0..32 twice, group 1, side 1.
+      0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0xDF, 0xFF, 0xFF, 0xFF, 0x02, 0x00,  //
+      0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x21, 0x00, 0x1F, 0x00, 0x00, 0x00,  //
+      0x20, 0x00, 0x00, 0x00, 0x20, 0x00, 0x01, 0x00, 0x01, 0x00,              //
+      // Switch layer: code 6, rasters -64 to 0, feeds 15 and 17, nozzles
+      // 16..32 twice, group 1, side 1.
+      0x06, 0x00, 0xC0, 0xFF, 0xFF, 0xFF, 0x00, 0x00, 0x00, 0x00, 0x02, 0x00,  //
+      0x01, 0x00, 0x01, 0x00, 0x00, 0x00, 0x0F, 0x00, 0x11, 0x00, 0x10, 0x00,  //
+      0x20, 0x00, 0x10, 0x00, 0x20, 0x00, 0x01, 0x00, 0x01, 0x00,              //
+      // Table A {64, 0, 0, 0}; table C {64, 32, 0}.
+      0x40, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x40, 0x00, 0x20, 0x00,  //
+      0x00, 0x00};
+  ASSERT_EQ(layout.unitBlocks.size(), 2u);
+  const std::size_t at = layout.unitBlocks[0];
+  ASSERT_LE(at + unit.size(), b.size());
+  EXPECT_EQ(ZothBytes(b.begin() + static_cast<std::ptrdiff_t>(at),
+                      b.begin() + static_cast<std::ptrdiff_t>(at + unit.size())),
+            unit);
+  // 24 header bytes + 2 layers of 34 + 8 + 6 table bytes = 106.
+  const std::size_t f = layout.unitSizeFields[0];
+  EXPECT_EQ(ZothBytes(b.begin() + static_cast<std::ptrdiff_t>(f), b.begin() + static_cast<std::ptrdiff_t>(f + 4)),
+            ZothBytes({106, 0, 0, 0}));
+  EXPECT_EQ(layout.unitBlocks[1], at + 106);
+}
+
 TEST(ZothModelWriter, ByteIdsBeforeVersion12) {
   qrtools::ZothLayout layout;
   const ZothBytes b =
@@ -115,7 +152,8 @@ TEST(ZothModelWriter, RefusesInconsistentModels) {
        }},
       {ZothPreset::kSinglePass, [](ZothModelDesc& m) { m.units[0].layers[0].feeds = {0}; }},
       {ZothPreset::kInterleave2, [](ZothModelDesc& m) { m.modes[0].sources[0].ringRasters = 6; }},
-      {ZothPreset::kFooter, [](ZothModelDesc& m) { m.units[0].layers[1].code = 10; }},
+      // The footer layer turned into a transition: a transition without footer.
+      {ZothPreset::kFooter, [](ZothModelDesc& m) { m.units[0].layers[2].code = 10; }},
       {ZothPreset::kOverlap2,
        [](ZothModelDesc& m) {
          m.modes[0].maskAssignment = {0, 5};

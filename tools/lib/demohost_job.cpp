@@ -154,6 +154,24 @@ bool libraryHasCore(void* lib)
            dlsym(lib, "ZOTH_StartJob") != nullptr;
 }
 
+std::string missingCoreParts(void* lib)
+{
+    const std::pair<const char*, const char*> parts[] = {
+        {"InitJob", "the print-job core"},
+        {"A_QrhtHVN_CreateInstance", "the colour and halftone engine"},
+        {"ZOTH_StartJob", "the microweave engine"},
+    };
+    std::string missing;
+    for (const auto& [symbol, name] : parts) {
+        if (dlsym(lib, symbol) != nullptr)
+            continue;
+        if (!missing.empty())
+            missing += ", ";
+        missing += name;
+    }
+    return missing;
+}
+
 const std::vector<std::pair<std::string, std::string>>& demoDefaultSettings()
 {
     static const std::vector<std::pair<std::string, std::string>> defaults = {

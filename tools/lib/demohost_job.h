@@ -41,6 +41,9 @@ QrcgApiTable bindQrcgApi(void* lib);
 // exports the core's interface and the entry points of both engines it
 // binds; without them it can only refuse jobs.
 bool libraryHasCore(void* lib);
+// The parts of the printing core the library lacks, named for the demo's
+// report ("" when it has them all).
+std::string missingCoreParts(void* lib);
 
 struct DemoJob {
     std::string resourceFile;

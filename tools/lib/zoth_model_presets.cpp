@@ -132,9 +132,11 @@ ZothModelDesc Overlap2(int major, int minor) {
 }
 
 ZothModelDesc TwoHeads(int major, int minor) {
-  // Two heads of 32 nozzles overlapping by 4: 60 virtual nozzles. The
-  // head-overlap layer (kind 16) covers the four shared nozzles with a
-  // gradation mask of two 64-bit words.
+  // Two heads of 32 nozzles overlapping by 4: 60 virtual nozzles, one pass
+  // of all 60 per 60 rasters. The head-overlap layer (kind 16) of row 1
+  // (code 36: the row names the head entry, so head 1's entry, which starts
+  // at the shared nozzles 28..31) has both heads print those nozzles under a
+  // gradation mask of two 64-bit words; head 0 keeps nozzles 0..31.
   ZothModelDesc m = Base(major, minor, {32, 32}, {4}, 2, 60);
   ZothModeDesc& mode = m.modes[0];
   ZothPolKindDesc g;
@@ -148,17 +150,24 @@ ZothModelDesc TwoHeads(int major, int minor) {
                  static_cast<std::int32_t>(0xF0F0F0F0u)};
   m.variantOffsets = {0};
   m.units.push_back(Unit(
-      1, 1, {ZothLayer(1, 0, 0, {60}, {{0, 60}}), ZothLayer(16, 0, 0, {60}, {{28, 32}}, {1}, {0})}, 60));
+      1, 1, {ZothLayer(1, 0, 0, {60}, {{0, 60}}), ZothLayer(36, 0, 0, {60}, {{28, 32}}, {1}, {0})}, 60));
   return m;
 }
 
 ZothModelDesc Footer(int major, int minor) {
-  // Normal passes of 32 nozzles down to 32 rasters before the page end, then
-  // a footer of feed 8 with the last 8 nozzles; the footer's first pass is a
-  // null pass.
+  // Normal passes of 32 nozzles (feed 32) down to 32 rasters before the
+  // aligned page end, then a footer of feed 8 with the last 8 nozzles. The
+  // footer passes take what the normal cycle, continued to the page end
+  // (the footer-candidate layer, kind 5), would still have printed: the
+  // first footer pass stands 24 rasters above the first candidate raster,
+  // matches none and is a null pass; each later one prints the next 8
+  // rasters.
   ZothModelDesc m = Base(major, minor, {32}, {}, 4, 32);
   ZothUnitDesc u =
-      Unit(1, 1, {ZothLayer(1, 0, -32, {32}, {{0, 32}}), ZothLayer(2, -32, 0, {8}, {{24, 32}})}, 32);
+      Unit(1, 1,
+           {ZothLayer(1, 0, -32, {32}, {{0, 32}}), ZothLayer(5, 0, 0, {32}, {{0, 32}}),
+            ZothLayer(2, -32, 0, {8}, {{24, 32}})},
+           32);
   u.flags = 0x0001;
   u.nullPasses = {{2, 0}};
   m.units.push_back(u);
@@ -167,17 +176,32 @@ ZothModelDesc Footer(int major, int minor) {
 
 ZothModelDesc Switch(int major, int minor) {
   // Slot 0 (normal) uses a unit that switches to a narrower weave near the
-  // page end (kind 6, alignment table C); slot 3 (automatic bottom) uses a
-  // unit of its own. Slot bit 3 also carries the fixed bottom extension.
+  // page end; slot 3 (automatic bottom) uses a unit of its own. Slot bit 3
+  // also carries the fixed bottom extension.
+  //
+  // The normal weave is a two-pass interleave of 32 nozzles at pitch 2,
+  // feeds 33 and 31: passes at 64k print the even rasters 64k..64k+62,
+  // passes at 64k+31 the odd rasters 64k+31..64k+93. The range base 33
+  // starts it at -33, whose pass prints the odd rasters 1..29 of the top.
+  // The switch weave (kind 6) interleaves the last 16 nozzles with feeds 15
+  // and 17. Table C (one entry of 64, the normal cycle, adjust 32) puts the
+  // switch start half a cycle after a cycle position: one raster after the
+  // last normal pass (an odd-raster pass, normal end 33 rasters above the
+  // aligned end). Its first pass prints the even rasters from 32 below it,
+  // where the normal passes stopped; the odd rasters the last normal pass
+  // still prints are taken from the second switch pass (same second code:
+  // the normal passes keep them).
   ZothModelDesc m = Base(major, minor, {32}, {}, 4, 64);
   ZothModeDesc& mode = m.modes[0];
   mode.slotMask = 0x9;
   mode.bottomFixed = 96;
   for (ZothSourceDesc& s : mode.sources) s.slots[3] = {2, 0};
-  ZothUnitDesc u =
-      Unit(1, 2,
-           {ZothLayer(1, 0, -64, {16, 48}, {{0, 32}, {0, 32}}), ZothLayer(6, -64, 0, {8}, {{16, 32}})}, 64);
-  u.tableC = {{64, 0, 0}};
+  ZothUnitDesc u = Unit(1, 2,
+                        {ZothLayer(1, 0, -33, {33, 31}, {{0, 32}, {0, 32}}),
+                         ZothLayer(6, -64, 0, {15, 17}, {{16, 32}, {16, 32}})},
+                        64);
+  u.rangeBase = 33;
+  u.tableC = {{64, 32, 0}};
   m.units.push_back(u);
   m.units.push_back(Unit(2, 1, {ZothLayer(1, 0, 0, {32}, {{0, 32}})}, 32));
   return m;
@@ -220,9 +244,15 @@ ZothBytes ComplementModel(bool form14) {
 
 ZothModelDesc Features(int major, int minor) {
   // Two heads of 16 nozzles per line, split into two sub-lines each (32
-  // sub-line nozzles, overlap 2 x 2): 60 virtual nozzles. The 1.3-form model
+  // sub-line nozzles, overlap 2 x 2): 60 virtual nozzles, one pass of all 60
+  // per 60 rasters, both heads printing the shared sub-line nozzles 28..31
+  // under the head-overlap layer of row 1 (code 36). The 1.3-form model
   // carries the y-direction resolution, head columns and head kinds; the
-  // mode switches every feature module on.
+  // mode switches every feature module on. The UND table maps page colours
+  // 1 and 2 onto the two colour codes, both from row 0: a first row r > 0
+  // moves that colour's marks r nozzles down the head, and as the unit's
+  // passes use every nozzle, the last r would fall beyond the head and
+  // leave r rasters of every pass band unprinted.
   ZothModelDesc m = Base(major, minor, {16, 16}, {2}, 2, 60);
   m.ydsResolution = 4;
   m.headColumns = std::vector<std::int16_t>{0, 0, 1, 1};
@@ -236,7 +266,7 @@ ZothModelDesc Features(int major, int minor) {
   mode.hpos = ZothHPosDesc{720, {0, 8}, {0, 4}};
   mode.switching = ZothSwitchingDesc{{10, 20, 30}, 40, {1, 2, 3}};
   mode.arc = ZothArcDesc{360, {1, -1, 0}};
-  mode.und = ZothUndDesc{2, {0x00, 0x01}, {1, 2}, {0, 8}};
+  mode.und = ZothUndDesc{2, {0x00, 0x01}, {1, 2}, {0, 0}};
   mode.layered = ZothLayeredDesc{3, {{0, 10, 20}, {0, 12, 24}}, {{5, 6, 7}, {8, 9, 10}}, 1};
   mode.shifts = ZothShiftDesc{720, 2, {3, -3}};
   mode.dischargeAreas = std::vector<std::vector<std::int16_t>>{{0, 1, 2}, {3, 4}};
@@ -256,7 +286,9 @@ ZothModelDesc Features(int major, int minor) {
   mode.extraFlags = 0x1000;
   mode.remap = ZothRemapDesc{{0x00, 0x01}, {0x01, 0x00}};
   mode.escFlags = 0x4;
-  m.units.push_back(Unit(1, 1, {ZothLayer(1, 0, 0, {60}, {{0, 60}}, {1}, {0})}, 60));
+  m.units.push_back(Unit(
+      1, 1, {ZothLayer(1, 0, 0, {60}, {{0, 60}}, {1}, {0}), ZothLayer(36, 0, 0, {60}, {{28, 32}}, {1}, {0})},
+      60));
   return m;
 }
 

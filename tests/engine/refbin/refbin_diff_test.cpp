@@ -7,19 +7,24 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <ostream>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/HVN8BinarizeDither.h"
 #include "engine/HVN8BinarizeDitherCore.h"
+#include "engine/HVN8BinarizeDitherVec.h"
 #include "engine/HVN8BinarizeHybridED.h"
 #include "engine/HVN8BinarizeHybridEDCore.h"
 #include "engine/HVN8CountDot.h"
 #include "engine/HVN8ESCP2Dth.h"
 #include "engine/HVN8MemMgr.h"
 #include "engine/HostAlloc.h"
+#include "engine/hwy_targets.h"
 #include "engine/refbin/refbin_model.h"
 
 namespace {
@@ -311,10 +316,11 @@ std::string RunDitherOnce(const DitherCase& k, const refbin::Thresholds& th,
 
 void PrintTo(const DitherCase& c, std::ostream* os) { *os << c.name; }
 
-class RefbinDither : public ::testing::TestWithParam<DitherCase> {};
+// Every kernel on every dispatch target.
+class RefbinDither : public qr_test::PerTargetTest<DitherCase> {};
 
 TEST_P(RefbinDither, MatchesModelOnRandomAndStructuredRows) {
-  const DitherCase& k = GetParam();
+  const DitherCase& k = Kernel();
   const int A = k.outBits == 2 ? 4 : 8;
   int cases = 0;
   for (uint32_t seed = 1; seed <= 300; ++seed) {
@@ -348,7 +354,7 @@ TEST_P(RefbinDither, MatchesModelOnRandomAndStructuredRows) {
 // byte, on the smallest matrices, so every wrap of the threshold walk is
 // crossed at every phase.
 TEST_P(RefbinDither, MatchesModelAtEveryMatrixPhase) {
-  const DitherCase& k = GetParam();
+  const DitherCase& k = Kernel();
   const int A = k.outBits == 2 ? 4 : 8;
   Rng rng(4242u + static_cast<uint32_t>(k.outBits));
   for (const MatrixShape& shape : {MatrixShape{4, 3, 1, 2}, MatrixShape{5, 4, 3, 1},
@@ -373,26 +379,102 @@ TEST_P(RefbinDither, MatchesModelAtEveryMatrixPhase) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, RefbinDither, ::testing::ValuesIn(kDitherKernels),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Kernels, RefbinDither,
+                         qr_test::EveryTarget(kDitherKernels), qr_test::CaseAndTargetName());
 
 // The 16-bit kernels at the top of the value range: 65535 reads the last row
 // of a 65,535-row table.
 TEST(RefbinDither16, TopValuesReadTheLastRow) {
-  Rng rng(77);
-  refbin::Thresholds th = RandomMatrix(rng, {16, 16, 5, 11});
-  for (const DitherCase& k : kDitherKernels) {
-    if (k.inBits != 16) continue;
-    const int A = k.outBits == 2 ? 4 : 8;
-    refbin::Rates rates = RandomRates(rng, k.outBits == 2 ? 3 : 1, 65535);
-    std::vector<uint16_t> ink(64);
-    for (auto& v : ink) v = static_cast<uint16_t>(65535 - Uniform(rng, 0, 2));
-    std::vector<uint8_t> before(64 / A, 0x5A);
-    for (int32_t start : {0, 1, 3, 7, 9}) {
-      std::string diff =
-          RunDitherOnce(k, th, rates, ink, before, refbin::Counts{}, 3, 2, start, 50, 12);
-      ASSERT_EQ(diff, "");
+  qr_test::ForEachTarget([&] {
+    Rng rng(77);
+    refbin::Thresholds th = RandomMatrix(rng, {16, 16, 5, 11});
+    for (const DitherCase& k : kDitherKernels) {
+      if (k.inBits != 16) continue;
+      const int A = k.outBits == 2 ? 4 : 8;
+      refbin::Rates rates = RandomRates(rng, k.outBits == 2 ? 3 : 1, 65535);
+      std::vector<uint16_t> ink(64);
+      for (auto& v : ink) v = static_cast<uint16_t>(65535 - Uniform(rng, 0, 2));
+      std::vector<uint8_t> before(64 / A, 0x5A);
+      for (int32_t start : {0, 1, 3, 7, 9}) {
+        std::string diff =
+            RunDitherOnce(k, th, rates, ink, before, refbin::Counts{}, 3, 2, start, 50, 12);
+        ASSERT_EQ(diff, "");
+      }
     }
+  });
+}
+
+// The vector form works on up to 64 pixels at a time in passes of 2048 and
+// looks rates up in 256-entry planes: spans that start at every offset of a
+// 64-pixel vector and end at every offset 0 to 3 vectors later, lines longer
+// than a pass, rate tables of 1, 2, 17, 256 and more rows, 16-bit input above
+// 255 with a table of at most 256 rows (clamped indexes) and with more (the
+// scalar form), on every dispatch target.
+TEST(RefbinDitherVector, SpansAndTablesAroundVectorLengths) {
+  constexpr int32_t kVec = 64;
+  qr_test::ForEachTarget([&] {
+    for (const DitherCase& k : kDitherKernels) {
+      SCOPED_TRACE(k.name);
+      Rng rng(991u + static_cast<uint32_t>(k.inBits * 10 + k.outBits + (k.mnph ? 100 : 0)));
+      const int A = k.outBits == 2 ? 4 : 8;
+      const int width = k.outBits == 2 ? 3 : 1;
+      const std::vector<int32_t> rowCounts =
+          k.inBits == 8 ? std::vector<int32_t>{1, 2, 17, 256, 300}
+                        : std::vector<int32_t>{1, 200, 256, 257, 65535};
+      int32_t tableNo = 0;
+      for (const MatrixShape& shape :
+           {MatrixShape{4, 3, 1, 2}, MatrixShape{67, 5, 30, 3}, MatrixShape{64, 64, 17, 40}}) {
+        refbin::Thresholds th = RandomMatrix(rng, shape);
+        const int32_t rows = rowCounts[static_cast<size_t>(tableNo++) % rowCounts.size()];
+        refbin::Rates rates = RandomRates(rng, width, rows);
+        const int32_t n = 5 * kVec;
+        std::vector<uint16_t> ink = RandomInk(rng, n, k.inBits == 8 ? 256 : 65536);
+        std::vector<uint8_t> before(static_cast<size_t>(n / A));
+        for (auto& b : before) b = static_cast<uint8_t>(Uniform(rng, 0, 255));
+        auto run = [&](int32_t start, int32_t length) {
+          int32_t hOff = 0, vOff = 0, nozzle = 0;
+          RandomPlace(rng, th, hOff, vOff, nozzle);
+          return RunDitherOnce(k, th, rates, ink, before, refbin::Counts{}, hOff, vOff, start,
+                               length, nozzle);
+        };
+        // Every start within a vector, a few ends per vector count.
+        for (int32_t start = 0; start < kVec; ++start) {
+          for (int32_t w = 0; w <= 3; ++w) {
+            for (int32_t tail : {1, 31, 63}) {
+              ASSERT_EQ(run(start, w * kVec + tail), "");
+            }
+          }
+        }
+        // Every end within a vector, 0 to 3 whole vectors past a few starts.
+        for (int32_t start : {0, 1, 3, 4, 33, 63}) {
+          for (int32_t w = 0; w <= 3; ++w) {
+            for (int32_t tail = 0; tail < kVec; ++tail) {
+              if (w * kVec + tail == 0) continue;
+              ASSERT_EQ(run(start, w * kVec + tail), "");
+            }
+          }
+        }
+      }
+      // A line longer than one pass, whole and from odd starts.
+      refbin::Thresholds th = RandomMatrix(rng, {64, 64, 17, 40});
+      refbin::Rates rates = RandomRates(rng, width, 256);
+      const int32_t n = 5000;
+      std::vector<uint16_t> ink = RandomInk(rng, n, k.inBits == 8 ? 256 : 65536);
+      std::vector<uint8_t> before(static_cast<size_t>(n / A), 0x3C);
+      for (int32_t start : {0, 5, 2047, 2049}) {
+        ASSERT_EQ(RunDitherOnce(k, th, rates, ink, before, refbin::Counts{}, 9, 2, start,
+                                n - start - 3, 77),
+                  "");
+      }
+    }
+  });
+}
+
+// The dispatcher really switches: each forced target is the one that runs.
+TEST(RefbinDitherVector, ForcedTargetRuns) {
+  for (int64_t t : qr_test::DispatchTargets()) {
+    qr_test::ForcedTarget forced(t);
+    EXPECT_EQ(std::string(hvn_bnrz::DitherVectorTarget()), qr_test::TargetLabel(t));
   }
 }
 
@@ -538,12 +620,13 @@ EdLine NewEdLine(Rng& rng, int32_t n, int outBits) {
 
 void PrintTo(const EdCase& c, std::ostream* os) { *os << c.name; }
 
-class RefbinEd : public ::testing::TestWithParam<EdCase> {};
+// Every kernel on every dispatch target.
+class RefbinEd : public qr_test::PerTargetTest<EdCase> {};
 
 // Random lines, spans and placements; several lines in a row on one error
 // row, as a page binarizes them.
 TEST_P(RefbinEd, MatchesModelOnRandomAndStructuredRows) {
-  const EdCase& k = GetParam();
+  const EdCase& k = Kernel();
   for (uint32_t seed = 1; seed <= 120; ++seed) {
     Rng rng(seed * 104729u + static_cast<uint32_t>(k.outBits * 7 + k.dotSet * 3 +
                                                    static_cast<int>(k.footprints) * 31));
@@ -570,7 +653,7 @@ TEST_P(RefbinEd, MatchesModelOnRandomAndStructuredRows) {
 // spans, on a flat mid tone and on a light tone where minority dots spread
 // their error widely.
 TEST_P(RefbinEd, MatchesModelAtEveryPhaseAndTone) {
-  const EdCase& k = GetParam();
+  const EdCase& k = Kernel();
   Rng rng(99u + static_cast<uint32_t>(k.dotSet));
   refbin::Thresholds th = RandomMatrix(rng, {6, 5, 4, 2});
   RealMatrix real(th);
@@ -591,7 +674,7 @@ TEST_P(RefbinEd, MatchesModelAtEveryPhaseAndTone) {
 // Long lines on a wide matrix, carried over several lines: errors travel far
 // along the row and down the page.
 TEST_P(RefbinEd, MatchesModelOnLongLines) {
-  const EdCase& k = GetParam();
+  const EdCase& k = Kernel();
   Rng rng(2024u + static_cast<uint32_t>(k.outBits * 3 + k.dotSet));
   refbin::Thresholds th = RandomMatrix(rng, {256, 4, 255, 3});
   RealMatrix real(th);
@@ -606,73 +689,110 @@ TEST_P(RefbinEd, MatchesModelOnLongLines) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Kernels, RefbinEd, ::testing::ValuesIn(kEdKernels),
-                         [](const auto& info) { return std::string(info.param.name); });
+// Spans that start at every offset of a 64-pixel vector and run 1 to 3
+// vectors plus every tail, and lines that cross the vector form's passes of
+// 512 pixels, on tables of 1 and 256 rows.
+TEST_P(RefbinEd, MatchesModelAroundVectorLengthsAndPasses) {
+  const EdCase& k = Kernel();
+  constexpr int32_t kVec = 64;
+  Rng rng(5150u + static_cast<uint32_t>(k.outBits * 7 + k.dotSet * 3 +
+                                        static_cast<int>(k.footprints) * 31));
+  refbin::Thresholds th = RandomMatrix(rng, {67, 5, 30, 3});
+  RealMatrix real(th);
+  for (int32_t rows : {1, 256}) {
+    refbin::Rates rates = RandomRates(rng, k.outBits == 2 ? 3 : 1, rows);
+    for (int32_t start = 0; start < kVec; start += 3) {
+      for (int32_t w = 0; w <= 3; ++w) {
+        const int32_t tail = (start * 7 + w * 13) % kVec;
+        if (w * kVec + tail == 0) continue;
+        EdLine l = NewEdLine(rng, 5 * kVec, k.outBits);
+        ASSERT_EQ(RunEdOnce(k, l, th, real, rates, 3, 1, start, w * kVec + tail, 40 + start), "");
+      }
+    }
+    for (int32_t tail = 1; tail < kVec; ++tail) {
+      EdLine l = NewEdLine(rng, 5 * kVec, k.outBits);
+      ASSERT_EQ(RunEdOnce(k, l, th, real, rates, 5, 2, 1 + tail % 5, kVec + tail, 9), "");
+    }
+    EdLine l = NewEdLine(rng, 1700, k.outBits);
+    for (int32_t start : {0, 3, 500, 509, 511, 512, 513}) {
+      ASSERT_EQ(RunEdOnce(k, l, th, real, rates, 11, 4, start, 1700 - start - (start % 3), 77),
+                "")
+          << "start " << start;
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, RefbinEd,
+                         qr_test::EveryTarget(kEdKernels), qr_test::CaseAndTargetName());
 
 // The kernels the object's tables hand out walk as the table rows promise:
 // Hybrid footprints only at 1x1 of the Hybrid tables, the dot set of the row,
 // and the 1-bit tables whatever the dot set.
 TEST(RefbinEdTables, TableKernelsMatchTheirRows) {
-  struct T {
-    const HVNHybridEDFuncRow* table;
-    int outBits;
-    bool hybrid;
-  };
-  const T tables[] = {{HybridEDFuncTableOut1bit, 1, true},
-                      {HybridEDAllEDOnlyFuncTableOut1bit, 1, false},
-                      {HybridEDFuncTableOut2bit, 2, true},
-                      {HybridEDAllEDOnlyFuncTableOut2bit, 2, false}};
-  Rng rng(5);
-  refbin::Thresholds th = RandomMatrix(rng, {16, 16, 5, 11});
-  RealMatrix real(th);
-  for (const T& t : tables) {
-    int rows = 0;
-    for (const HVNHybridEDFuncRow* row = t.table; row->shape != 0; ++row, ++rows) {
-      ASSERT_NE(row->kernel, nullptr);
-      const Footprints fp = row->shape == 1 ? (t.hybrid ? Footprints::Hybrid1x1
-                                                        : Footprints::AllEd1x1)
-                            : row->shape == 2 ? Footprints::AllEd2x1
-                            : row->shape == 3 ? Footprints::AllEd4x1
-                                              : Footprints::AllEd1x2;
-      EdCase k{"table row", row->kernel, t.outBits, t.outBits == 2 ? row->dotSet : 0, fp};
-      refbin::Rates rates = RandomRates(rng, t.outBits == 2 ? 3 : 1, 256);
-      for (int rep = 0; rep < 5; ++rep) {
-        EdLine l = NewEdLine(rng, 90, t.outBits);
-        std::string diff = RunEdOnce(k, l, th, real, rates, rep, rep, rep * 3, 80 - rep, rep * 17);
-        ASSERT_EQ(diff, "") << "dot set " << row->dotSet << " shape " << row->shape;
+  qr_test::ForEachTarget([&] {
+    struct T {
+      const HVNHybridEDFuncRow* table;
+      int outBits;
+      bool hybrid;
+    };
+    const T tables[] = {{HybridEDFuncTableOut1bit, 1, true},
+                        {HybridEDAllEDOnlyFuncTableOut1bit, 1, false},
+                        {HybridEDFuncTableOut2bit, 2, true},
+                        {HybridEDAllEDOnlyFuncTableOut2bit, 2, false}};
+    Rng rng(5);
+    refbin::Thresholds th = RandomMatrix(rng, {16, 16, 5, 11});
+    RealMatrix real(th);
+    for (const T& t : tables) {
+      int rows = 0;
+      for (const HVNHybridEDFuncRow* row = t.table; row->shape != 0; ++row, ++rows) {
+        ASSERT_NE(row->kernel, nullptr);
+        const Footprints fp = row->shape == 1 ? (t.hybrid ? Footprints::Hybrid1x1
+                                                          : Footprints::AllEd1x1)
+                              : row->shape == 2 ? Footprints::AllEd2x1
+                              : row->shape == 3 ? Footprints::AllEd4x1
+                                                : Footprints::AllEd1x2;
+        EdCase k{"table row", row->kernel, t.outBits, t.outBits == 2 ? row->dotSet : 0, fp};
+        refbin::Rates rates = RandomRates(rng, t.outBits == 2 ? 3 : 1, 256);
+        for (int rep = 0; rep < 5; ++rep) {
+          EdLine l = NewEdLine(rng, 90, t.outBits);
+          std::string diff = RunEdOnce(k, l, th, real, rates, rep, rep, rep * 3, 80 - rep, rep * 17);
+          ASSERT_EQ(diff, "") << "dot set " << row->dotSet << " shape " << row->shape;
+        }
       }
+      EXPECT_EQ(rows, t.outBits == 1 ? 4 : 12);
     }
-    EXPECT_EQ(rows, t.outBits == 1 ? 4 : 12);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
 // Dither object tables.
 
 TEST(RefbinDitherTables, TableKernelsMatchTheirRows) {
-  Rng rng(11);
-  refbin::Thresholds th = RandomMatrix(rng, {13, 9, 12, 8});
-  for (const HVNDitherFuncRow* table : {DitherFuncTable, MNPHDitherFuncTable}) {
-    const bool mnph = table == MNPHDitherFuncTable;
-    int rows = 0;
-    for (const HVNDitherFuncRow* row = table; row->dotMode != -1; ++row, ++rows) {
-      const int outBits = row->dotMode == 1 ? 1 : 2;
-      DitherCase k8{"table 8-bit", row->kernel8, 8, outBits, mnph};
-      DitherCase k16{"table 16-bit", row->kernel16, 16, outBits, false};
-      for (const DitherCase& k : {k8, k16}) {
-        ASSERT_NE(k.fn, nullptr);
-        const int A = outBits == 2 ? 4 : 8;
-        refbin::Rates rates = RandomRates(rng, outBits == 2 ? 3 : 1, 256);
-        std::vector<uint16_t> ink = RandomInk(rng, 96, 256);
-        for (size_t i = 0; i < ink.size(); i += 9) ink[i] = 0;
-        std::vector<uint8_t> before(96 / A, 0xA5);
-        std::string diff =
-            RunDitherOnce(k, th, rates, ink, before, refbin::Counts{}, 4, 3, 3, 85, 41);
-        ASSERT_EQ(diff, "") << "dot mode " << row->dotMode;
+  qr_test::ForEachTarget([&] {
+    Rng rng(11);
+    refbin::Thresholds th = RandomMatrix(rng, {13, 9, 12, 8});
+    for (const HVNDitherFuncRow* table : {DitherFuncTable, MNPHDitherFuncTable}) {
+      const bool mnph = table == MNPHDitherFuncTable;
+      int rows = 0;
+      for (const HVNDitherFuncRow* row = table; row->dotMode != -1; ++row, ++rows) {
+        const int outBits = row->dotMode == 1 ? 1 : 2;
+        DitherCase k8{"table 8-bit", row->kernel8, 8, outBits, mnph};
+        DitherCase k16{"table 16-bit", row->kernel16, 16, outBits, false};
+        for (const DitherCase& k : {k8, k16}) {
+          ASSERT_NE(k.fn, nullptr);
+          const int A = outBits == 2 ? 4 : 8;
+          refbin::Rates rates = RandomRates(rng, outBits == 2 ? 3 : 1, 256);
+          std::vector<uint16_t> ink = RandomInk(rng, 96, 256);
+          for (size_t i = 0; i < ink.size(); i += 9) ink[i] = 0;
+          std::vector<uint8_t> before(96 / A, 0xA5);
+          std::string diff =
+              RunDitherOnce(k, th, rates, ink, before, refbin::Counts{}, 4, 3, 3, 85, 41);
+          ASSERT_EQ(diff, "") << "dot mode " << row->dotMode;
+        }
       }
+      EXPECT_EQ(rows, 3);
     }
-    EXPECT_EQ(rows, 3);
-  }
+  });
 }
 
 // ---------------------------------------------------------------------------
@@ -713,6 +833,35 @@ TEST(RefbinDotCounter, EngineCounterEqualsTheModel) {
   }
   EXPECT_EQ(HVNAddDotCounter(counter, nullptr, 0), 1);
   EXPECT_EQ(HVNDeleteMemMgr(mgr), 0);
+}
+
+// The vector forms keep what they derive from a rate table per thread: a
+// table changed in place, or many tables in turn, must still be read as they
+// are now.
+TEST(RefbinVectorTables, TablesChangedInPlaceOrInTurnAreReadAsTheyAre) {
+  qr_test::ForEachTarget([&] {
+    Rng rng(31337);
+    refbin::Thresholds th = RandomMatrix(rng, {16, 16, 5, 11});
+    RealMatrix real(th);
+    std::vector<refbin::Rates> tables;
+    for (int t = 0; t < 12; ++t) tables.push_back(RandomRates(rng, 3, 256));
+    std::vector<uint16_t> ink = RandomInk(rng, 200, 256);
+    std::vector<uint8_t> before(50, 0x11);
+    const DitherCase& dk = kDitherKernels[0];
+    const EdCase& ek = kEdKernels[1];
+    for (int round = 0; round < 3; ++round) {
+      for (refbin::Rates& r : tables) {
+        ASSERT_EQ(RunDitherOnce(dk, th, r, ink, before, refbin::Counts{}, 1, 2, 3, 190, 5), "");
+        EdLine l = NewEdLine(rng, 200, 2);
+        ASSERT_EQ(RunEdOnce(ek, l, th, real, r, 1, 2, 3, 190, 5), "");
+        // Change one row in place for the next round.
+        const size_t row = static_cast<size_t>(Uniform(rng, 0, 255));
+        for (int k = 0; k < 3; ++k) r.r[row * 3 + k] = Uniform(rng, 0, 4095);
+        std::sort(r.r.begin() + static_cast<std::ptrdiff_t>(row * 3),
+                  r.r.begin() + static_cast<std::ptrdiff_t>(row * 3 + 3), std::greater<>());
+      }
+    }
+  });
 }
 
 }  // namespace

@@ -1,0 +1,245 @@
+// ESC/P3 jobs through the core's own interface: the command set, the band
+// encoder and the job sequencer chosen by the print mode, the real ESC/P3
+// front end over a stand-in colour engine, and the printer stream read back
+// with the test-side ESC/P3 reader.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include <cmath>
+
+#include "tests/escp3/escp3_stream.h"
+#include "tests/escp3/jpeg_decode_util.h"
+#include "tolva_fixture.h"
+
+namespace {
+
+using p3test::Token;
+using tolvatest::TolvaTest;
+
+class TolvaEscP3Test : public TolvaTest {
+protected:
+    void SetUp() override
+    {
+        TolvaTest::SetUp();
+        // The engine's printer-side screening table: four bytes.
+        hvn.A_QrhtHVN_GetSlut = [](void*, unsigned char** table, int* size) {
+            static unsigned char slut[4] = {0x51, 0x52, 0x53, 0x54};
+            *table = slut;
+            *size = 4;
+            return 0;
+        };
+        hvn.A_QrhtHVN_CreateInstance = [](void** inst, const _HVN_IMAGE_INFO*, const _HVN_HALFTONE_INFO*,
+                                          const _HVN_OPTION_INFO*, _HVN_CALLBACK_FUNC*, int) {
+            static int instance;
+            *inst = &instance;
+            return 0;
+        };
+        // The real front end: no stand-in is bound.
+        TolvaBinding b{&hvn, &zoth, nullptr, nullptr, nullptr, nullptr};
+        Tolva_Bind(&b);
+        job.mw_type |= MWTYPE_P3;
+        job.ex_option |= EXOPT_PK;  // packet mode: the markers show
+        job.ex_option &= ~EXOPT_NJ;
+        job.src_print_area_ex = {1000, 24};
+        job.src_paper_size = {1000, 24};
+    }
+
+    // A page of `rows` rows in bands of `band` rows; row y of every pixel
+    // is (y, 2y, 3y) (mod 256).
+    void Page(HTOLVA3 h, int rows, int band, BOOL abort = 0)
+    {
+        tagHTSTRUCT3_5 ht = page;
+        ASSERT_EQ(InitPage(h, &ht), 0);
+        for (int y = 0; y < rows; y += band) {
+            const int n = std::min(band, rows - y);
+            std::vector<BYTE> px(static_cast<std::size_t>(n) * 1000 * 3);
+            for (int r = 0; r < n; ++r)
+                for (int x = 0; x < 1000; ++x)
+                    for (int c = 0; c < 3; ++c) px[(static_cast<std::size_t>(r) * 1000 + x) * 3 + c] = static_cast<BYTE>((y + r) * (c + 1));
+            BANDBMP bmp{3000, px.data()};
+            RECT clip{0, 0, 1000, n};
+            RECT rect{0, y, 1000, y + n};
+            ASSERT_EQ(BandOut(h, &clip, &bmp, nullptr, &rect, nullptr), 0) << y;
+        }
+        TPINFOSTRUCT tp{1, 0, abort};
+        ASSERT_EQ(TerminatePageEx(h, &tp), 0);
+    }
+
+    // A one-page job of `rows` rows in bands of `band` rows with the given
+    // sequencer, encoder and command set; answers its image objects.
+    std::vector<p3test::Object> Job(int sequencer, int encoder, int set, int rows, int band)
+    {
+        spool.bytes.clear();
+        pm.set(28500, 28502, static_cast<std::int16_t>(sequencer));
+        pm.set(29000, 29000, static_cast<std::int16_t>(encoder));
+        pm.set(29000, 29001, static_cast<std::int16_t>(set));
+        Load();
+        HTOLVA3 h = nullptr;
+        EXPECT_EQ(InitJob(&h, &job, &opt), 0);
+        if (h == nullptr) return {};
+        Page(h, rows, band);
+        EXPECT_EQ(DestroyJob(h), 0);
+        return p3test::Objects(p3test::Tokens(spool.bytes, true));
+    }
+
+    // The stream as words: markers "M<n>", "@", "R{" / "R}", remote
+    // record names, "P3", tags; dsnd chunks left out.
+    std::vector<std::string> Words() const
+    {
+        std::vector<std::string> out;
+        for (const Token& t : p3test::Tokens(spool.bytes, true)) {
+            switch (t.kind) {
+            case Token::Marker: out.push_back(std::string("M").append(std::to_string(t.code))); break;
+            case Token::Reset: out.push_back("@"); break;
+            case Token::RemoteOn: out.push_back("R{"); break;
+            case Token::RemoteOff: out.push_back("R}"); break;
+            case Token::RemoteRecord: out.push_back(t.name); break;
+            case Token::EnterP3: out.push_back("P3"); break;
+            case Token::Tagged:
+                if (t.name != "dsnd") out.push_back(t.name);
+                break;
+            case Token::FormFeed: out.push_back("FF"); break;
+            default: out.push_back("?"); break;
+            }
+        }
+        return out;
+    }
+};
+
+TEST_F(TolvaEscP3Test, Rhv2JobRunsThroughTheCore)
+{
+    // Sequencer -1, RHV2, command set 1.
+    const auto objects = Job(-1, 1, 1, 24, 6);
+
+    const auto words = Words();
+    // Start of document up to P3, then qlty, make, the objects, the page
+    // end and the end of document.
+    auto at = [&](const std::string& w) {
+        const auto it = std::find(words.begin(), words.end(), w);
+        return it == words.end() ? -1 : static_cast<int>(it - words.begin());
+    };
+    ASSERT_GE(at("P3"), 0);
+    EXPECT_EQ(words.front(), "M9");
+    EXPECT_LT(at("R{"), at("P3"));
+    EXPECT_EQ(words[at("P3") + 1], "M10");
+    EXPECT_LT(at("P3"), at("slut"));
+    EXPECT_LT(at("slut"), at("qlty"));
+    EXPECT_LT(at("qlty"), at("make"));
+    EXPECT_LT(at("make"), at("mkim"));
+    EXPECT_LT(at("mkim"), at("M3"));
+    EXPECT_EQ(words[at("M3") + 1], "endp");
+    EXPECT_EQ(words[at("M3") + 2], "M4");
+    // End of document: leave ESC/P3 (ESC @), the remote block, marker 2.
+    ASSERT_GT(at("M1"), at("M4"));
+    EXPECT_EQ(words[at("M1") + 1], "@");
+    EXPECT_EQ(words[at("M1") + 2], "R{");
+    EXPECT_EQ(words[words.size() - 2], "R}");
+    EXPECT_EQ(words.back(), "M2");
+
+    // The page reassembles exactly from its RHV2 objects.
+    ASSERT_FALSE(objects.empty());
+    p3test::Canvas c(1000, 24, 3);
+    for (const auto& o : objects) p3test::PlaceRhv2(o, 2, c);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 1000; x += 111)
+            for (int k = 0; k < 3; ++k) EXPECT_EQ(c.at(x, y)[k], static_cast<BYTE>(y * (k + 1))) << x << "," << y;
+}
+
+TEST_F(TolvaEscP3Test, AbortedPageThenANormalOne)
+{
+    pm.set(28500, 28502, 1);
+    pm.set(29000, 29000, 1);
+    pm.set(29000, 29001, 2);  // command set 2
+    Load();
+    HTOLVA3 h = nullptr;
+    ASSERT_EQ(InitJob(&h, &job, &opt), 0);
+    Page(h, 20, 10, 1);  // rows 16..19 are held when the page is aborted
+    auto words = Words();
+    EXPECT_NE(std::find(words.begin(), words.end(), "term"), words.end());
+    EXPECT_EQ(std::find(words.begin(), words.end(), "endp"), words.end());
+    spool.bytes.clear();  // the spooler flushed at the page end's marker
+    Page(h, 24, 24);
+    ASSERT_EQ(DestroyJob(h), 0);
+    words = Words();
+    EXPECT_NE(std::find(words.begin(), words.end(), "endp"), words.end());
+    // The second page holds its own rows only, from row 0.
+    const auto objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
+    ASSERT_FALSE(objects.empty());
+    p3test::Canvas c(1000, 24, 3);
+    for (const auto& o : objects) {
+        EXPECT_LT(o.j, 24u);
+        p3test::PlaceRhv2(o, 2, c);
+    }
+    for (int y = 0; y < 24; ++y) EXPECT_EQ(c.at(500, y)[1], static_cast<BYTE>(2 * y)) << y;
+}
+
+// The page of Page() decoded from each object's JPEG stream: PSNR of the
+// worst channel over the rows the objects cover.
+double JpegPsnr(const std::vector<p3test::Object>& objects, bool twelveBit, const std::string& prog)
+{
+    double se = 0;
+    std::size_t n = 0;
+    for (const auto& o : objects) {
+        const auto stream = o.Joined();
+        const int lines = static_cast<int>(o.h);
+        const auto d = twelveBit ? jpegtest::DecodeWithFfmpeg(prog, stream, jpegtest::FrameWidth(o.w, lines), lines)
+                                 : jpegtest::DecodeWithDjpeg(prog, stream);
+        if (!d) {
+            ADD_FAILURE() << "an object does not decode";
+            return 0;
+        }
+        for (int y = 0; y < lines; ++y)
+            for (int x = 0; x < static_cast<int>(o.w); x += 7)
+                for (int c = 0; c < 3; ++c) {
+                    const double e = d->at(x, y, c) - static_cast<BYTE>((static_cast<int>(o.j) + y) * (c + 1));
+                    se += e * e;
+                    ++n;
+                }
+    }
+    const double mse = n == 0 ? 1e9 : se / static_cast<double>(n);
+    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+}
+
+TEST_F(TolvaEscP3Test, JpegPagesDecodeAbove40dB)
+{
+    for (int encoder : {2, -1}) {
+        SCOPED_TRACE(encoder);
+        const bool twelve = encoder != 2;
+        const std::string prog = qrtools::findOnPath(twelve ? "ffmpeg" : "djpeg");
+        if (prog.empty()) GTEST_SKIP() << "no JPEG decoder";
+        const auto objects = Job(-1, encoder, 1, 24, 12);
+        ASSERT_FALSE(objects.empty());
+        std::uint32_t rows = 0;
+        for (const auto& o : objects) rows += o.h;
+        EXPECT_EQ(rows, 24u);
+        EXPECT_GT(JpegPsnr(objects, twelve, prog), 40.0);
+    }
+}
+
+TEST_F(TolvaEscP3Test, JpegJobsOfEachEncoder)
+{
+    for (int encoder : {-1, 0, 2}) {
+        SCOPED_TRACE(encoder);
+        const auto objects = Job(-1, encoder, 0, 24, 8);
+        ASSERT_FALSE(objects.empty());
+        for (const auto& o : objects) {
+            EXPECT_TRUE(o.closed);
+            const auto s = o.Joined();
+            ASSERT_GE(s.size(), 2u);
+            EXPECT_EQ(s[0], 0xFF);
+            EXPECT_EQ(s[1], 0xD8);
+        }
+    }
+}
+
+TEST_F(TolvaEscP3Test, UnknownSequencerIsRefused)
+{
+    pm.set(28500, 28502, 2);
+    Load();
+    HTOLVA3 h = nullptr;
+    EXPECT_EQ(InitJob(&h, &job, &opt), -1);
+}
+
+}  // namespace

@@ -1,0 +1,339 @@
+// Conversion controller: kernel selection from the tables, band checks,
+// the W-print block, and the monochrome-photo and ink-direct converters,
+// worked out by hand.
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "engine/HVN8ColorConvert.h"
+#include "engine/HVN8ErrorCode.h"
+#include "tests/engine/HostAlloc.h"
+
+namespace {
+
+using Fixture = hvn_test::EngineMemFixture<>;
+
+class ColorCvtSelection : public Fixture {
+ protected:
+  HVNColorCvtParam Param() {
+    HVNColorCvtParam p{};
+    HVNSetHVNColorCvtWPrintParamDefaultValue(&p.wprint);
+    p.reductionMethod = -1;
+    return p;
+  }
+  HVNColorCvtLutObj* Make3D(int inkSet, int mode, HVNColorCvtParam p) {
+    param = p;
+    const _HVN_IMAGE_INFO image{3, 1, 3, 0, 64};
+    return HVNCreateColorCvt3D(&image, &param, mode, HVNCreateClrMgr(inkSet, 1, 0, mgr), mgr);
+  }
+  HVNColorCvtParam param{};
+};
+
+TEST_F(ColorCvtSelection, RoleOfEachKernelByMode) {
+  // Mode 1: the two-line kernel in both roles.
+  HVNColorCvtLutObj* o = Make3D(1, 1, Param());
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->normal, &HVNColorConvert3D4CNormal);
+  EXPECT_EQ(o->expand, &HVNColorConvert3D4CNormal);
+  EXPECT_EQ(o->userNormal, &HVNColorConvert3D4CUserNormal);
+  EXPECT_EQ(o->wpNormal, nullptr);
+  // Even modes: the vertical-expansion kernel for identical lines.
+  o = Make3D(1, 2, Param());
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->normal, &HVNColorConvert3D4CNormal);
+  EXPECT_EQ(o->expand, &HVNColorConvert3D4CExpandH2NxV2);
+  // 2:1 reduction: the reducing kernel, and the dummy for the user table.
+  o = Make3D(1, 0x20001, Param());
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->normal, &HVNColorConvert3D4CReduceH);
+  EXPECT_EQ(o->expand, &HVNColorConvert3D4CReduceH);
+  EXPECT_EQ(o->userNormal, &HVNColorConvertDummy);
+  // Pattern dither on (an upper value in 1..255) takes the Pd kernels.
+  HVNColorCvtParam pd = Param();
+  pd.pdUpper[1][2] = 40;
+  o = Make3D(7, 1, pd);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->normal, &HVNColorConvert3D7CPdNormal);
+  EXPECT_EQ(o->userNormal, &HVNColorConvert3D7CUserPdNormal);
+}
+
+TEST_F(ColorCvtSelection, CountsWithoutARowAreRefused) {
+  // Ink set 2 has three colours: no table row.
+  EXPECT_EQ(Make3D(2, 1, Param()), nullptr);
+  // One ink with pattern dither: the pattern-dither row of one ink is null.
+  HVNColorCvtParam pd = Param();
+  pd.pdUpper[0][0] = 1;
+  EXPECT_EQ(Make3D(0, 1, pd), nullptr);
+  EXPECT_NE(Make3D(0, 1, Param()), nullptr);
+}
+
+TEST_F(ColorCvtSelection, KernelFollowsTheLutColourCount) {
+  // Ink set 26: five output colours, four LUT colours. The LUT cells hold
+  // four inks (one word), so the four-ink kernels are chosen.
+  HVNColorCvtLutObj* o = Make3D(26, 1, Param());
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->normal, &HVNColorConvert3D4CNormal);
+}
+
+TEST_F(ColorCvtSelection, WPrintNeedsTheWInkAndZeroesItsOwnCoefficient) {
+  HVNColorCvtParam wp = Param();
+  wp.wprint.outputMode = 2;
+  EXPECT_EQ(Make3D(1, 1, wp), nullptr);  // ink set 1 has no colour code 16
+  // Ink set 20 has code 16 at LUT position 8.
+  HVNColorCvtLutObj* o = Make3D(20, 2, wp);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->normal, nullptr);
+  EXPECT_EQ(o->wpNormal, &HVNColorConvert3D9CWpNormal);
+  EXPECT_EQ(o->wpExpand, &HVNColorConvert3D9CWpExpandH2NxV2);
+  EXPECT_EQ(param.wprint.wPos, 8);
+  EXPECT_EQ(param.wprint.coef[8], 0u);
+  EXPECT_EQ(param.wprint.limit[8], 0u);
+  EXPECT_EQ(o->wprint.wPos, 8);
+}
+
+TEST_F(ColorCvtSelection, ControllerKindsAndImageChecks) {
+  HVNClrMgr* clr = HVNCreateClrMgr(1, 1, 0, mgr);
+  HVNColorCvtParam p = Param();
+  const _HVN_HALFTONE_INFO text{1, 0, 0, 0, 3, 720, 720, 1, 0, 1, 0};
+  const _HVN_HALFTONE_INFO photo{1, 0, 7, 0, 3, 720, 720, 1, 0, 1, 0};
+  struct Case {
+    _HVN_IMAGE_INFO image;
+    const _HVN_HALFTONE_INFO* ht;
+    std::int32_t kind;    // 0: refused
+    std::int32_t detail;  // recorded on refusal
+  } cases[] = {
+      {{3, 1, 3, 0, 8}, &text, HVN_CC_KIND_3D, 0},
+      {{3, 2, 3, 0, 8}, &photo, HVN_CC_KIND_MNPH, 0},
+      {{104, 1, 1, 0, 8}, &text, HVN_CC_KIND_DIRECT, 0},
+      {{4, 1, 4, 0, 8}, &photo, 0, HVN_ERR_CC_INPUT_KIND},
+      {{102, 1, 1, 0, 8}, &text, 0, HVN_ERR_CC_INPUT_KIND},
+      {{105, 1, 1, 0, 8}, &text, 0, HVN_ERR_CC_DIRECT_INKS},
+      {{3, 3, 3, 0, 8}, &text, 0, HVN_ERR_CC_IMAGE},
+      {{3, 1, -1, 0, 8}, &text, 0, HVN_ERR_CC_IMAGE},
+  };
+  for (const Case& c : cases) {
+    HVNSetErrorInfo(0);
+    HVNColorCvtController* ctrl = HVNCreateColorCvtController(&c.image, c.ht, &p, clr, mgr);
+    EXPECT_EQ(HVNGeColorCvtMode(ctrl), c.kind == 0 ? -1 : c.kind) << c.image.inputKind;
+    EXPECT_EQ(HVNGetErrorInfo(nullptr), c.detail) << c.image.inputKind;
+  }
+  HVNSetErrorInfo(0);
+  // 6-ink monochrome-photo direct input exists for ink set 3 (six colours),
+  // never for four.
+  const _HVN_IMAGE_INFO six{106, 1, 1, 0, 8};
+  EXPECT_NE(HVNCreateColorCvtDirectMNPH(&six, 1, HVNCreateClrMgr(3, 1, 0, mgr), mgr), nullptr);
+  EXPECT_EQ(HVNCreateColorCvtDirectMNPH(&six, 1, clr, mgr), nullptr);
+  EXPECT_EQ(HVNCreateColorCvtDirectMNPH(&six, 1, HVNCreateClrMgr(24, 1, 0, mgr), mgr), nullptr);
+  EXPECT_EQ(HVNCreateColorCvtDirectMNPH(&six, 1, HVNCreateClrMgr(20, 1, 0, mgr), mgr), nullptr);
+  EXPECT_EQ(HVNCreateColorCvtDirect(&six, 0x20001, clr, mgr), nullptr);
+  EXPECT_EQ(HVNCreateColorCvtMNPH(&six, 0x20001, clr, mgr), nullptr);
+  // LUT types and grids.
+  const _HVN_IMAGE_INFO rgb{3, 1, 3, 0, 8};
+  HVNColorCvtController* c3 = HVNCreateColorCvtController(&rgb, &text, &p, clr, mgr);
+  EXPECT_EQ(HVNGetColorCvtLutType(c3), 3);
+  EXPECT_EQ(HVNGetColorCvtLutGridNum(c3), 64);
+  EXPECT_EQ(HVNGetInkQuantityElementSize(c3), 1);
+  const _HVN_IMAGE_INFO rgb16{3, 2, 3, 0, 8};
+  HVNColorCvtController* cm = HVNCreateColorCvtController(&rgb16, &photo, &p, clr, mgr);
+  EXPECT_EQ(HVNGetColorCvtLutType(cm), 17);
+  EXPECT_EQ(HVNGetColorCvtLutGridNum(cm), 256);
+}
+
+TEST_F(ColorCvtSelection, BandChecks) {
+  HVNColorCvtLutObj* o = Make3D(1, 0x20001, Param());
+  ASSERT_NE(o, nullptr);
+  HVNIntermediateData* inter = HVNCreateIntermediateData(4, 32, 1, 0, nullptr, -1, mgr);
+  HVNRandNum* rand = HVNCreateRandNum(mgr);
+  std::vector<std::uint8_t> px(3 * 64, 0);
+  const BYTE* in[3] = {px.data(), px.data() + 1, px.data() + 2};
+  // Start + count one past the width (64); in 2:1 reduction an odd start or
+  // count; a null channel pointer; three lines.
+  EXPECT_EQ(HVNColorConvert3D(o, inter, rand, in, nullptr, 61, 4, 1, 0), 1);
+  EXPECT_EQ(HVNColorConvert3D(o, inter, rand, in, nullptr, 4, 3, 1, 0), 1);
+  EXPECT_EQ(HVNColorConvert3D(o, inter, rand, in, nullptr, 3, 4, 1, 0), 1);
+  const BYTE* hole[3] = {px.data(), nullptr, px.data() + 2};
+  EXPECT_EQ(HVNColorConvert3D(o, inter, rand, hole, nullptr, 4, 4, 1, 0), 1);
+  EXPECT_EQ(HVNColorConvert3D(o, inter, rand, in, nullptr, 4, 4, 3, 0), 1);
+  EXPECT_EQ(HVNColorConvert3D(nullptr, inter, rand, in, nullptr, 4, 4, 1, 0), 1);
+}
+
+TEST(WPrint, CheckTableByFlagsAndMode) {
+  struct Case {
+    DWORD flags;
+    LONG mode;
+    INT valid;
+    DWORD flagsAfter;
+  } cases[] = {
+      {0, -1, 1, 0}, {0, 1, 1, 0}, {0, 0, 0, 0}, {0, 2, 0, 0},
+      {1, 0, 1, 1},  {1, 1, 1, 0}, {1, 2, 1, 1}, {1, -1, 0, 1},
+      {2, 1, 1, 2},  {2, 0, 0, 2}, {3, 1, 1, 2}, {3, 2, 1, 3},
+      {3, -1, 0, 3}, {4, 1, 0, 4},
+  };
+  for (const Case& c : cases) {
+    HVNColorCvtWPrintParam b{};
+    HVNSetHVNColorCvtWPrintParamDefaultValue(&b);
+    b.flags = c.flags;
+    b.outputMode = c.mode;
+    EXPECT_EQ(HVNCheckColorCvtWPrintParam(&b), c.valid) << c.flags << " " << c.mode;
+    EXPECT_EQ(b.flags, c.flagsAfter) << c.flags << " " << c.mode;
+  }
+}
+
+TEST(WPrint, SettersStoreTheShiftedAndClampedWords) {
+  HVNColorCvtWPrintParam b{};
+  HVNSetHVNColorCvtWPrintParamDefaultValue(&b);
+  EXPECT_EQ(b.outputMode, -1);
+  EXPECT_EQ(b.coef[0], 0xFFFFFFFFu);
+  EXPECT_EQ(b.upperClamp, 0u);
+  const std::int32_t three = 3;
+  EXPECT_EQ(HVNSetColorCvtWPrintOutputInfo(&b, &three), 0);
+  const std::int32_t minus = -1;
+  EXPECT_EQ(HVNSetColorCvtWPrintOutputInfo(&b, &minus), 0);  // unsigned test
+  const std::int32_t two = 2;
+  EXPECT_EQ(HVNSetColorCvtWPrintOutputInfo(&b, &two), 1);
+  EXPECT_EQ(b.outputMode, 2);
+  std::int32_t w[27] = {};
+  for (int i = 0; i < 12; ++i) w[i] = 0x1000 * (i % 9);
+  for (int i = 0; i < 12; ++i) w[12 + i] = 0x100 * i;
+  w[24] = 0xFF000;  // A
+  w[25] = 0x10;     // B
+  w[26] = 16;       // C
+  ASSERT_EQ(HVNSetColorCvtWPrintWInfo(&b, w), 1);
+  EXPECT_EQ(b.coef[8], 0x8000u);
+  EXPECT_EQ(b.limit[3], 0x300u << 8);
+  EXPECT_EQ(b.base, 0xFF000u << 8);
+  EXPECT_EQ(b.floor, 0x1000u);
+  EXPECT_EQ(b.gain, 16u);
+  // (0xFF000 << 8) x 16 = 0xFF000000, above the clamp 0xFF00000; 0x1000 x 16.
+  EXPECT_EQ(b.upperClamp, 0xFF00000u);
+  EXPECT_EQ(b.lowerClamp, 0x10000u);
+  EXPECT_EQ(b.flags, 1u);
+  w[25] = 0xFF001;  // B above A
+  EXPECT_EQ(HVNSetColorCvtWPrintWInfo(&b, w), 0);
+}
+
+class WPrintCurves : public Fixture {};
+
+TEST_F(WPrintCurves, ReductionRefusesAMissingCurveAndReadsLittleEndian) {
+  // Two curves: curve k holds entry i = 256 k + i.
+  std::vector<BYTE> res = {2, 0x00, 0x01, 2, 12};
+  for (int k = 0; k < 2; ++k) {
+    for (int i = 0; i < 256; ++i) {
+      const int v = 256 * k + i;
+      res.push_back(static_cast<BYTE>(v));
+      res.push_back(static_cast<BYTE>(v >> 8));
+    }
+  }
+  HVNColorCvtWPrintParam b{};
+  HVNSetHVNColorCvtWPrintParamDefaultValue(&b);
+  HVNWPrintReductionInfo r{3, {10, 20, 30}, 0, {40, 60, 50}, 0, 1, 2, res.data(),
+                           static_cast<std::uint32_t>(res.size())};
+  EXPECT_EQ(HVNSetColorCvtWPrintReductionInfo(&b, &r, mgr), 0);  // curve 2 missing
+  EXPECT_EQ(b.flags, 0u);
+  EXPECT_EQ(b.curveInk, nullptr);
+  EXPECT_EQ(b.reduceLevel2[1], 60);  // thresholds are written as they pass
+  r.curveW = 0;
+  ASSERT_EQ(HVNSetColorCvtWPrintReductionInfo(&b, &r, mgr), 1);
+  EXPECT_EQ(b.flags, 2u);
+  EXPECT_EQ(b.reduceThreshold, 60);
+  EXPECT_EQ(b.reduceLevel1[3], 0);
+  EXPECT_EQ(b.curveInk[0], 256u);
+  EXPECT_EQ(b.curveInk[255], 511u);
+  EXPECT_EQ(b.curveW[7], 7u);
+  // A resource cut inside the second curve.
+  EXPECT_EQ(GetReductionCurve(res.data(), static_cast<std::uint32_t>(res.size()) - 1, 2, 256, 2,
+                              1, mgr),
+            nullptr);
+  r.level1[2] = 256;
+  EXPECT_EQ(HVNSetColorCvtWPrintReductionInfo(&b, &r, mgr), 0);
+}
+
+// ---- Monochrome-photo and ink-direct converters --------------------------
+
+class GrayAndDirect : public Fixture {
+ protected:
+  HVNIntermediateData* Inter(int inks, int width, int element = 1) {
+    return HVNCreateIntermediateData(inks, width, element, 0, nullptr, -1, mgr);
+  }
+};
+
+TEST_F(GrayAndDirect, GrayLevelsOfPrimaries) {
+  HVNClrMgr* clr = HVNCreateClrMgr(1, 1, 0, mgr);
+  const _HVN_IMAGE_INFO image{3, 1, 3, 0, 4};
+  HVNColorCvtMNPHObj* o = HVNCreateColorCvtMNPH(&image, 1, clr, mgr);
+  ASSERT_NE(o, nullptr);
+  HVNIntermediateData* inter = Inter(4, 4);
+  HVNRandNum* rand = HVNCreateRandNum(mgr);
+  // (30 R + 59 G + 11 B) / 100: white 255, red 76, green 150, blue 28.
+  const BYTE px[12] = {255, 255, 255, 255, 0, 0, 0, 255, 0, 0, 0, 255};
+  const BYTE* in[3] = {px, px + 1, px + 2};
+  ASSERT_EQ(HVNColorConvertMNPH(o, inter, rand, in, nullptr, 4, 0, 1, 0), 0);
+  const BYTE* g = HVNGetInkQuantityBuf(inter, 0, 0);
+  EXPECT_EQ(std::vector<int>(g, g + 4), (std::vector<int>{255, 76, 150, 28}));
+}
+
+TEST_F(GrayAndDirect, SixteenBitSamplesUseTheHighByteAndModeFourRepeats) {
+  HVNClrMgr* clr = HVNCreateClrMgr(1, 1, 0, mgr);
+  const _HVN_IMAGE_INFO image{3, 2, 3, 0, 2};
+  HVNColorCvtMNPHObj* o = HVNCreateColorCvtMNPH(&image, 4, clr, mgr);
+  ASSERT_NE(o, nullptr);
+  EXPECT_EQ(o->expand, &HVNMNPHConvertExpandH2NxV2);
+  HVNIntermediateData* inter = Inter(4, 8);
+  HVNRandNum* rand = HVNCreateRandNum(mgr);
+  // Line 0: 0x12FF gray, then white; line 1: red then black. 0x12 x (30 +
+  // 59 + 11) / 100 = 18.
+  const std::uint16_t l0[6] = {0x12FF, 0x12FF, 0x12FF, 0xFF00, 0xFF00, 0xFF00};
+  const std::uint16_t l1[6] = {0xFFFF, 0x00FF, 0x0000, 0x0011, 0x0000, 0x00FF};
+  const BYTE* in[6] = {reinterpret_cast<const BYTE*>(l0), reinterpret_cast<const BYTE*>(l0 + 1),
+                       reinterpret_cast<const BYTE*>(l0 + 2), reinterpret_cast<const BYTE*>(l1),
+                       reinterpret_cast<const BYTE*>(l1 + 1), reinterpret_cast<const BYTE*>(l1 + 2)};
+  ASSERT_EQ(HVNColorConvertMNPH(o, inter, rand, in, nullptr, 2, 0, 2, 0), 0);
+  const BYTE* a = HVNGetInkQuantityBuf(inter, 0, 0);
+  const BYTE* b = HVNGetInkQuantityBuf(inter, 0, 1);
+  EXPECT_EQ(std::vector<int>(a, a + 8), (std::vector<int>{18, 18, 18, 18, 255, 255, 255, 255}));
+  EXPECT_EQ(std::vector<int>(b, b + 8), (std::vector<int>{76, 76, 76, 76, 0, 0, 0, 0}));
+  std::int32_t start = -1, length = -1;
+  HVNGetWrittenArea(inter, &start, &length);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(length, 8);
+}
+
+TEST_F(GrayAndDirect, OddWidthAtModeOneRepeatsTheLastPixel) {
+  HVNClrMgr* clr = HVNCreateClrMgr(1, 1, 0, mgr);
+  const _HVN_IMAGE_INFO image{3, 1, 1, 0, 3};
+  HVNColorCvtMNPHObj* o = HVNCreateColorCvtMNPH(&image, 1, clr, mgr);
+  HVNIntermediateData* inter = Inter(4, 3);
+  HVNRandNum* rand = HVNCreateRandNum(mgr);
+  // Planar channels (pixel step 1): gray levels 10, 20, 30 on both lines.
+  const BYTE v[3] = {10, 20, 30};
+  const BYTE* in[6] = {v, v, v, v, v, v};
+  ASSERT_EQ(HVNColorConvertMNPH(o, inter, rand, in, nullptr, 3, 0, 2, 0), 0);
+  const BYTE* a = HVNGetInkQuantityBuf(inter, 0, 0);
+  // Pairs (10, 20) then (30, 30): the second byte lands in the spare room.
+  EXPECT_EQ(std::vector<int>(a, a + 4), (std::vector<int>{10, 20, 30, 30}));
+}
+
+TEST_F(GrayAndDirect, DirectCopyRepeatsAndBlanksInksSwitchedOff) {
+  HVNClrMgr* clr = HVNCreateClrMgr(1, 1, 0, mgr);
+  const _HVN_IMAGE_INFO image{104, 1, 1, 0, 3};
+  HVNColorCvtDirectObj* o = HVNCreateColorCvtDirect(&image, 2, clr, mgr);
+  ASSERT_NE(o, nullptr);
+  const std::int32_t off[4] = {0, 1, 0, 0};
+  HVNIntermediateData* inter = HVNCreateIntermediateData(4, 6, 1, 0, off, -1, mgr);
+  HVNRandNum* rand = HVNCreateRandNum(mgr);
+  const BYTE c[3] = {1, 2, 3}, m[3] = {4, 5, 6}, y[3] = {7, 8, 9};
+  // Line 1 has no black input: that ink line is left alone (not handed out).
+  const BYTE* in[8] = {c, m, y, c, c, m, y, nullptr};
+  ASSERT_EQ(HVNColorConvertDirect(o, inter, rand, in, nullptr, 3, 0, 2, 0), 0);
+  const BYTE* cy = HVNGetInkQuantityBuf(inter, 0, 0);
+  const BYTE* mg = HVNGetInkQuantityBuf(inter, 1, 0);
+  EXPECT_EQ(std::vector<int>(cy, cy + 6), (std::vector<int>{1, 1, 2, 2, 3, 3}));
+  EXPECT_EQ(std::vector<int>(mg, mg + 6), (std::vector<int>{0, 0, 0, 0, 0, 0}));
+  EXPECT_EQ(HVNGetInkQuantityBuf(inter, 3, 1), nullptr);
+  const BYTE* k0 = HVNGetInkQuantityBuf(inter, 3, 0);
+  EXPECT_EQ(std::vector<int>(k0, k0 + 6), (std::vector<int>{1, 1, 2, 2, 3, 3}));
+  EXPECT_EQ(HVNGetColorCvtDirectElementSize(o), 1);
+  EXPECT_EQ(HVNColorConvertDirect(o, inter, rand, in, nullptr, 3, 1, 2, 0), 1);
+}
+
+}  // namespace

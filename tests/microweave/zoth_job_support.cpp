@@ -1,0 +1,197 @@
+#include "tests/microweave/zoth_job_support.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace zoth_test {
+
+PageImage MakePage(int planes, int rasters, int bytesPerLine, int bits, std::uint32_t seed) {
+  PageImage page;
+  page.planes = planes;
+  page.rasters = rasters;
+  page.bytesPerLine = bytesPerLine;
+  page.bits = bits;
+  page.bytes.assign(static_cast<std::size_t>(planes) * rasters * bytesPerLine, 0);
+  std::uint32_t s = seed;
+  auto next = [&s]() {
+    s = s * 1103515245u + 12345u;
+    return (s >> 16) & 0x7FFF;
+  };
+  for (int y = 0; y < rasters; ++y) {
+    if (y % 7 == 5) continue;  // a blank raster
+    for (int p = 0; p < planes; ++p) {
+      if ((y + p) % 5 == 3) continue;  // the plane blank on this raster
+      std::uint8_t* line = page.line(y) + p * bytesPerLine;
+      const int kind = static_cast<int>(next() % 4);
+      for (int b = 0; b < bytesPerLine; ++b) {
+        switch (kind) {
+          case 0:  // noise
+            line[b] = static_cast<std::uint8_t>(next());
+            break;
+          case 1:  // a run of equal bytes in the middle
+            line[b] = (b > 0 && b + 1 < bytesPerLine) ? 0x5A : 0;
+            break;
+          case 2:  // single dots at both edges
+            line[b] = b == 0 ? 0x40 : (b + 1 == bytesPerLine ? 0x01 : 0);
+            break;
+          default:  // sparse
+            line[b] = next() % 3 == 0 ? static_cast<std::uint8_t>(next()) : 0;
+            break;
+        }
+      }
+    }
+  }
+  return page;
+}
+
+qrtools::ZothModelDesc JobModel(qrtools::ZothPreset preset) {
+  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(preset);
+  int most = 0;
+  for (std::int16_t o : model.modes[0].colorOffsets) most = std::max<int>(most, o);
+  int pitch = 1;
+  for (const qrtools::ZothUnitDesc& u : model.units) pitch = std::max<int>(pitch, u.pitch);
+  for (qrtools::ZothSourceDesc& s : model.modes[0].sources) {
+    s.ringRasters += static_cast<std::uint32_t>(most * pitch);
+  }
+  return model;
+}
+
+namespace {
+
+bool Blank(const std::uint8_t* line, std::size_t n) {
+  return std::all_of(line, line + n, [](std::uint8_t b) { return b == 0; });
+}
+
+}  // namespace
+
+JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const JobOptions& o,
+              qrtools::ZothHost& host) {
+  JobRun run;
+  host.resources.resources[256] =
+      o.compressed ? qrtools::WriteZothModelCompressed(model) : qrtools::WriteZothModel(model);
+  ZOTHS_IDENTIFIER id{0x21, o.paperSource, 1, 4, 0x21};
+  const std::int32_t length = o.pageLength != 0 ? o.pageLength : page.rasters;
+  ZOTHS_PRINTDATA_INFO data{page.bytesPerLine, length, static_cast<std::int16_t>(page.planes)};
+  ZOTHS_OPTION option{0, nullptr, ZOTH_OPTION_VALUE_QUERY};
+  ZOTHS_VALUE value{};
+  ZOTH_INSTANCE_DEF* instance = nullptr;
+  run.startJob = ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common);
+  if (run.startJob != 0) return run;
+  ZOTHS_USE_HEAD* use = nullptr;
+  ZOTH_GetValue(instance, ZOTH_VALUE_USE_HEAD, &use);
+  signed char colors[32] = {};
+  for (int p = 0; p < page.planes; ++p) colors[p] = static_cast<signed char>(p + 1);
+  run.startPage = ZOTH_StartPage(instance, o.leftOffset, colors);
+  if (run.startPage == 0) {
+    run.headStart = reinterpret_cast<ICM_INSTANCE*>(instance)->writer->currentVPos;
+    ZOTHS_SWITCHING_POSITION sw{};
+    ZOTH_GetValue(instance, ZOTH_VALUE_SWITCHING_POSITION, &sw);
+    std::int32_t minimum = 0;
+    ZOTH_GetValue(instance, ZOTH_VALUE_MINIMUM_LENGTH, &minimum);
+    if (o.skipLength) {
+      std::int32_t l = length;
+      ZOTH_SetValue(instance, ZOTH_VALUE_PAGE_LENGTH, &l);
+    }
+    PageImage copy = page;  // the engine reads through non-const pointers
+    const std::size_t rasterBytes = static_cast<std::size_t>(page.planes) * page.bytesPerLine;
+    for (int y = 0; y < page.rasters && run.draw == 0;) {
+      if (y >= length) break;
+      unsigned char* lines[2] = {copy.line(y), nullptr};
+      if (o.gaps && Blank(lines[0], rasterBytes)) {
+        ++y;
+        continue;
+      }
+      std::int16_t count = 1;
+      if (o.pairs && y + 1 < page.rasters && y + 1 < length) {
+        lines[1] = copy.line(y + 1);
+        count = 2;
+      }
+      ZOTHS_RASTERDATA r{lines, static_cast<std::uint32_t>(page.bytesPerLine), count, y};
+      run.draw = ZOTH_DrawData(instance, &r);
+      y += count;
+    }
+    run.endPage = ZOTH_EndPage(instance);
+  }
+  ZOTH_EndJob(instance);
+  run.stream = host.send.bytes;
+  return run;
+}
+
+void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,
+                        const JobOptions& o, const JobRun& run) {
+  ASSERT_EQ(run.startJob, 0);
+  ASSERT_EQ(run.startPage, 0);
+  ASSERT_EQ(run.draw, 0);
+  ASSERT_EQ(run.endPage, 0);
+  qrtools::EscpGeometry geometry;
+  ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(model), 0x21, o.paperSource, 0, &geometry), 0);
+  geometry.startPosition = run.headStart;
+  // Colour offsets as the engine places the colours: a colour whose first
+  // nozzle the model offsets by r nozzles prints r rasters above the head
+  // position (offsets normalised so that the largest is 0).
+  {
+    const std::vector<std::int16_t>& raw = model.modes[0].colorOffsets;
+    const int least = raw.empty() ? 0 : *std::min_element(raw.begin(), raw.end());
+    for (qrtools::EscpColourPlace& c : geometry.colours) {
+      const int index = c.plane;
+      c.rasterOffset = index < static_cast<int>(raw.size()) ? -(raw[index] - least) : 0;
+    }
+  }
+  const qrtools::EscpDecodeResult decoded = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry);
+  ASSERT_TRUE(decoded.ok()) << qrtools::SummarizeEscp(decoded);
+  ASSERT_LE(decoded.pages.size(), 1u);
+  const qrtools::ZothModeDesc& mode = model.modes[0];
+  const qrtools::ZothSourceDesc& source = mode.sources[o.paperSource == 1 ? 0 : 1];
+  const int top = source.ignoreTop;
+  const std::int32_t length = o.pageLength != 0 ? o.pageLength : page.rasters;
+  const int end = std::min(page.rasters, static_cast<int>(length - source.ignoreBottom));
+  const int dots = page.bytesPerLine * 8 / page.bits;
+  long long expected = 0;
+  const qrtools::EscpPage empty;
+  const qrtools::EscpPage& got = decoded.pages.empty() ? empty : decoded.pages[0];
+  EXPECT_EQ(got.repeated, 0) << qrtools::SummarizeEscp(decoded);
+  EXPECT_EQ(got.outside, 0);
+  for (int p = 0; p < page.planes; ++p) {
+    const int code = mode.colorCodes[p];
+    const qrtools::EscpPlane* plane = nullptr;
+    for (const qrtools::EscpPlane& candidate : got.planes) {
+      if (candidate.code == code) plane = &candidate;
+    }
+    int mismatches = 0;
+    for (int y = top; y < end; ++y) {
+      for (int x = 0; x < dots; ++x) {
+        const int want = page.dot(p, y, x);
+        expected += want != 0;
+        const int gx = x + o.leftOffset;
+        const int gy = y - top;
+        const int have = plane != nullptr ? plane->at(gx, gy) : 0;
+        const int times = plane != nullptr ? plane->timesAt(gx, gy) : 0;
+        if ((have != want || times != (want != 0 ? 1 : 0)) && ++mismatches <= 3) {
+          ADD_FAILURE() << "plane " << p << " raster " << y << " dot " << x << ": want " << want
+                        << ", printed " << have << " x" << times;
+        }
+      }
+    }
+  }
+  EXPECT_EQ(got.dots, expected) << qrtools::SummarizeEscp(decoded);
+  // Dots printed where the page has none.
+  for (int p = 0; p < page.planes; ++p) {
+    for (const qrtools::EscpPlane& plane : got.planes) {
+      if (plane.code != mode.colorCodes[p]) continue;
+      int extra = 0;
+      for (int gy = 0; gy < plane.height; ++gy) {
+        for (int gx = 0; gx < plane.width; ++gx) {
+          if (plane.at(gx, gy) == 0) continue;
+          const int y = gy + top;
+          const int x = gx - o.leftOffset;
+          const bool inside = y < end && x >= 0 && x < dots;
+          if ((!inside || page.dot(p, y, x) == 0) && ++extra <= 5) {
+            ADD_FAILURE() << "plane " << p << " printed at raster " << y << " dot " << x;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace zoth_test

@@ -1,0 +1,77 @@
+// Whole jobs through the microweave engine's entry points, driven the way
+// the print-job core drives them, and the check that the printer stream puts
+// every input dot on the page exactly once.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <vector>
+
+#include "microweave/zoth_core.h"
+#include "microweave/zoth_types.h"
+#include "tools/lib/escp2_decoder.h"
+#include "tools/lib/zoth_model_writer.h"
+#include "tools/lib/zoth_test_host.h"
+
+namespace zoth_test {
+
+// A page of input planes: planes x rasters lines of bytesPerLine bytes, the
+// planes of one raster side by side (the layout the engine reads: plane p at
+// p x bytesPerLine after the raster's pointer).
+struct PageImage {
+  int planes = 0;
+  int rasters = 0;
+  int bytesPerLine = 0;
+  int bits = 2;
+  std::vector<std::uint8_t> bytes;
+  std::uint8_t* line(int raster) {
+    return bytes.data() + static_cast<std::size_t>(raster) * planes * bytesPerLine;
+  }
+  // Value of dot x of plane p on raster y.
+  int dot(int p, int y, int x) const {
+    const int perByte = 8 / bits;
+    const std::uint8_t b =
+        bytes[(static_cast<std::size_t>(y) * planes + p) * bytesPerLine + x / perByte];
+    const int shift = 8 - bits * (x % perByte + 1);
+    return (b >> shift) & ((1 << bits) - 1);
+  }
+};
+
+// A page with a pseudo-random dot pattern: some rasters blank, some planes
+// blank on a raster, runs of equal bytes and single dots near both edges.
+PageImage MakePage(int planes, int rasters, int bytesPerLine, int bits, std::uint32_t seed);
+
+// The preset with a ring long enough for its passes including the colour
+// offsets (the presets size the ring by the nozzle span alone).
+qrtools::ZothModelDesc JobModel(qrtools::ZothPreset preset);
+
+struct JobOptions {
+  std::uint32_t paperSource = 1;
+  std::int32_t pageLength = 0;  // 0: the page image's rasters
+  std::int32_t leftOffset = 0;
+  bool gaps = true;     // rasters that are all blank are not sent (the engine fills the gap)
+  bool pairs = false;   // equal consecutive rasters are sent as one call of count 2
+  bool skipLength = false;  // SetValue 1 with the page length
+  bool compressed = false;  // the resource in its compressed container
+};
+
+struct JobRun {
+  int startJob = -1;
+  int startPage = -1;
+  int draw = 0;     // first failing DrawData result
+  int endPage = -1;
+  std::int32_t headStart = 0;  // the writer's vertical position at page start
+  std::vector<std::uint8_t> stream;
+};
+
+// Runs one job of one page through ZOTH_StartJob .. ZOTH_EndJob.
+JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const JobOptions& options,
+              qrtools::ZothHost& host);
+
+// Decodes the stream and checks every dot of the page's printable window
+// against it: printed once with its value, nothing else printed.
+void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,
+                        const JobOptions& options, const JobRun& run);
+
+}  // namespace zoth_test

@@ -1,0 +1,168 @@
+// Whole jobs through the engine's entry points: every input dot printed once.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/microweave/zoth_job_support.h"
+
+namespace {
+
+using qrtools::MakeZothPreset;
+using qrtools::ZothPreset;
+using zoth_test::JobOptions;
+
+class ZothJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override { qrtools::ResetZothAlloc(); }
+  void TearDown() override {
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0) << "blocks left allocated";
+    EXPECT_EQ(host_.resources.outstanding, 0);
+  }
+  qrtools::ZothHost host_;
+};
+
+TEST_F(ZothJobTest, RollPaperPrintsEveryDotOnce) {
+  // The core's roll page length: the page end stops padding after the data
+  // and still prints every pass that carries a dot.
+  for (ZothPreset preset : {ZothPreset::kSinglePass, ZothPreset::kInterleave2, ZothPreset::kOverlap2}) {
+    SCOPED_TRACE(qrtools::ZothPresetName(preset));
+    qrtools::ResetZothAlloc();
+    qrtools::ZothHost host;
+    const qrtools::ZothModelDesc model = zoth_test::JobModel(preset);
+    const zoth_test::PageImage page = zoth_test::MakePage(4, 200, 6, 2, 17);
+    JobOptions o;
+    o.paperSource = 3;
+    o.pageLength = 21543311;
+    o.leftOffset = 3;
+    const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host);
+    zoth_test::ExpectEveryDotOnce(model, page, o, run);
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+  }
+}
+
+TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
+  const qrtools::ZothModelDesc model = zoth_test::JobModel(ZothPreset::kSinglePass);
+  const zoth_test::PageImage page = zoth_test::MakePage(4, 140, 5, 2, 7);
+  JobOptions o;
+  const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host_);
+  zoth_test::ExpectEveryDotOnce(model, page, o, run);
+}
+
+}  // namespace
+
+namespace {
+
+// One job of the table: a preset and how its mode and job are varied.
+struct JobCase {
+  const char* name;
+  ZothPreset preset;
+  int bits = 2;
+  int threshold = 1;    // run-length minimum run of the ESC block
+  bool longForm = false;  // the 14-byte ESC i form
+  int leftOffset = 0;
+  int ignore = -1;      // top and bottom ignore counts (-1: the preset's)
+  bool compressed = false;
+  bool pairs = false;
+  bool gaps = true;
+  int bytesPerLine = 5;
+  int repeatDivisor = 0;  // 0: the preset's (720 / divisor = R)
+  bool fourPasses = false;  // the single-pass head printing every raster in 4 passes (R = O = 4)
+};
+
+// Every raster printed by four passes at the same position, each pass
+// taking every fourth dot column (its copy of the ring): R = O = 4.
+void MakeFourPasses(qrtools::ZothModelDesc& model) {
+  qrtools::ZothModeDesc& mode = model.modes[0];
+  mode.overlap = 4;
+  mode.cyclePasses = 4;
+  mode.repeatDivisor = 180;
+  qrtools::ZothLayerDesc& layer = model.units[0].layers[0];
+  layer.feeds = {0, 0, 0, 32};
+  layer.ranges = {{0, 32}, {0, 32}, {0, 32}, {0, 32}};
+  layer.groups = {1, 2, 3, 4};
+}
+
+class ZothJobTable : public ZothJobTest, public ::testing::WithParamInterface<JobCase> {};
+
+TEST_P(ZothJobTable, EveryDotPrintedOnce) {
+  const JobCase& c = GetParam();
+  qrtools::ZothModelDesc model = zoth_test::JobModel(c.preset);
+  if (c.fourPasses) MakeFourPasses(model);
+  qrtools::ZothModeDesc& mode = model.modes[0];
+  if (c.repeatDivisor != 0) mode.repeatDivisor = static_cast<std::int16_t>(c.repeatDivisor);
+  mode.bitsPerPixel = static_cast<std::int16_t>(c.bits);
+  mode.runLength = static_cast<std::int8_t>(c.threshold);
+  if (c.longForm) mode.escFlags |= 0x4;
+  if (c.ignore >= 0) {
+    for (qrtools::ZothSourceDesc& s : mode.sources) s.ignoreTop = s.ignoreBottom = c.ignore;
+  }
+  const zoth_test::PageImage page = zoth_test::MakePage(mode.colorCount, 150, c.bytesPerLine, c.bits, 11);
+  JobOptions o;
+  o.leftOffset = c.leftOffset;
+  o.compressed = c.compressed;
+  o.pairs = c.pairs;
+  o.gaps = c.gaps;
+  o.skipLength = true;
+  const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host_);
+  zoth_test::ExpectEveryDotOnce(model, page, o, run);
+}
+
+// The presets whose plans cover every raster (repeat R, overlap O): single
+// pass (1, 1), two-pass interleave (1, 1) at pitch 2, two-pass overlap with
+// rotating-word masks (2, 2), four passes (4, 4), and two passes
+// with a bit-flag mask; each with 1 and 2
+// bits, thresholds 0, +3 and -3 and both ESC i forms, while the left
+// offset (0, 3, 13), the ignore counts (preset, 0, 3), the resource form,
+// pairs of rasters, gaps and the line width (odd and even) rotate.
+std::vector<JobCase> MakeJobs() {
+  struct Preset {
+    const char* name;
+    ZothPreset preset;
+    int repeatDivisor;
+    bool fourPasses;
+  };
+  const Preset presets[] = {{"single", ZothPreset::kSinglePass, 0, false},
+                            {"interleave", ZothPreset::kInterleave2, 0, false},
+                            {"overlap", ZothPreset::kOverlap2, 0, false},
+                            {"four_pass", ZothPreset::kSinglePass, 0, true},
+                            {"bit_flag", ZothPreset::kBitFlagMask, 0, false}};
+  static std::vector<std::string> names;
+  std::vector<JobCase> jobs;
+  int k = 0;
+  for (const Preset& p : presets) {
+    for (int bits : {1, 2}) {
+      for (int threshold : {0, 3, -3}) {
+        for (bool longForm : {false, true}) {
+          JobCase c;
+          c.preset = p.preset;
+          c.repeatDivisor = p.repeatDivisor;
+          c.fourPasses = p.fourPasses;
+          c.bits = bits;
+          c.threshold = threshold;
+          c.longForm = longForm;
+          c.leftOffset = (k % 3 == 0) ? 0 : (k % 3 == 1 ? 3 : 13);
+          c.ignore = (k % 4 == 0) ? -1 : (k % 4 == 1 ? 0 : 3);
+          c.compressed = k % 5 == 2;
+          c.pairs = k % 3 == 2;
+          c.gaps = k % 2 == 0;
+          c.bytesPerLine = k % 2 == 0 ? 5 : 6;
+          char name[64];
+          std::snprintf(name, sizeof name, "%s_%dbit_t%s%d_%s", p.name, bits, threshold < 0 ? "m" : "",
+                        threshold < 0 ? -threshold : threshold, longForm ? "long" : "short");
+          names.emplace_back(name);
+          jobs.push_back(c);
+          ++k;
+        }
+      }
+    }
+  }
+  for (std::size_t i = 0; i < jobs.size(); ++i) jobs[i].name = names[i].c_str();
+  return jobs;
+}
+
+INSTANTIATE_TEST_SUITE_P(Jobs, ZothJobTable, ::testing::ValuesIn(MakeJobs()),
+                         [](const ::testing::TestParamInfo<JobCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
