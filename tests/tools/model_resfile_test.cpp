@@ -140,11 +140,11 @@ TEST_F(ModelResFileTest, WeavesInterleaveOutsideTheFastestModes)
     }
     // Every microweave mode id the tables name has a weave mode, for four
     // planes and for one, each over the head's four nozzle lines with the
-    // ESC/P codes cyan 1, magenta 2, yellow 4, black 0.
+    // ESC/P codes cyan 2, magenta 1, yellow 4, black 0.
     for (const ModelWeaveFamily& f : cat.families) {
         for (int id : {f.colorModeId(), f.monoModeId()}) {
             EXPECT_EQ(cat.weaveModes.at(id).colors, 4);
-            EXPECT_EQ(cat.weaveModes.at(id).escColors, (std::vector<std::uint8_t>{1, 2, 4, 0}));
+            EXPECT_EQ(cat.weaveModes.at(id).escColors, (std::vector<std::uint8_t>{2, 1, 4, 0}));
         }
     }
 }

@@ -49,10 +49,10 @@ constexpr std::int16_t kKeyPrtFormat = 10;
 constexpr std::uint32_t kMwHighSpeed = 1u << 2;
 
 // Ink set of the colour modes: C, M, Y, K (output order), and their ESC/P
-// colour codes (cyan 1, magenta 2, yellow 4, black 0).
+// colour codes (cyan 2, magenta 1, yellow 4, black 0).
 constexpr int kColorInkSet = 1;
 const std::vector<std::uint8_t> kColorInks{1, 2, 3, 0};
-const std::vector<std::uint8_t> kColorEsc{0x01, 0x02, 0x04, 0x00};
+const std::vector<std::uint8_t> kColorEsc{0x02, 0x01, 0x04, 0x00};
 
 // Nozzles of the model's one head (one line per ink), 600 dpi apart.
 constexpr int kHeadNozzles = 64;
@@ -414,8 +414,11 @@ ZothModeDesc WeaveMode(const ModelWeaveFamily& f, const ModelPrintClass& c, bool
         ZothSourceDesc src;
         src.headTopBase = 0;
         src.headTopMode = 0;
-        src.minLength = 0;
+        src.minLength = span * 2;  // the shortest page the weave plans: two head spans
         src.preBuffer = -1;
+        // No banding-correction method: the halftone mask never switches
+        // a second time on the page.
+        src.brsMethod = -1;
         src.slots[0] = {f.index + 1, 0};
         src.ringRasters = static_cast<std::uint32_t>(span * 2);
         mode.sources.push_back(src);
