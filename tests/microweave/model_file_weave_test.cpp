@@ -7,6 +7,7 @@
 #include "microweave/zoth_resource.h"
 #include "microweave/zoth_schedule.h"
 #include "tests/microweave/mle_support.h"
+#include "tests/microweave/zoth_job_support.h"
 #include "tools/lib/model_resfile.h"
 #include "tools/lib/zoth_test_host.h"
 
@@ -51,6 +52,41 @@ TEST(ModelFileWeave, EveryModeCoversThePage)
                 RSC_Destructor(reader);
             }
             EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+        }
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Each weave mode of the file (renumbered to the harness's print mode) runs
+// a page of dots through the engine's job interface, on sheet and roll; the
+// stream decodes to every dot printed once with its value.
+TEST(ModelFileWeave, EveryModePrintsEveryDotOnce)
+{
+    const qrtools::ZothModelDesc full = qrtools::modelWeaveDescription();
+    for (const qrtools::ZothModeDesc& mode : full.modes) {
+        for (std::uint32_t source : {1u, 3u}) {
+            SCOPED_TRACE("mode " + std::to_string(mode.id) + " source " + std::to_string(source));
+            qrtools::ZothModelDesc one = full;
+            one.modes = {mode};
+            one.modes[0].id = 0x21;
+            // The harness names the page's planes 1, 2, ...: the same ESC/P
+            // codes under those plane colour codes.
+            for (std::size_t i = 0; i < one.planeColors.size(); ++i)
+                one.planeColors[i][0] = static_cast<std::uint8_t>(i + 1);
+            const zoth_test::PageImage page =
+                zoth_test::MakePage(mode.colorCount, 300, 48, mode.bitsPerPixel, 7u + mode.id);
+            zoth_test::JobOptions options;
+            options.paperSource = source;
+            qrtools::ZothHost host;
+            const zoth_test::JobRun run = zoth_test::RunJob(one, page, options, host);
+            ASSERT_EQ(run.startJob, 0);
+            ASSERT_EQ(run.startPage, 0);
+            ASSERT_EQ(run.draw, 0);
+            ASSERT_EQ(run.endPage, 0);
+            zoth_test::ExpectEveryDotOnce(one, page, options, run);
         }
     }
 }

@@ -420,7 +420,11 @@ ZothModeDesc WeaveMode(const ModelWeaveFamily& f, const ModelPrintClass& c, bool
         // a second time on the page.
         src.brsMethod = -1;
         src.slots[0] = {f.index + 1, 0};
-        src.ringRasters = static_cast<std::uint32_t>(span * 2);
+        // The ring holds the rasters the passes still reach: the top
+        // layer's passes run ahead of the first normal pass by a head span,
+        // the interleave reaches another span below (three spans are the
+        // least that prints every dot; four leave a margin).
+        src.ringRasters = static_cast<std::uint32_t>(span * 4);
         mode.sources.push_back(src);
     }
     mode.colorCodes = esc;
@@ -440,7 +444,7 @@ ZothModeDesc WeaveMode(const ModelWeaveFamily& f, const ModelPrintClass& c, bool
     return mode;
 }
 
-Bytes ModelResource(ModelCatalog& cat)
+ZothModelDesc ModelDescription(ModelCatalog& cat)
 {
     ZothModelDesc m;
     m.major = 1;
@@ -472,11 +476,23 @@ Bytes ModelResource(ModelCatalog& cat)
             m.modes.push_back(std::move(mode));
         }
     }
-    const ZothBytes bytes = WriteZothModelCompressed(m);
+    return m;
+}
+
+Bytes ModelResource(ModelCatalog& cat)
+{
+    const ZothBytes bytes = WriteZothModelCompressed(ModelDescription(cat));
     return Bytes(bytes.begin(), bytes.end());
 }
 
 }  // namespace
+
+ZothModelDesc modelWeaveDescription()
+{
+    ModelCatalog catalog;
+    DeriveClasses(catalog);
+    return ModelDescription(catalog);
+}
 
 ModelResFile modelResourceFile()
 {

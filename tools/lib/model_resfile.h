@@ -28,6 +28,7 @@
 #include <vector>
 
 #include "tools/lib/resfile_builder.h"
+#include "tools/lib/zoth_model_writer.h"
 
 namespace qrtools {
 
@@ -105,6 +106,8 @@ struct ModelResFile {
 
 // The whole file.
 ModelResFile modelResourceFile();
+// The model resource of the file before it is written (and compressed).
+ZothModelDesc modelWeaveDescription();
 
 // One option combination and what became of it.
 struct ModelCombination {
