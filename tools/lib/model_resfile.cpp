@@ -363,19 +363,16 @@ ZothUnitDesc WeaveUnit(const ModelWeaveFamily& f)
     u.idA = f.index + 1;
     u.pitch = static_cast<std::int16_t>(f.pitch);
     if (f.pitch >= 2) {
-        // N nozzles at pitch 2, feeds alternating N - 1 and N + 1: the
-        // passes print the even rasters 0 .. 2N - 2, the odd ones from
-        // N - 1, the even ones from 2N, ..., two passes per band. The odd
-        // rasters 1 .. N - 3 above the first odd pass are printed by the
-        // top layer, nozzle 0 stepping by 2.
+        // N nozzles at pitch 2, feeds alternating 1 and 2N - 1: a pass
+        // prints the even rasters of a band of 2N, the next one (one raster
+        // lower) its odd rasters, then the head moves to the next band. Two
+        // passes per band, no raster left at the top of the page.
         if (f.overlap >= 2) {
             // The same with every head position printed twice, each pass
             // every other column (group codes 1 and 2).
-            u.layers = {ZothLayer(0, 1, N - 3, {0, 2}, {{0, 1}, {0, 1}}, {1, 2}),
-                        ZothLayer(1, 0, 0, {0, N - 1, 0, N + 1}, {{0, N}, {0, N}, {0, N}, {0, N}}, {1, 2, 1, 2})};
+            u.layers = {ZothLayer(1, 0, 0, {0, 1, 0, 2 * N - 1}, {{0, N}, {0, N}, {0, N}, {0, N}}, {1, 2, 1, 2})};
         } else {
-            u.layers = {ZothLayer(0, 1, N - 3, {2}, {{0, 1}}, {1}),
-                        ZothLayer(1, 0, 0, {N - 1, N + 1}, {{0, N}, {0, N}}, {1})};
+            u.layers = {ZothLayer(1, 0, 0, {1, 2 * N - 1}, {{0, N}, {0, N}}, {1})};
         }
         u.tableA = {{2 * N, 0, 0, 0}};
     } else if (f.overlap >= 2) {
