@@ -79,9 +79,10 @@ TEST_F(ModelResFileTest, MicroweaveModeFollowsResolutionNotMedia)
         const auto it = byMwMode.emplace(c.mwMode, key).first;
         EXPECT_EQ(it->second, key) << "weave mode " << c.mwMode << " serves two classes";
         modeIds.insert(c.modeId);
-        // The halftone type by class: one-bit ordered dither, 1200 x 1200
-        // two-bit hybrid error diffusion, the rest error diffusion.
-        const int expected = c.dotBits == 1 ? 3 : (c.resolutionX == 1200 && c.resolutionY == 1200 ? 6 : 5);
+        // The halftone type by class: two-bit error diffusion, one-bit
+        // 1200 x 1200 hybrid error diffusion, one-bit 2400 x 1200 ordered
+        // dither.
+        const int expected = c.dotBits == 2 ? 5 : (c.resolutionX == 1200 ? 6 : 3);
         EXPECT_EQ(c.halftone, expected) << key;
         // Black without composite black prints one plane of ink set 0.
         if (c.color == "Black" && c.planes == 1) {

@@ -62,14 +62,14 @@ constexpr int kModelResolution = 600;
 // (plain or extended), 3 for roll.
 constexpr std::uint16_t kSourceMask = 0x0B;
 
-// Halftone type of a print class: ordered dither for the one-bit modes,
-// hybrid error diffusion for the finest two-bit mode, error diffusion for
-// the others.
+// Halftone type of a print class: error diffusion for the two-bit modes,
+// hybrid error diffusion for the one-bit 1200 x 1200 mode (fine lines of
+// the CAD media), ordered dither for the 2400 x 1200 one-bit modes.
 int HalftoneFor(int x, int y, int bits)
 {
-    if (bits == 1)
-        return 3;
-    return x == 1200 && y == 1200 ? 6 : 5;
+    if (bits == 2)
+        return 5;
+    return x == 1200 && y == 1200 ? 6 : 3;
 }
 
 const char* HalftoneName(int type)
