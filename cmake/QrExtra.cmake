@@ -1,7 +1,8 @@
 # The main job: builds the library and its tools and runs them on data the
-# project generates: the default resource file, a sample image, and one
-# print job of the demo host on it, whose printer byte stream lands in
-# demo/out.prn.
+# project generates: the model's resource file (checked by resbuild over
+# every option combination), a photo-like sample page, and one print job of
+# the demo host on it, whose printer byte stream lands in demo/out.prn and
+# its decoded preview in demo/preview.png.
 set(QR_DEMO_DIR ${CMAKE_BINARY_DIR}/demo)
 add_custom_target(demo
   DEPENDS Quarn_ZQ_RM600 resbuild demohost mksample
@@ -10,6 +11,7 @@ add_custom_target(demo
   COMMAND $<TARGET_FILE:mksample> ${QR_DEMO_DIR}/sample.ppm
   COMMAND $<TARGET_FILE:demohost> --lib-dir $<TARGET_FILE_DIR:Quarn_ZQ_RM600>
           --res ${QR_DEMO_DIR}/default.res --fixed-clock
+          --preview ${QR_DEMO_DIR}/preview.png
           --out ${QR_DEMO_DIR}/out.prn ${QR_DEMO_DIR}/sample.ppm
   COMMAND ${CMAKE_COMMAND} -E echo "library built: $<TARGET_FILE:Quarn_ZQ_RM600>")
 

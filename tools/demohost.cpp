@@ -3,12 +3,18 @@
 // page and writes the printer byte stream to a file.
 //
 //   demohost [--lib-dir DIR] --res FILE [--set OPTION=CHOICE]... [--list]
-//            [--job NAME] [--fixed-clock] --out FILE IMAGE
+//            [--job NAME] [--fixed-clock] [--preview FILE.png] --out FILE IMAGE
 //
 // Without --lib-dir the library is found the way the dynamic loader finds
-// it (LD_LIBRARY_PATH and the system's paths). Exit status: 0 printed (or,
-// for a library without its print-job core, the job refused at its start as
-// expected), 1 failure, 2 usage.
+// it (LD_LIBRARY_PATH and the system's paths). Progress of long pages goes
+// to stderr; the job ends with a one-line summary (pages, bytes, time).
+// --preview decodes the stream just written (with the print mode's head
+// geometry from the resource file's model resource) and writes a PNG of the
+// printed dots, scaled down to at most about 1500 pixels across.
+// Exit status: 0 printed (and, with --preview, the stream decoded without an
+// unknown byte and the preview written), 1 failure, 2 usage, 3 the library
+// cannot print yet (it lacks its print-job core or engines): the job
+// stopped at its start.
 #include "tools/lib/demohost_job.h"
 #include "tools/lib/pnm.h"
 
@@ -26,7 +32,7 @@ int usage()
 {
     std::fprintf(stderr,
                  "usage: demohost [--lib-dir DIR] --res FILE [--set OPTION=CHOICE]... [--list]\n"
-                 "                [--job NAME] [--fixed-clock] --out FILE IMAGE\n");
+                 "                [--job NAME] [--fixed-clock] [--preview FILE.png] --out FILE IMAGE\n");
     return 2;
 }
 
@@ -37,6 +43,7 @@ int main(int argc, char** argv)
     qrtools::DemoJob job;
     std::string libDir;
     std::string imagePath;
+    std::string previewPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         auto value = [&](std::string& out) {
@@ -53,6 +60,9 @@ int main(int argc, char** argv)
                 return usage();
         } else if (arg == "--out") {
             if (!value(job.outputFile))
+                return usage();
+        } else if (arg == "--preview") {
+            if (!value(previewPath))
                 return usage();
         } else if (arg == "--job") {
             if (!value(job.jobName))
@@ -98,7 +108,14 @@ int main(int argc, char** argv)
     if (!job.coreAvailable)
         std::printf("demohost: the library lacks %s\n", qrtools::missingCoreParts(lib).c_str());
 
+    job.progress = stderr;
     const qrtools::DemoResult result = qrtools::runDemoJob(api, job, image, stdout);
     dlclose(lib);
-    return result == qrtools::DemoResult::Failed ? 1 : 0;
+    if (result == qrtools::DemoResult::CoreUnavailable)
+        return 3;
+    if (result != qrtools::DemoResult::Printed)
+        return 1;
+    if (!previewPath.empty() && qrtools::writeDemoPreview(job, previewPath, stdout) != 0)
+        return 1;
+    return 0;
 }

@@ -1,8 +1,13 @@
 // resbuild: writes a resource file in the Win32 .RES layout.
 //
-//   resbuild OUTPUT                      the default resource file
+//   resbuild OUTPUT                      the model's resource file, checked
+//                                        after writing: every option
+//                                        combination must resolve in every
+//                                        layer, else the file is removed and
+//                                        resbuild fails
 //   resbuild OUTPUT TYPE NAME FILE ...   the given entries, in this order,
 //                                        each one's data read from FILE
+#include "tools/lib/model_resfile.h"
 #include "tools/lib/resfile_builder.h"
 
 #include <cerrno>
@@ -52,7 +57,29 @@ int main(int argc, char** argv)
 
     qrtools::ResFileBuilder builder;
     if (argc == 2) {
-        builder = qrtools::defaultResourceFile();
+        qrtools::ModelResFile file = qrtools::modelResourceFile();
+        if (!file.builder.write(argv[1])) {
+            std::fprintf(stderr, "resbuild: cannot write %s\n", argv[1]);
+            return 1;
+        }
+        const qrtools::ModelCheckReport report = qrtools::checkModelResourceFile(argv[1], file.catalog);
+        if (!report.ok()) {
+            std::size_t shown = 0;
+            for (const std::string& e : report.errors) {
+                if (++shown > 20)
+                    break;
+                std::fprintf(stderr, "resbuild: %s\n", e.c_str());
+            }
+            std::fprintf(stderr, "resbuild: %s: %zu inconsistencies; file removed\n", argv[1], report.errors.size());
+            std::remove(argv[1]);
+            return 1;
+        }
+        std::size_t refused = 0;
+        for (const qrtools::ModelCombination& c : report.combinations)
+            refused += c.code != 0 ? 1 : 0;
+        std::printf("resbuild: %s: %zu entries; %zu option combinations checked, %zu refused at job start\n",
+                    argv[1], file.builder.entries().size(), report.combinations.size(), refused);
+        return 0;
     } else {
         for (int i = 2; i < argc; i += 3) {
             std::uint16_t type = 0;

@@ -23,6 +23,7 @@
 #include <iterator>
 #include <string>
 #include <utility>
+#include <filesystem>
 #include <vector>
 
 namespace {
@@ -53,19 +54,46 @@ protected:
         if (log != nullptr)
             std::fclose(log);
     }
+    // The demo's job on this fixture's files.
+    qrtools::DemoJob demoJob() const
+    {
+        qrtools::DemoJob job;
+        job.resourceFile = resource;
+        job.outputFile = out;
+        job.fixedClock = true;
+        return job;
+    }
     std::string resource;
     std::string out;
     std::FILE* log = nullptr;
 };
 
+// The demo's preview reads the stream the job wrote back and never passes
+// off a stream it cannot read as a print: the stand-in microweave engine's
+// passes are no printer commands, and neither is plain text.
+TEST_F(WholeJobTest, DemoPreviewRefusesWhatItCannotDecode)
+{
+    fakeengines::Binding engines;
+    const qrtools::PnmImage image = qrtools::makePhotoSample(60, 40);
+    const qrtools::DemoJob job = demoJob();
+    ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
+    const std::string png = out + ".png";
+    EXPECT_EQ(qrtools::writeDemoPreview(job, png, log), 1);
+    {
+        std::FILE* f = std::fopen(out.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fputs("not a printer stream", f);
+        std::fclose(f);
+    }
+    EXPECT_EQ(qrtools::writeDemoPreview(job, png, log), 1);
+    EXPECT_FALSE(std::filesystem::exists(png));
+}
+
 TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
 {
     fakeengines::Binding engines;
     const qrtools::PnmImage image = qrtools::makeSampleImage(50, 30);
-    qrtools::DemoJob job;
-    job.resourceFile = resource;
-    job.outputFile = out;
-    job.fixedClock = true;
+    const qrtools::DemoJob job = demoJob();
     ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
 
     const auto& hvn = fakeengines::hvn();
@@ -508,9 +536,16 @@ TEST_F(ExactStreamTest, WhatTheEnginesAreTold)
     ASSERT_EQ(qrcgEndJob(), QRN_ERR_NONE);
 
     const auto& zoth = fakeengines::zoth();
-    // Print mode 1 (key 11025 for plain paper), roll paper source (key 10101
-    // for bin 530 is 1, which the engine knows as source 3).
-    EXPECT_EQ(zoth.identifier.print_mode_id, 1u);
+    // Key 11025 for plain paper, Std Speed (resource id 12: 600 x 600,
+    // two bits, mw_type 4 whose high-speed bit the "Off" choice clears):
+    // the model file numbers its weave families in the order of the
+    // resource-parameter table, each row giving its mw_type and the same
+    // without high speed; 600 x 600 with no microweave bits is the twelfth
+    // family (index 11: 2400 x 1200 gives 0 and 1, 1200 x 1200 2-bit 2 to 5,
+    // 1200 x 600 6 and 7, 600 x 1200 8 and 9, 600 x 600 10 and 11), and the
+    // four-plane mode of family f is 1 + 2 f = 23. Roll paper source (key
+    // 10101 for bin 530 is 1, which the engine knows as source 3).
+    EXPECT_EQ(zoth.identifier.print_mode_id, 23u);
     EXPECT_EQ(zoth.identifier.paper_source, 3u);
     // Option "BS" asks for the top position; values are queried in every job.
     EXPECT_EQ(zoth.option.flags, static_cast<std::uint32_t>(ZOTH_OPTION_TOP_POSITION | ZOTH_OPTION_VALUE_QUERY));

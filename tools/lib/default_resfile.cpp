@@ -1,17 +1,13 @@
-// The default resource file: every resource the project's table writers
-// define. Each writer adds its resources to the builder here.
-#include "tools/lib/engine_resources.h"
-#include "tools/lib/link_tables.h"
+// The default resource file: the model's resource file, every print mode the
+// option handler can ask for (see model_resfile.h).
+#include "tools/lib/model_resfile.h"
 #include "tools/lib/resfile_builder.h"
 
 namespace qrtools {
 
 ResFileBuilder defaultResourceFile()
 {
-    ResFileBuilder builder;
-    addMinimalPrintMode(builder);
-    addEngineResources(builder);
-    return builder;
+    return modelResourceFile().builder;
 }
 
 }  // namespace qrtools

@@ -1,11 +1,19 @@
 #include "tools/lib/demohost_job.h"
 
+#include "core/resmgr.h"
+#include "tools/lib/escp2_decoder.h"
+#include "tools/lib/model_resfile.h"
+
 #include <dlfcn.h>
 #include <strings.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <ctime>
 
 namespace qrtools {
@@ -211,6 +219,7 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImag
     std::fprintf(log, "demohost: driver interface %d.%d\n", static_cast<int>(major), static_cast<int>(minor));
 
     DemoResult result = DemoResult::Failed;
+    const auto started = std::chrono::steady_clock::now();
     std::vector<std::pair<std::string, std::string>> settings = demoDefaultSettings();
     settings.insert(settings.end(), job.settings.begin(), job.settings.end());
 
@@ -257,14 +266,23 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImag
 
         bool ok = api.StartPage() == QRN_ERR_NONE;
         std::vector<std::uint8_t> line;
+        const int step = height > 1000 ? (height + 9) / 10 : 0;
         for (int y = 0; ok && y < height; ++y) {
             demoPageLine(image, y, width, bpp, line);
             ok = api.RasterOut(line.data(), static_cast<QRN_INT32>(line.size()), width) == QRN_ERR_NONE;
+            if (job.progress != nullptr && step > 0 && ((y + 1) % step == 0 || y + 1 == height)) {
+                std::fprintf(job.progress, "demohost: page 1: %d of %d lines, %lld bytes out\n", y + 1,
+                             static_cast<int>(height), g_written);
+                std::fflush(job.progress);
+            }
         }
         const bool pageEnded = api.EndPage(ok ? 0 : 1) == QRN_ERR_NONE;
         const bool jobEnded = api.EndJob() == QRN_ERR_NONE;
         if (ok && pageEnded && jobEnded) {
-            std::fprintf(log, "demohost: printed, %lld bytes in %s\n", g_written, job.outputFile.c_str());
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            std::fprintf(log, "demohost: printed 1 page, %lld bytes in %s, %.2f s\n", g_written,
+                         job.outputFile.c_str(), seconds);
             result = DemoResult::Printed;
         } else {
             std::fprintf(log, "demohost: the job failed (page %s, end of page %s, end of job %s)\n",
@@ -279,6 +297,53 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImag
     }
     api.Release();
     return result;
+}
+
+int writeDemoPreview(const DemoJob& job, const std::string& previewPath, std::FILE* log)
+{
+    std::vector<std::pair<std::string, std::string>> settings = demoDefaultSettings();
+    settings.insert(settings.end(), job.settings.begin(), job.settings.end());
+    const ModelCombination mode = resolveModelCombination(job.resourceFile, settings);
+    if (mode.code != 0 || mode.mwMode < 0) {
+        std::fprintf(log, "demohost: no print mode for the preview (%d)\n", mode.code);
+        return 1;
+    }
+    std::vector<std::uint8_t> model;
+    if (qrn_resLoadFile(job.resourceFile.c_str()) == 0) {
+        const QrnResourceBlock block = qrn_GetResourceBlock(256, 4000);
+        if (block)
+            model.assign(block.data(), block.data() + block.size());
+    }
+    qrn_resUnLoadFile();
+    EscpGeometry geometry;
+    if (model.empty() || LoadEscpGeometry(model, static_cast<std::uint32_t>(mode.mwMode & 0xFF),
+                                                   mode.roll ? 3u : 1u, 0, &geometry) != 0) {
+        std::fprintf(log, "demohost: the resource file gives no head geometry for print mode %d\n", mode.mwMode);
+        return 1;
+    }
+    geometry.columnDpi = mode.resolutionX;
+    geometry.rowDpi = mode.resolutionY;
+    std::ifstream in(job.outputFile, std::ios::binary);
+    const std::vector<std::uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const EscpDecodeResult decoded = DecodeEscp(stream.data(), stream.size(), geometry);
+    if (!decoded.ok() || decoded.pages.empty()) {
+        std::fprintf(log, "demohost: the stream does not decode:\n%s", SummarizeEscp(decoded).c_str());
+        return 1;
+    }
+    const EscpPage& page = decoded.pages.front();
+    int columns = 1;
+    for (const auto& plane : page.planes)
+        columns = std::max(columns, plane.width);
+    const int scale = std::max(1, (columns + 1499) / 1500);
+    const std::vector<std::uint8_t> png = EncodePng(RenderPreview(page, scale));
+    std::ofstream out(previewPath, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+    if (!out) {
+        std::fprintf(log, "demohost: cannot write %s\n", previewPath.c_str());
+        return 1;
+    }
+    std::fprintf(log, "demohost: preview of %zu page(s) in %s (1:%d)\n", decoded.pages.size(), previewPath.c_str(), scale);
+    return 0;
 }
 
 }  // namespace qrtools

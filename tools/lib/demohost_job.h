@@ -56,6 +56,9 @@ struct DemoJob {
     // Whether the library carries a print-job core; when it does not, a job
     // refused at its start is the expected outcome.
     bool coreAvailable = true;
+    // Progress of long pages (lines sent, every tenth of the page when it
+    // has more than 1000 lines) goes here; null: none.
+    std::FILE* progress = nullptr;
 };
 
 // The options every demo job starts from.
@@ -69,6 +72,14 @@ enum class DemoResult {
 
 // Runs the job; messages go to `log`.
 DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImage& image, std::FILE* log);
+
+// Decodes the stream the job wrote (with the head geometry of the print
+// mode its options select in the job's resource file) and writes the first
+// page's printed dots as a PNG, scaled down to at most about 1500 pixels
+// across. 0 on success; 1 (with a message to `log`) when the stream holds a
+// byte the decoder does not know, has no page, or a file cannot be read or
+// written.
+int writeDemoPreview(const DemoJob& job, const std::string& previewPath, std::FILE* log);
 
 // The page line y of `image` placed at the page's top left corner, `width`
 // pixels of `bytesPerPixel` (1 gray, 3 RGB), white where the image does not

@@ -1,6 +1,7 @@
 #include "tools/lib/dither_matrix.h"
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 #include <stdexcept>
 #include <utility>
@@ -236,6 +237,94 @@ std::vector<OffsetRule> Rules(int n) {
 
 std::vector<int> Bayer16() { return Scaled(BayerIndex(16), 16); }
 std::vector<int> Bayer8() { return Scaled(BayerIndex(8), 64); }
+std::vector<int> VoidAndCluster(int width, int height, std::uint32_t seed, double sigma) {
+  if (width < 2 || height < 2 || width > 256 || height > 256)
+    throw std::invalid_argument("void-and-cluster size out of range");
+  const int n = width * height;
+  // Filter weight by toroidal offset (dx, dy), the distance taken the short
+  // way round so that the tiled matrix has no seams.
+  std::vector<double> kernel(static_cast<std::size_t>(n));
+  for (int dy = 0; dy < height; ++dy) {
+    const int wy = std::min(dy, height - dy);
+    for (int dx = 0; dx < width; ++dx) {
+      const int wx = std::min(dx, width - dx);
+      kernel[static_cast<std::size_t>(dy * width + dx)] =
+          std::exp(-(wx * wx + wy * wy) / (2.0 * sigma * sigma));
+    }
+  }
+  std::vector<std::uint8_t> on(static_cast<std::size_t>(n), 0);
+  std::vector<double> energy(static_cast<std::size_t>(n), 0.0);
+  auto apply = [&](int cell, double sign) {
+    const int cx = cell % width;
+    const int cy = cell / width;
+    for (int y = 0; y < height; ++y) {
+      const int dy = (y - cy + height) % height;
+      for (int x = 0; x < width; ++x) {
+        const int dx = (x - cx + width) % width;
+        energy[static_cast<std::size_t>(y * width + x)] +=
+            sign * kernel[static_cast<std::size_t>(dy * width + dx)];
+      }
+    }
+  };
+  // The tightest cluster: the lit cell of most energy; the largest void:
+  // the dark cell of least energy. First index wins a tie.
+  auto extreme = [&](bool lit) {
+    int best = -1;
+    for (int i = 0; i < n; ++i) {
+      if ((on[static_cast<std::size_t>(i)] != 0) != lit) continue;
+      if (best < 0 || (lit ? energy[static_cast<std::size_t>(i)] > energy[static_cast<std::size_t>(best)]
+                           : energy[static_cast<std::size_t>(i)] < energy[static_cast<std::size_t>(best)]))
+        best = i;
+    }
+    return best;
+  };
+  // Starting pattern: a tenth of the cells from a fixed generator, then
+  // cluster-to-void swaps until the pattern is stable.
+  std::uint32_t state = seed * 2654435761u + 1u;
+  const int initial = std::max(1, n / 10);
+  for (int placed = 0; placed < initial;) {
+    state = state * 1664525u + 1013904223u;
+    const int cell = static_cast<int>((state >> 8) % static_cast<std::uint32_t>(n));
+    if (on[static_cast<std::size_t>(cell)] != 0) continue;
+    on[static_cast<std::size_t>(cell)] = 1;
+    apply(cell, 1.0);
+    ++placed;
+  }
+  for (int round = 0; round < n; ++round) {
+    const int cluster = extreme(true);
+    on[static_cast<std::size_t>(cluster)] = 0;
+    apply(cluster, -1.0);
+    const int gap = extreme(false);
+    on[static_cast<std::size_t>(gap)] = 1;
+    apply(gap, 1.0);
+    if (gap == cluster) break;
+  }
+  std::vector<int> rank(static_cast<std::size_t>(n), 0);
+  // Ranks below the starting count: take clusters away one by one (on a
+  // copy), the last one taken gets rank 0.
+  {
+    std::vector<std::uint8_t> keep = on;
+    std::vector<double> keepEnergy = energy;
+    for (int r = initial - 1; r >= 0; --r) {
+      const int cluster = extreme(true);
+      on[static_cast<std::size_t>(cluster)] = 0;
+      apply(cluster, -1.0);
+      rank[static_cast<std::size_t>(cluster)] = r;
+    }
+    on = std::move(keep);
+    energy = std::move(keepEnergy);
+  }
+  // The rest: fill the largest void one by one.
+  for (int r = initial; r < n; ++r) {
+    const int gap = extreme(false);
+    on[static_cast<std::size_t>(gap)] = 1;
+    apply(gap, 1.0);
+    rank[static_cast<std::size_t>(gap)] = r;
+  }
+  for (int& v : rank) v = static_cast<int>(static_cast<std::int64_t>(v) * 4096 / n);
+  return rank;
+}
+
 std::vector<OffsetRule> OffsetRules4() { return Rules(4); }
 std::vector<OffsetRule> OffsetRules8() { return Rules(8); }
 

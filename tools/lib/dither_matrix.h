@@ -78,6 +78,11 @@ ResBytes DitherOffsetResource(const std::vector<OffsetRule>& rules);
 std::vector<int> Bayer16();
 // 8 x 8 Bayer matrix scaled to 0..4032 (index x 64).
 std::vector<int> Bayer8();
+// A blue-noise-like order of width x height cells (void and cluster on a
+// torus, Gaussian filter of the given sigma), scaled to 0..4095: the cells
+// lit at any level are spread evenly without the cross-hatch of a Bayer
+// order. The starting pattern comes from a fixed generator seeded by `seed`.
+std::vector<int> VoidAndCluster(int width, int height, std::uint32_t seed, double sigma = 1.5);
 // Offset rules for 4 and 8 colours: position p starts p quarters (or
 // eighths) of the width to the right and p eighths of the height plus p rows
 // down.

@@ -1,6 +1,7 @@
 #include "tools/lib/pnm.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cctype>
 #include <cstdio>
 #include <fstream>
@@ -138,6 +139,109 @@ PnmImage makeSampleImage(int width, int height)
             } else {
                 p[0] = p[1] = p[2] = static_cast<std::uint8_t>(x * 255 / std::max(1, width - 1));
             }
+        }
+    }
+    return image;
+}
+
+namespace {
+
+// Full-saturation colour of hue h in [0, 6).
+void hueColour(double h, double rgb[3])
+{
+    const double f = h - static_cast<int>(h);
+    const double up = f, down = 1.0 - f;
+    const double table[6][3] = {{1, up, 0}, {down, 1, 0}, {0, 1, up}, {0, down, 1}, {up, 0, 1}, {1, 0, down}};
+    const int i = static_cast<int>(h) % 6;
+    for (int c = 0; c < 3; ++c)
+        rgb[c] = table[i][c];
+}
+
+std::uint8_t level(double v)
+{
+    return static_cast<std::uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255.0));
+}
+
+}  // namespace
+
+PnmImage makePhotoSample(int width, int height)
+{
+    PnmImage image;
+    image.width = width;
+    image.height = height;
+    image.channels = 3;
+    image.pixels.assign(static_cast<std::size_t>(width) * height * 3, 255);
+    const double w = std::max(1, width - 1);
+    const int bands[5] = {height / 4, height * 7 / 20, height / 2, height * 3 / 4, height};
+    static constexpr double kPatches[8][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1},
+                                              {1, 0, 1}, {1, 1, 0}, {0, 0, 0}, {1, 1, 1}};
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            double rgb[3] = {1, 1, 1};
+            const double u = x / w;
+            if (y < bands[0]) {
+                // Hue across; white at the top, the pure hue at mid-height,
+                // black at the bottom.
+                hueColour(u * 6.0 * 0.9999, rgb);
+                const double v = static_cast<double>(y) / std::max(1, bands[0] - 1);
+                for (double& c : rgb)
+                    c = v < 0.5 ? 1.0 - (1.0 - c) * (v * 2.0) : c * (1.0 - (v - 0.5) * 2.0);
+            } else if (y < bands[1]) {
+                const bool stepped = y < (bands[0] + bands[1]) / 2;
+                const double g = stepped ? std::floor(u * 16.0 * 0.9999) / 15.0 : u;
+                rgb[0] = rgb[1] = rgb[2] = g;
+            } else if (y < bands[2]) {
+                const double* p = kPatches[static_cast<std::size_t>(u * 8.0 * 0.9999)];
+                rgb[0] = p[0];
+                rgb[1] = p[1];
+                rgb[2] = p[2];
+            } else if (y < bands[3]) {
+                // Sky from deep to pale blue; an oval lit from the upper
+                // left, shaded from light to deep skin tones.
+                const double v = static_cast<double>(y - bands[2]) / std::max(1, bands[3] - bands[2] - 1);
+                rgb[0] = 0.35 + 0.45 * v;
+                rgb[1] = 0.55 + 0.35 * v;
+                rgb[2] = 0.85 + 0.1 * v;
+                const double cx = 0.5, cy = 0.5, rx = 0.18, ry = 0.42;
+                const double dx = (u - cx) / rx, dy = (v - cy) / ry;
+                const double r2 = dx * dx + dy * dy;
+                if (r2 <= 1.0) {
+                    const double light = std::clamp(0.55 - 0.35 * dx - 0.25 * dy + 0.2 * (1.0 - r2), 0.0, 1.0);
+                    rgb[0] = 0.78 + 0.17 * light;
+                    rgb[1] = 0.53 + 0.23 * light;
+                    rgb[2] = 0.40 + 0.26 * light;
+                }
+            } else {
+                // Left third: vertical lines one pixel wide, spaced 2 to 9
+                // pixels apart; middle third: concentric rings growing
+                // finer outwards; right third: rows of word-like strokes.
+                const int bx = x * 3 / std::max(1, width);
+                const int ly = y - bands[3];
+                bool ink = false;
+                if (bx == 0) {
+                    const int period = 2 + (ly * 8 / std::max(1, bands[4] - bands[3]));
+                    ink = x % period == 0;
+                } else if (bx == 1) {
+                    const double mx = width / 2.0, my = (bands[3] + bands[4]) / 2.0;
+                    const double r = std::hypot(x - mx, y - my);
+                    ink = std::cos(r * r / std::max(1.0, width / 6.0)) > 0.0;
+                } else {
+                    const int line = ly / 12;
+                    const int row = ly % 12;
+                    const int word = (x + line * 7) / 23;
+                    const int col = (x + line * 7) % 23;
+                    const int letters = 2 + (word * 7 + line * 3) % 4;
+                    const bool inWord = col < letters * 4;
+                    const int letter = col % 4;
+                    ink = inWord && row >= 2 && row < 10 &&
+                          (letter == 0 || (letter < 3 && (row == 2 || row == 9 || ((word + letter) % 3 == 0 && row == 5))));
+                }
+                rgb[0] = rgb[1] = rgb[2] = ink ? 0.0 : 1.0;
+            }
+            std::uint8_t* p = &image.pixels[(static_cast<std::size_t>(y) * width + x) * 3];
+            p[0] = level(rgb[0]);
+            p[1] = level(rgb[1]);
+            p[2] = level(rgb[2]);
         }
     }
     return image;

@@ -31,5 +31,11 @@ bool writePnm(const std::string& path, const PnmImage& image);
 // The demo's sample: colour bars over a horizontal grey ramp with a dark
 // frame, `width` x `height` RGB pixels.
 PnmImage makeSampleImage(int width, int height);
+// The demo's photo-like page (RGB), in horizontal bands from the top: a hue
+// field fading to white above and to black below, a gray ramp (16 steps
+// over a continuous ramp), saturated primaries and secondaries, skin-like
+// tones (a shaded oval over a sky gradient), and fine lines, a zone of
+// concentric rings and text-like strokes of black on white.
+PnmImage makePhotoSample(int width, int height);
 
 }  // namespace qrtools

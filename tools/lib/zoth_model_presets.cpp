@@ -17,23 +17,6 @@ constexpr std::uint32_t kModeId = 0x21;
 // ESC/P colour codes: black, cyan, magenta, yellow.
 constexpr std::uint8_t kEscColors[4] = {0x00, 0x01, 0x02, 0x04};
 
-ZothLayerDesc Layer(std::int16_t code, std::int32_t start, std::int32_t end,
-                    std::vector<std::int16_t> feeds,
-                    std::vector<std::array<std::int16_t, 2>> ranges,
-                    std::vector<std::int16_t> groups = {1},
-                    std::vector<std::int16_t> maskIds = {}) {
-  ZothLayerDesc l;
-  l.code = code;
-  l.start = start;
-  l.end = end;
-  l.feeds = std::move(feeds);
-  l.ranges = std::move(ranges);
-  l.groups = std::move(groups);
-  l.sides = {1};
-  l.maskIds = std::move(maskIds);
-  return l;
-}
-
 ZothUnitDesc Unit(std::int32_t id, std::int16_t pitch, std::vector<ZothLayerDesc> layers,
                   std::int16_t alignLength) {
   ZothUnitDesc u;
@@ -108,7 +91,7 @@ ZothModelDesc SinglePass(int major, int minor) {
   // One pass prints 32 adjacent rasters; the paper advances by 32. Ring:
   // offset spread 1 + 31 + 1 = 33.
   ZothModelDesc m = Base(major, minor, {32}, {}, 4, 33);
-  m.units.push_back(Unit(1, 1, {Layer(1, 0, 0, {32}, {{0, 32}})}, 32));
+  m.units.push_back(Unit(1, 1, {ZothLayer(1, 0, 0, {32}, {{0, 32}})}, 32));
   return m;
 }
 
@@ -121,7 +104,7 @@ ZothModelDesc Interleave2(int major, int minor) {
   ZothModelDesc m = Base(major, minor, {4}, {}, 4, 8);
   m.modes[0].cyclePasses = 2;
   m.units.push_back(
-      Unit(1, 2, {Layer(0, 1, 1, {1}, {{0, 1}}), Layer(1, 0, 0, {3, 5}, {{0, 4}, {0, 4}})}, 8));
+      Unit(1, 2, {ZothLayer(0, 1, 1, {1}, {{0, 1}}), ZothLayer(1, 0, 0, {3, 5}, {{0, 4}, {0, 4}})}, 8));
   return m;
 }
 
@@ -134,7 +117,7 @@ ZothModelDesc TwoPassOverlap(int major, int minor, std::vector<std::int16_t> mas
   m.modes[0].overlap = 2;
   m.modes[0].repeatDivisor = 360;  // repeat 2: each pass of the pair every other column
   m.units.push_back(
-      Unit(1, 1, {Layer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, std::move(maskIds))}, 16));
+      Unit(1, 1, {ZothLayer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, std::move(maskIds))}, 16));
   return m;
 }
 
@@ -174,7 +157,7 @@ ZothModelDesc TwoHeads(int major, int minor) {
                  static_cast<std::int32_t>(0xF0F0F0F0u)};
   m.variantOffsets = {0};
   m.units.push_back(Unit(
-      1, 1, {Layer(1, 0, 0, {60}, {{0, 60}}), Layer(36, 0, 0, {60}, {{28, 32}}, {1}, {0})}, 60));
+      1, 1, {ZothLayer(1, 0, 0, {60}, {{0, 60}}), ZothLayer(36, 0, 0, {60}, {{28, 32}}, {1}, {0})}, 60));
   return m;
 }
 
@@ -189,8 +172,8 @@ ZothModelDesc Footer(int major, int minor) {
   ZothModelDesc m = Base(major, minor, {32}, {}, 4, 33);
   ZothUnitDesc u =
       Unit(1, 1,
-           {Layer(1, 0, -32, {32}, {{0, 32}}), Layer(5, 0, 0, {32}, {{0, 32}}),
-            Layer(2, -32, 0, {8}, {{24, 32}})},
+           {ZothLayer(1, 0, -32, {32}, {{0, 32}}), ZothLayer(5, 0, 0, {32}, {{0, 32}}),
+            ZothLayer(2, -32, 0, {8}, {{24, 32}})},
            32);
   u.flags = 0x0001;
   u.nullPasses = {{2, 0}};
@@ -222,13 +205,13 @@ ZothModelDesc Switch(int major, int minor) {
   mode.bottomFixed = 96;
   for (ZothSourceDesc& s : mode.sources) s.slots[3] = {2, 0};
   ZothUnitDesc u = Unit(1, 2,
-                        {Layer(1, 0, -33, {33, 31}, {{0, 32}, {0, 32}}),
-                         Layer(6, -64, 0, {15, 17}, {{16, 32}, {16, 32}})},
+                        {ZothLayer(1, 0, -33, {33, 31}, {{0, 32}, {0, 32}}),
+                         ZothLayer(6, -64, 0, {15, 17}, {{16, 32}, {16, 32}})},
                         64);
   u.rangeBase = 33;
   u.tableC = {{64, 32, 0}};
   m.units.push_back(u);
-  m.units.push_back(Unit(2, 1, {Layer(1, 0, 0, {32}, {{0, 32}})}, 32));
+  m.units.push_back(Unit(2, 1, {ZothLayer(1, 0, 0, {32}, {{0, 32}})}, 32));
   return m;
 }
 
@@ -313,12 +296,27 @@ ZothModelDesc Features(int major, int minor) {
   mode.remap = ZothRemapDesc{{0x00, 0x01}, {0x01, 0x00}};
   mode.escFlags = 0x4;
   m.units.push_back(Unit(
-      1, 1, {Layer(1, 0, 0, {60}, {{0, 60}}, {1}, {0}), Layer(36, 0, 0, {60}, {{28, 32}}, {1}, {0})},
+      1, 1, {ZothLayer(1, 0, 0, {60}, {{0, 60}}, {1}, {0}), ZothLayer(36, 0, 0, {60}, {{28, 32}}, {1}, {0})},
       60));
   return m;
 }
 
 }  // namespace
+
+ZothLayerDesc ZothLayer(std::int16_t code, std::int32_t start, std::int32_t end, std::vector<std::int16_t> feeds,
+                        std::vector<std::array<std::int16_t, 2>> ranges, std::vector<std::int16_t> groups,
+                        std::vector<std::int16_t> maskIds) {
+  ZothLayerDesc l;
+  l.code = code;
+  l.start = start;
+  l.end = end;
+  l.feeds = std::move(feeds);
+  l.ranges = std::move(ranges);
+  l.groups = std::move(groups);
+  l.sides = {1};
+  l.maskIds = std::move(maskIds);
+  return l;
+}
 
 const char* ZothPresetName(ZothPreset preset) {
   switch (preset) {

@@ -250,6 +250,12 @@ std::string CheckZothModel(const ZothModelDesc& model);
 // Whether the model's features fit version major.minor.
 bool ZothModelFitsVersion(const ZothModelDesc& model, int major, int minor);
 
+// A layer of one side whose passes feed and print as given, with the group
+// codes and (when not empty) the mask ids of its passes.
+ZothLayerDesc ZothLayer(std::int16_t code, std::int32_t start, std::int32_t end, std::vector<std::int16_t> feeds,
+                        std::vector<std::array<std::int16_t, 2>> ranges, std::vector<std::int16_t> groups = {1},
+                        std::vector<std::int16_t> maskIds = {});
+
 // Presets: realistic weaves on a small head.
 enum class ZothPreset {
   kSinglePass,   // one pass per raster row band, no interleave

@@ -1,0 +1,71 @@
+// Jobs through the library's own engines on the model's resource file: one
+// option combination for every print class and weave family the file holds
+// (every resolution, both dot depths, halftone types 3, 5 and 6), in colour
+// and black, from the roll and from cut sheet. Each job prints, and the
+// demo's preview reads its stream back with every byte known.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "tests/src/static_api.h"
+
+using qrtest::staticApi;
+#include "tools/lib/demohost_job.h"
+#include "tools/lib/pnm.h"
+#include "tools/lib/resfile_builder.h"
+
+namespace {
+
+struct PrintCase {
+    const char* media;      // its resource id and print class
+    const char* highSpeed;
+};
+
+// By the resource-parameter table: 2814 2400 x 1200 one-bit (mw 5), 2815
+// the same with mw 1, 3065 1200 x 1200 two-bit super (mw 7), 14 1200 x
+// 1200 two-bit, 3184 1200 x 600, 13 600 x 1200, 12 600 x 600, 3944 1200 x
+// 1200 one-bit, 3341 600 x 600 from a 600-dpi source.
+const PrintCase kCases[] = {
+    {"FineArt_Std_Quality", "On"}, {"FineArt_Std_Max", "Off"},        {"PhotoGloss_Std_Max", "On"},
+    {"Plain_Std_Max", "Off"},      {"PhotoLuster_Std_Quality", "On"}, {"Plain_Std_Quality", "On"},
+    {"Plain_Std_Speed", "On"},     {"Vellum_CAD_Max", "On"},          {"Bond_CAD_Speed", "Off"},
+};
+
+TEST(ModelFilePrint, EveryClassPrintsAndDecodes)
+{
+    const std::string base = std::string(QR_TEST_BINARY_DIR) + "/model_file_print_" + std::to_string(getpid());
+    const std::string resource = base + ".res";
+    ASSERT_TRUE(qrtools::defaultResourceFile().write(resource));
+    const qrtools::PnmImage image = qrtools::makePhotoSample(120, 90);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    auto print = [&](const char* media, const char* highSpeed, const char* color, const char* page) {
+        SCOPED_TRACE(std::string(media) + " " + color + " " + page);
+        qrtools::DemoJob job;
+        job.resourceFile = resource;
+        job.outputFile = base + ".prn";
+        job.fixedClock = true;
+        job.settings = {{"MediaType", media}, {"HighSpeed", highSpeed}, {"Color", color}, {"PageSize", page}};
+        ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
+        const std::string png = base + ".png";
+        EXPECT_EQ(qrtools::writeDemoPreview(job, png, log), 0);
+        std::remove(png.c_str());
+    };
+    // Every class from the roll on a small custom page, in colour and black.
+    for (const PrintCase& c : kCases) {
+        for (const char* color : {"Color", "Black"})
+            print(c.media, c.highSpeed, color, "custom.4x5in");
+    }
+    // Cut sheet (A4 from the sheet path) for a one-bit, a two-bit
+    // interleaved and a single-pass class.
+    print("FineArt_Std_Quality", "On", "Black", "A4_Sheet");
+    print("Plain_Std_Quality", "On", "Color", "A4_Sheet");
+    print("Plain_Std_Speed", "On", "Black", "A4_Sheet");
+    std::fclose(log);
+    std::remove((base + ".prn").c_str());
+    std::remove(resource.c_str());
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+// The model's resource file: every print mode the option handler can ask
+// for, in the three layers the library reads at job start, and the check
+// that the layers agree.
+//
+//   link tables (type 3000)   sections 20050, 20000, 20500 / 20520 / 20560
+//                             and 21000; the mode id (key 10000), dot bits
+//                             (11015), halftone type (11033) and microweave
+//                             mode (11025) come from multi-key rows keyed on
+//                             the printer resolution, bits per colour, the
+//                             microweave bits and the printer format;
+//   engine (type 2000)        the print-mode index (number 0) with one row
+//                             per mode id, the LUTs, SML tables, dither
+//                             switch, matrix and offset resources, each
+//                             stored under its number + 100, compressed
+//                             except the index text;
+//   microweave (type 4000)    the model resource (name 256, compressed) with
+//                             one print mode per microweave mode id and
+//                             plane count, and the weave units they share.
+//
+// The print classes are derived from the option handler's resource-parameter
+// table, so that a media row added there without a class here is a build
+// error of the check, not a job that fails on the printer.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "tools/lib/resfile_builder.h"
+#include "tools/lib/zoth_model_writer.h"
+
+namespace qrtools {
+
+// Engine resource numbers of the model file (stored under number + 100).
+inline constexpr int kModelLutColor = 1;   // RGB -> C, M, Y, K
+inline constexpr int kModelLutMono = 2;    // gray -> K
+inline constexpr int kModelSmlColor1 = 11; // one dot size, C M Y K
+inline constexpr int kModelSmlColor2 = 12; // small, medium, large, C M Y K
+inline constexpr int kModelSmlMono1 = 13;
+inline constexpr int kModelSmlMono2 = 14;
+inline constexpr int kModelDthSwcColor = 21;
+inline constexpr int kModelDthSwcMono = 22;
+inline constexpr int kModelDthOffColor = 31;
+inline constexpr int kModelDthOffMono = 32;
+inline constexpr int kModelFirstMatrix = 41;  // 41 .. 44, one per colour position
+inline constexpr int kModelMatrixCount = 4;
+inline constexpr int kModelMatrixSide = 64;
+
+// One print class: a printer resolution and dot depth. Its colour and
+// monochrome modes get the mode ids 100 + 2 x index and 101 + 2 x index.
+struct ModelPrintClass {
+    int resolutionX = 0;
+    int resolutionY = 0;
+    int bits = 0;
+    int halftoneType = 0;  // 3 ordered dither, 5 error diffusion, 6 hybrid
+    int colorModeId() const;
+    int monoModeId() const;
+    int index = 0;
+};
+
+// One weave family: a print class with the microweave bits of the job
+// (bit 0 microweave, bit 1 super, bit 2 high speed) as the option handler
+// leaves them. Its microweave mode ids are 1 + 2 x index (four planes) and
+// 2 + 2 x index (one plane); both drive all four nozzle lines of the head.
+struct ModelWeaveFamily {
+    int classIndex = 0;
+    int mwBits = 0;
+    int index = 0;
+    int passes = 1;   // passes that print each raster row band
+    int overlap = 1;  // passes that print each raster
+    int pitch = 1;    // nozzle pitch in rasters
+    int colorModeId() const { return 1 + 2 * index; }
+    int monoModeId() const { return 2 + 2 * index; }
+};
+
+// What the file holds, as the checker compares it with the job.
+struct ModelCatalog {
+    std::vector<ModelPrintClass> classes;
+    std::vector<ModelWeaveFamily> families;
+    struct Sml {
+        int planes = 0;
+        int dotKinds = 0;
+    };
+    std::map<int, Sml> sml;                    // by resource number
+    std::map<int, std::pair<int, int>> lutDbg; // LUT number -> double gamma at 0 and 255
+    std::map<int, int> lutPlanes;              // LUT number -> ink count
+    std::map<int, int> switchPlanes;           // dither switch number -> colour count
+    struct WeaveMode {
+        int dotCount = 0;
+        int resolution = 0;
+        int bits = 0;
+        int colors = 0;
+        int passes = 0;
+        int overlap = 0;
+        std::uint16_t sourceMask = 0;
+        std::vector<std::uint8_t> escColors;
+    };
+    std::map<int, WeaveMode> weaveModes;  // microweave mode id -> mode
+};
+
+struct ModelResFile {
+    ResFileBuilder builder;
+    ModelCatalog catalog;
+};
+
+// The whole file.
+ModelResFile modelResourceFile();
+// The model resource of the file before it is written (and compressed).
+ZothModelDesc modelWeaveDescription();
+
+// One option combination and what became of it.
+struct ModelCombination {
+    std::string media, color, highSpeed, mode, pageSize;
+    // 0: the job starts; otherwise the code the library answers at job start
+    // (QRN_ERR_INV_ARGUMENT when the option handler refuses it).
+    int code = 0;
+    int modeId = -1;     // key 10000
+    int mwMode = -1;     // key 11025
+    int inkSet = -1;
+    int halftone = -1;
+    int resolutionX = 0, resolutionY = 0, dotBits = 0, planes = 0;
+    bool roll = false;  // printed from the roll (the microweave engine's paper source 3)
+};
+
+struct ModelCheckReport {
+    std::vector<ModelCombination> combinations;
+    std::vector<std::string> errors;  // layers that disagree: each one a build error
+    bool ok() const { return errors.empty(); }
+};
+
+// Runs every combination of MediaType x Color x HighSpeed x Mode with A4 and
+// A2 on roll and sheet (and A4 from the feeder), and every page size for one
+// media of each print class, through the option handler and the print mode
+// on the file at `path`, and checks each against the index and the weave
+// modes. Loads the file into the library's resource reader (and unloads it
+// again); leaves the option handler's choices unset.
+ModelCheckReport checkModelResourceFile(const std::string& path, const ModelCatalog& catalog);
+
+// The print mode the option handler and the print mode give a job with
+// these choices (in order, over nothing set) on the file at `path`: what a
+// host needs to read its own stream back (the microweave mode, the printer
+// resolution, roll or sheet). Loads and unloads the file and leaves the
+// options unset; `code` tells a job that would be refused.
+ModelCombination resolveModelCombination(const std::string& path,
+                                         const std::vector<std::pair<std::string, std::string>>& settings);
+
+}  // namespace qrtools
