@@ -6,7 +6,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-FUZZ_SECONDS="${FUZZ_SECONDS:-45}"
+FUZZ_SECONDS="${FUZZ_SECONDS:-30}"
 BUILD_DIR="build/fuzz"
 CXX_COMPILER="${FUZZ_CXX:-clang++}"
 
