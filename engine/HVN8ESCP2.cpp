@@ -41,25 +41,6 @@ bool BuildLuts(HVNESCP2Data* set, const HVNResReadController* reader, const HVNH
   return true;
 }
 
-bool BuildSml(HVNESCP2Data* set, const HVNResReadController* reader, const HVNHtController* ht,
-              const _HVN_HALFTONE_INFO* halftone, const _HVN_OPTION_INFO* option,
-              const HVNColorCvtParam* param, const _HVN_CALLBACK_FUNC* cb, const HVNClrMgr* clr,
-              HVNMemMgr* mem, std::int32_t dutyMode, std::int32_t intents, std::int32_t which) {
-  HVNESCP2SmlDataMgr** slot = which == 0 ? set->sml : set->sml2;
-  for (std::int32_t k = 0; k < intents; ++k) {
-    std::int32_t code = 0;
-    slot[k] = HVNCreateESCP2SmlDataMgr(reader, k, which, HVNGetHtCtrlSmlGradNum(ht),
-                                       HVNNeedLut(ht), halftone, option->calibTable,
-                                       option->printerId, cb, clr, mem, &code);
-    if (code != 0) return false;
-    if (slot[k] != nullptr && dutyMode == HVN_DUTY_MODE_PER_COLOR &&
-        HVNExecMultyDutyFactor(slot[k], param->duty[k]) != 0) {
-      return false;
-    }
-  }
-  return which != 0 || set->sml[0] != nullptr;
-}
-
 bool BuildDither(HVNESCP2Data* set, const HVNResReadController* reader,
                  const HVNHtController* ht, const HVNClrMgr* clr, HVNMemMgr* mem,
                  std::int32_t intents) {
@@ -127,6 +108,28 @@ bool SetPatternDitherUpper(HVNESCP2Data* set, const HVNHtController* ht,
 
 }  // namespace
 
+bool HVNCreateIntentSmlMgrs(HVNESCP2SmlDataMgr** slot, const HVNResReadController* reader,
+                            const HVNHtController* ht, const _HVN_HALFTONE_INFO* halftone,
+                            const _HVN_OPTION_INFO* option, const HVNColorCvtParam* param,
+                            const _HVN_CALLBACK_FUNC* cb, const HVNClrMgr* clr, HVNMemMgr* mem,
+                            bool multiDuty, bool expandMnph, std::int32_t intents,
+                            std::int32_t which) {
+  for (std::int32_t k = 0; k < intents; ++k) {
+    std::int32_t code = 0;
+    slot[k] = HVNCreateESCP2SmlDataMgr(reader, k, which, HVNGetHtCtrlSmlGradNum(ht),
+                                       HVNNeedLut(ht), halftone, option->calibTable,
+                                       option->printerId, cb, clr, mem, &code);
+    if (code != 0) return false;
+    if (slot[k] == nullptr) continue;
+    if (expandMnph && HVNGetLutType(ht) == HVN_LUT_TYPE_MNPH &&
+        HVNExpandESCP2SmlMgrMNPHDotRate(slot[k], clr, mem) != 0) {
+      return false;
+    }
+    if (multiDuty && HVNExecMultyDutyFactor(slot[k], param->duty[k]) != 0) return false;
+  }
+  return which != 0 || slot[0] != nullptr;
+}
+
 std::int32_t HVNGetESCP2DutyMode(const HVNColorCvtParam* param, const HVNClrMgr* clr) {
   return HVN8CheckESCP2SmlMDFParam(param->duty[0], clr) == 0 &&
                  HVN8CheckESCP2SmlMDFParam(param->duty[1], clr) == 0
@@ -155,10 +158,11 @@ HVNESCP2Data* HVNCreateESCP2Data(const HVNResReadController* reader, const HVNHt
   const std::int32_t intents = HVNGetIntentNum(reader);
   if (intents != 1 && intents != 2) return nullptr;
   if (!BuildLuts(set, reader, ht, halftone, option, clr, mem, dutyId, intents)) return nullptr;
-  if (!BuildSml(set, reader, ht, halftone, option, param, cb, clr, mem, dutyMode, intents, 0)) {
-    return nullptr;
-  }
-  if (!BuildSml(set, reader, ht, halftone, option, param, cb, clr, mem, dutyMode, intents, 1)) {
+  const bool multiDuty = dutyMode == HVN_DUTY_MODE_PER_COLOR;
+  if (!HVNCreateIntentSmlMgrs(set->sml, reader, ht, halftone, option, param, cb, clr, mem,
+                              multiDuty, false, intents, 0) ||
+      !HVNCreateIntentSmlMgrs(set->sml2, reader, ht, halftone, option, param, cb, clr, mem,
+                              multiDuty, false, intents, 1)) {
     return nullptr;
   }
   if (!BuildDither(set, reader, ht, clr, mem, intents)) return nullptr;

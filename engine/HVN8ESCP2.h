@@ -44,6 +44,18 @@ HVNESCP2Data* HVNCreateESCP2Data(const HVNResReadController* reader, const HVNHt
                                  const _HVN_OPTION_INFO* option, const HVNColorCvtParam* param,
                                  const _HVN_CALLBACK_FUNC* callbacks, const HVNClrMgr* clr,
                                  HVNMemMgr* mem, const char* dutyId);
+// Fills slot[0 .. intents-1] with each intent's first (which 0) or second
+// (which 1) SML data manager. A manager the resources do not provide stays
+// null; one that is built gets, when `expandMnph` is set and the LUT is the
+// MNPH type, its dot rates expanded, then, when `multiDuty` is set, the
+// intent's multi-duty factors. False on the first failure, and for which 0
+// when intent 0 has no manager.
+bool HVNCreateIntentSmlMgrs(HVNESCP2SmlDataMgr** slot, const HVNResReadController* reader,
+                            const HVNHtController* ht, const _HVN_HALFTONE_INFO* halftone,
+                            const _HVN_OPTION_INFO* option, const HVNColorCvtParam* param,
+                            const _HVN_CALLBACK_FUNC* cb, const HVNClrMgr* clr, HVNMemMgr* mem,
+                            bool multiDuty, bool expandMnph, std::int32_t intents,
+                            std::int32_t which);
 std::int32_t HVNGetESCP2DutyMode(const HVNColorCvtParam* param, const HVNClrMgr* clr);
 HVNESCP2LutColorData* HVNGetLut3DData(const HVNESCP2Data* set, std::int32_t intent);
 HVNESCP2LutColorData* HVNGetLut4DData(const HVNESCP2Data* set, std::int32_t intent);

@@ -503,28 +503,6 @@ DWORD CreateSlutResource(BYTE* cursor, const HVNSlutWorkSet* set,
 
 namespace {
 
-bool BuildSlutSml(HVNSlutWorkSet* set, const HVNResReadController* reader,
-                  const HVNHtController* ht, const _HVN_HALFTONE_INFO* halftone,
-                  const _HVN_OPTION_INFO* option, const HVNColorCvtParam* param,
-                  const _HVN_CALLBACK_FUNC* cb, const HVNClrMgr* clr, HVNMemMgr* mem,
-                  bool multiDuty, std::int32_t intents, std::int32_t which) {
-  HVNESCP2SmlDataMgr** slot = which == 0 ? set->sml : set->sml2;
-  for (std::int32_t k = 0; k < intents; ++k) {
-    std::int32_t code = 0;
-    slot[k] = HVNCreateESCP2SmlDataMgr(reader, k, which, HVNGetHtCtrlSmlGradNum(ht),
-                                       HVNNeedLut(ht), halftone, option->calibTable,
-                                       option->printerId, cb, clr, mem, &code);
-    if (code != 0) return false;
-    if (slot[k] == nullptr) continue;
-    if (HVNGetLutType(ht) == HVN_LUT_TYPE_MNPH &&
-        HVNExpandESCP2SmlMgrMNPHDotRate(slot[k], clr, mem) != 0) {
-      return false;
-    }
-    if (multiDuty && HVNExecMultyDutyFactor(slot[k], param->duty[k]) != 0) return false;
-  }
-  return which != 0 || slot[0] != nullptr;
-}
-
 bool BuildSlutDither(HVNSlutWorkSet* set, const HVNResReadController* reader,
                      const HVNClrMgr* clr, HVNMemMgr* mem, std::int32_t intents) {
   for (std::int32_t k = 0; k < intents; ++k) {
@@ -603,10 +581,10 @@ HVNSlutBlock* HVNCreateESCP3Data(const HVNResReadController* reader, const HVNHt
     if (set->lut[k] == nullptr) return nullptr;
   }
   if (set->lut[0] == nullptr) return nullptr;
-  if (!BuildSlutSml(set, reader, ht, halftone, option, param, cb, clr, mem, multiDuty, intents,
-                    0) ||
-      !BuildSlutSml(set, reader, ht, halftone, option, param, cb, clr, mem, multiDuty, intents,
-                    1)) {
+  if (!HVNCreateIntentSmlMgrs(set->sml, reader, ht, halftone, option, param, cb, clr, mem,
+                              multiDuty, true, intents, 0) ||
+      !HVNCreateIntentSmlMgrs(set->sml2, reader, ht, halftone, option, param, cb, clr, mem,
+                              multiDuty, true, intents, 1)) {
     return nullptr;
   }
   if (HVNNeedDth(ht) != 1) return nullptr;

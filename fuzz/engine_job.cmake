@@ -1,8 +1,7 @@
 # One engine job on a resource set made by the project's writers with one
 # resource replaced by the input: job start (print mode, every resource and
 # the data sets), a page and one group of lines.
-file(GLOB _engine_job_srcs RELATIVE ${QR_ROOT} CONFIGURE_DEPENDS ${QR_ROOT}/engine/*.cpp)
-qr_fuzz_target(fuzz_engine_job ${_engine_job_srcs}
+qr_fuzz_target(fuzz_engine_job ${QR_ENGINE_ALL_SOURCES}
   core/win_def.cpp
   tools/lib/print_mode_index.cpp
   tools/lib/lut_resource.cpp

@@ -3,12 +3,7 @@ qr_fuzz_target(fuzz_escp3_encoder
   escp3/encodebuffer.cpp
   escp3/encoderhv2buffer.cpp
   escp3/escp3v1.cpp
-  escp3/rhv2.cpp
-  escp3/tarn2rhv2comp.cpp
-  escp3/tarn2rhv2decomp.cpp
-  escp3/coutputstream.cpp
-  escp3/cjpegcoder.cpp
-  escp3/cjpegapi.cpp
-  escp3/yuv.cpp
+  ${QR_ESCP3_RHV2_SOURCES}
+  ${QR_ESCP3_JPEG_SOURCES}
   core/tvspool.cpp
   core/tvosdep.cpp)

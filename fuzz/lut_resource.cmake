@@ -1,19 +1,5 @@
 # The LUT resource parser and the LUT record builders.
 qr_fuzz_target(fuzz_lut_resource
-  engine/HVN8LutParse.cpp
-  engine/HVN8LutUserParse.cpp
-  engine/HVN8LutDbg.cpp
-  engine/HVN8ESCP2LutRebuildCmn.cpp
-  engine/HVN8ESCP2LutRebuild.cpp
-  engine/HVN8ESCP2LutColor.cpp
-  engine/HVN8ESCP2LutMNPH.cpp
-  engine/HVN8ESCP2LutUser.cpp
-  engine/HVN8ESCP2LutSlc.cpp
-  engine/HVN8ColorAdjust3D.cpp
-  engine/HVN8ColorAdjustMNPH.cpp
-  engine/HVN8ClrMgr.cpp
-  engine/HVN8ClrData.cpp
-  engine/HVN8MemMgr.cpp
-  engine/HVN8ErrorCode.cpp
+  ${QR_ENGINE_LUT_SOURCES}
   tools/lib/lut_resource.cpp
   tools/lib/resfile_builder.cpp)

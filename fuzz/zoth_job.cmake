@@ -2,28 +2,5 @@
 # and raster sequences.
 qr_fuzz_target(fuzz_zoth_job
   engine/HVN8slh2r.cpp
-  microweave/zoth_api.cpp
-  microweave/zoth_buffering.cpp
-  microweave/zoth_callback.cpp
-  microweave/zoth_complement_data.cpp
-  microweave/zoth_core.cpp
-  microweave/zoth_decompress.cpp
-  microweave/zoth_escpcommand.cpp
-  microweave/zoth_headposition.cpp
-  microweave/zoth_headtable.cpp
-  microweave/zoth_layeredht.cpp
-  microweave/zoth_logicengine.cpp
-  microweave/zoth_mask.cpp
-  microweave/zoth_nozzlelimitedmode.cpp
-  microweave/zoth_nozzleline.cpp
-  microweave/zoth_passloop.cpp
-  microweave/zoth_passtable.cpp
-  microweave/zoth_reactiveliquidswitch.cpp
-  microweave/zoth_resource.cpp
-  microweave/zoth_schedule.cpp
-  microweave/zoth_sls.cpp
-  microweave/zoth_ydirectionshift.cpp
-  tools/lib/resource_compressor.cpp
-  tools/lib/zoth_model_presets.cpp
-  tools/lib/zoth_model_writer.cpp
-  tools/lib/zoth_test_host.cpp)
+  ${QR_ZOTH_ALL_SOURCES}
+  ${QR_ZOTH_PRESET_TOOL_SOURCES})

@@ -27,9 +27,11 @@ int EngineHeadInfo(void* c, int row, int head, CCMN_HEAD_INFO* out) {
   return rc;
 }
 
-int EngineNozzleWindow(void* c, int head, int plane, PMM_NozzleWindow* out) {
+}  // namespace
+
+int CCMN_EngineNozzleWindow(void* c, int head, int plane, PMM_NozzleWindow* out) {
   MLE_NOZZLE_INFO* info = nullptr;
-  const int rc = MLE_GetNozzleInfo(Mle(c), head, plane, &info);
+  const int rc = MLE_GetNozzleInfo(static_cast<MLE_INSTANCE*>(c), head, plane, &info);
   if (rc != 0) return rc;
   out->firstNozzle = info->firstNozzle;
   out->endNozzle = info->endNozzle;
@@ -45,8 +47,6 @@ int EngineNozzleWindow(void* c, int head, int plane, PMM_NozzleWindow* out) {
   out->polWidth = info->infoPolWidth;
   return 0;
 }
-
-}  // namespace
 
 void CCMN_BindLogicEngine(MLE_INSTANCE* engine, CCMN_ENGINE* e) {
   *e = CCMN_ENGINE{};
@@ -67,7 +67,7 @@ void CCMN_BindLogicEngine(MLE_INSTANCE* engine, CCMN_ENGINE* e) {
   };
   e->headInfo = EngineHeadInfo;
   e->schedule.context = engine;
-  e->schedule.nozzleWindow = EngineNozzleWindow;
+  e->schedule.nozzleWindow = CCMN_EngineNozzleWindow;
 }
 
 // ---------------------------------------------------------------------------

@@ -66,6 +66,10 @@ struct CCMN_ENGINE {
   PMM_Schedule schedule;
 };
 void CCMN_BindLogicEngine(MLE_INSTANCE* engine, CCMN_ENGINE* out);
+// The schedule's nozzle window answer from a logic engine (`engine` is its
+// MLE_INSTANCE): the window of one head and plane in the pass whose head
+// table was built last; the engine's code when it has none.
+int CCMN_EngineNozzleWindow(void* engine, int head, int plane, PMM_NozzleWindow* out);
 
 struct CCMN_LOSS_NOZZLE {
   std::int16_t head;

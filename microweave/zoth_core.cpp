@@ -5,6 +5,7 @@
 #include <climits>
 #include <cstdint>
 
+#include "microweave/zoth_complementcommon.h"
 #include "microweave/zoth_sls.h"
 
 namespace {
@@ -30,24 +31,6 @@ void SchedSetFtransPOLIndex(void* c, int index) {
 int SchedFirstNozzleIndex(void* c, int plane) {
   return MLE_GetIndexNozzle(static_cast<const MLE_INSTANCE*>(c), plane);
 }
-int SchedNozzleWindow(void* c, int head, int plane, PMM_NozzleWindow* out) {
-  MLE_NOZZLE_INFO* info = nullptr;
-  const int rc = MLE_GetNozzleInfo(static_cast<MLE_INSTANCE*>(c), head, plane, &info);
-  if (rc != 0) return rc;
-  out->firstNozzle = info->firstNozzle;
-  out->endNozzle = info->endNozzle;
-  out->prevOverlapFirst = info->prevOverlapFirst;
-  out->prevOverlapEnd = info->prevOverlapEnd;
-  out->nextOverlapFirst = info->nextOverlapFirst;
-  out->nextOverlapEnd = info->nextOverlapEnd;
-  out->marks = info->marks;
-  out->prevMask = info->prevMask;
-  out->nextMask = info->nextMask;
-  out->maskId = info->maskId;
-  out->passIndex = info->passIndex;
-  out->polWidth = info->infoPolWidth;
-  return 0;
-}
 
 void BindSchedule(ICM_INSTANCE* in) {
   PMM_Schedule& s = in->schedule;
@@ -58,7 +41,7 @@ void BindSchedule(ICM_INSTANCE* in) {
   s.ftransPOL = SchedFtransPOL;
   s.setFtransPOLIndex = SchedSetFtransPOLIndex;
   s.firstNozzleIndex = SchedFirstNozzleIndex;
-  s.nozzleWindow = SchedNozzleWindow;
+  s.nozzleWindow = CCMN_EngineNozzleWindow;
 }
 
 // Releases the colour-mapping tables.
