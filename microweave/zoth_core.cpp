@@ -476,7 +476,7 @@ int ICM_StartPage(ICM_INSTANCE* in, std::int32_t leftOffset, const signed char* 
   }
   // 7. Page counters.
   in->rastersStored = in->rastersAccounted = in->nextRaster = in->passesEmitted = 0;
-  in->pageExtended = in->lastPass = in->respecified = in->noDataSent = 0;
+  in->pageExtended = in->lastPass = in->modeChanged = in->noDataSent = 0;
   in->lastDataRaster = -1;
   const std::int64_t working = static_cast<std::int64_t>(in->pageLength) - icm->ignoreTop - icm->ignoreBottom;
   if (working < 1) {
@@ -830,8 +830,8 @@ int ICM_SetValue(ICM_INSTANCE* in, int id, const void* value) {
 }
 
 int ICM_ChangeSpecification(ICM_INSTANCE* in, std::int32_t, std::int32_t) {
-  if (in->state != 2) return ICM_ERR_RESPEC_STATE;
-  return ICM_ERR_RESPEC_OFF;  // the re-specification switch is never on
+  if (in->state != 2) return ICM_ERR_MODE_CHANGE_STATE;
+  return ICM_ERR_MODE_CHANGE_OFF;  // changing the print mode within a page is never switched on
 }
 
 int ICM_GetValue_MIR(ICM_INSTANCE* in, const MLE_MIR** out) {

@@ -58,13 +58,13 @@ enum : int {
   ICM_ERR_STATE_END_PAGE = 53,
   ICM_ERR_STATE_DRAW = 54,
   ICM_ERR_STATE_GET = 55,
-  ICM_ERR_RESPEC_STATE = 58,
+  ICM_ERR_MODE_CHANGE_STATE = 58,
   ICM_ERR_STATE_SET = 59,
   ICM_ERR_BANDING_OFF = 61,
   ICM_ERR_BAND_EXCLUDED = 62,
   ICM_ERR_PASS_EMITTED = 63,
-  ICM_ERR_RESPEC_TWICE = 64,
-  ICM_ERR_RESPEC_OFF = 65,
+  ICM_ERR_MODE_CHANGE_TWICE = 64,
+  ICM_ERR_MODE_CHANGE_OFF = 65,
   ICM_ERR_POL_SET_COUNT = 66,
   ICM_ERR_POL_SET_FILLED = 67,
   ICM_ERR_PASS_LOOP = 80,       // re-planned start before the pass position; a
@@ -144,7 +144,7 @@ struct ICM_INSTANCE {
   std::int16_t optionValue;
   const signed char* pixelShift;
   std::uint32_t optionFlags;
-  std::uint8_t respecSwitch;  // never set
+  std::uint8_t modeChangeSwitch;  // never set
   std::int16_t verticalBase;
   std::int16_t margin[2];
   ZOTH_CALLBACKS callbacks;
@@ -171,7 +171,7 @@ struct ICM_INSTANCE {
   std::int32_t passesEmitted;
   std::uint8_t pageExtended;
   std::uint8_t lastPass;
-  std::uint8_t respecified;
+  std::uint8_t modeChanged;
   std::uint8_t noDataSent;
   PMM_MaskJob maskJob;
   PMM_Schedule schedule;

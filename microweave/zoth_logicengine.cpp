@@ -361,13 +361,13 @@ int MLE_ReCreateSchedulingTable(MLE_INSTANCE* engine, std::int32_t pageLength) {
     engine->schedule.pageLength = pageLength;
     if (const int rc = Replan(engine, 0)) return rc;
     if (const int rc = CreateSchedule(engine, pageLength, true)) return rc;
-    return MakeTableAndVPos(engine, MLE_ERR_SPEC_TABLE);
+    return MakeTableAndVPos(engine, MLE_ERR_MODE_CHANGE_TABLE);
 }
 
 int MLE_ChangeSpecification(MLE_INSTANCE* engine, std::int32_t* prevHeadPosition,
                             std::int32_t* vPos, std::int32_t pageLength, std::int32_t k) {
     MLE_INSTANCE* e = engine;
-    if (e->passIndex < k) return MLE_ERR_SPEC_INDEX;
+    if (e->passIndex < k) return MLE_ERR_MODE_CHANGE_INDEX;
     e->schedule.pageLength = pageLength;
     if (const int rc = Replan(e, 0)) return rc;
     if (const int rc = CreateSchedule(e, pageLength, true)) return rc;
@@ -375,15 +375,15 @@ int MLE_ChangeSpecification(MLE_INSTANCE* engine, std::int32_t* prevHeadPosition
     const MLE_SCHEDULE& s = e->schedule;
     if (e->passIndex >= MleTotalPasses(s) ||
         e->passIndex > static_cast<std::int64_t>(s.topPasses) + s.topSwitchPasses + s.normalPasses) {
-        return MLE_ERR_SPEC_RANGE;
+        return MLE_ERR_MODE_CHANGE_RANGE;
     }
     if (e->passIndex == 0) {
         if (prevHeadPosition != nullptr) *prevHeadPosition = CalcHeadTopPosition(e);
     } else {
-        if (!MakeHeadTable(e, e->passIndex - 1)) return MLE_ERR_SPEC_TABLE;
+        if (!MakeHeadTable(e, e->passIndex - 1)) return MLE_ERR_MODE_CHANGE_TABLE;
         if (prevHeadPosition != nullptr) *prevHeadPosition = e->headTable.headPosition;
     }
-    if (const int rc = MakeTableAndVPos(e, MLE_ERR_SPEC_TABLE)) return rc;
+    if (const int rc = MakeTableAndVPos(e, MLE_ERR_MODE_CHANGE_TABLE)) return rc;
     if (vPos != nullptr) *vPos = e->vPos;
     return 0;
 }

@@ -140,8 +140,8 @@ const Kind kKinds[] = {
 
 const HVNColorCvtWPrintParam kPlainWp = PlainWprint();
 
-CallSpec SpecFor(const Members& m, const Kind& kind, int mode, int startX, int endX) {
-  CallSpec s;
+KernelArgs CallFor(const Members& m, const Kind& kind, int mode, int startX, int endX) {
+  KernelArgs s;
   s.kernel = m.*kind.fn;
   s.inks = m.n;
   s.lut0 = CoordLut(m.n).rec.get();
@@ -197,7 +197,7 @@ TEST(Color3DFamily, ConstantLutGivesConstantPlanes) {
       if (m.*kind.fn == nullptr) continue;
       for (int mode : ModesOf(kind)) {
         for (int method = 0; method < (kind.reduce ? 2 : 1); ++method) {
-          CallSpec s = SpecFor(m, kind, mode, 2, 30);
+          KernelArgs s = CallFor(m, kind, mode, 2, 30);
           s.lut0 = s.lut1 = lut.rec.get();
           if (kind.user) s.kindData = user.data();
           s.reductionMethod = method;
@@ -230,8 +230,8 @@ TEST(Color3DFamily, FewerInksArePrefixOfTwelve) {
       if (m.*kind.fn == nullptr) continue;
       for (int mode : ModesOf(kind)) {
         const LinePair& in = kind.expand ? same : img;
-        CallSpec s = SpecFor(m, kind, mode, 0, 37);
-        CallSpec t = SpecFor(twelve, kind, mode, 0, 37);
+        KernelArgs s = CallFor(m, kind, mode, 0, 37);
+        KernelArgs t = CallFor(twelve, kind, mode, 0, 37);
         const CallResult a = RunKernel(s, in);
         const CallResult b = RunKernel(t, in);
         EXPECT_EQ(Written(a, m.n, kind.expand), Written(b, m.n, kind.expand))
@@ -286,7 +286,7 @@ TEST(Color3DFamily, KindsThatAgree) {
       if (m.*p.a == nullptr || m.*p.b == nullptr) continue;
       const LinePair img = Mixed(36, p.userBits, p.identicalLines);
       for (int mode : p.modes) {
-        CallSpec s;
+        KernelArgs s;
         s.kernel = m.*p.a;
         s.inks = m.n;
         s.lut0 = CoordLut(m.n).rec.get();
@@ -297,7 +297,7 @@ TEST(Color3DFamily, KindsThatAgree) {
         s.intentInput = true;
         s.seed = 0x2545F491u;
         s.kindData = UserTable(m.n).data();
-        CallSpec t = s;
+        KernelArgs t = s;
         t.kernel = m.*p.b;
         s.sameLine = p.expandA;
         t.sameLine = p.expandB;
@@ -324,7 +324,7 @@ TEST(Color3DFamily, SixteenBitSamplesUseTheHighByte) {
     for (const Kind& kind : kKinds) {
       if (m.*kind.fn == nullptr) continue;
       for (int mode : ModesOf(kind)) {
-        CallSpec s = SpecFor(m, kind, mode, 2, 28);
+        KernelArgs s = CallFor(m, kind, mode, 2, 28);
         const CallResult a = RunKernel(s, kind.expand ? same : img);
         s.sampleType = 2;
         const CallResult b = RunKernel(s, kind.expand ? same : img);
@@ -349,7 +349,7 @@ TEST(Color3DFamily, NothingOutsideTheWritingArea) {
         for (int startX : {0, 3, 4}) {
           if (kind.reduce && (startX & 1)) continue;
           const int endX = kind.reduce ? 36 : 33;
-          CallSpec s = SpecFor(m, kind, mode, startX, endX);
+          KernelArgs s = CallFor(m, kind, mode, startX, endX);
           s.width = 8 * 40 + 3;
           s.fill = 0x00;
           const CallResult a = RunKernel(s, kind.expand ? same : img);
@@ -410,7 +410,7 @@ TEST(Color3DFamily, NothingOutsideTheWritingArea) {
 TEST(Color3DFamily, IntentPlanesAndNoIntentInput) {
   const LinePair img = Mixed(30, false);
   for (const Members& m : Family()) {
-    CallSpec s = SpecFor(m, kKinds[0], 1, 0, 30);
+    KernelArgs s = CallFor(m, kKinds[0], 1, 0, 30);
     s.intentInput = false;
     const CallResult a = RunKernel(s, img);
     for (int i = 0; i < 30; ++i) {
@@ -478,7 +478,7 @@ TEST(Color3DFamily, Tables) {
   EXPECT_EQ(HVNGetColorCvt3DLutGridNumCore(), 64);
 
   // The empty kernels touch nothing.
-  CallSpec s;
+  KernelArgs s;
   s.kernel = HVNColorConvertDummy;
   s.lut0 = CoordLut(4).rec.get();
   s.mode = 0x20001;

@@ -82,12 +82,12 @@ using color_kernel_test::TestCalloc;
 
 // The call (kernel, arguments, object; width 0 = from the mode and endX) and
 // the records of the LUT pair.
-struct CallSpec : color_kernel_test::KernelCall {
+struct KernelArgs : color_kernel_test::KernelCall {
   const HVNESCP2LutColorData* lut0 = nullptr;
   const HVNESCP2LutColorData* lut1 = nullptr;  // null: class 0 record in both slots
 };
 
-inline CallResult RunKernel(const CallSpec& s, const LinePair& img) {
+inline CallResult RunKernel(const KernelArgs& s, const LinePair& img) {
   color_kernel_test::KernelCall call = s;
   call.lutPair[0] = const_cast<HVNESCP2LutColorData*>(s.lut0);
   call.lutPair[1] = const_cast<HVNESCP2LutColorData*>(s.lut1 ? s.lut1 : s.lut0);

@@ -34,8 +34,8 @@ class Color3DHand : public ::testing::Test {
     static const TestLut lut(4, [](int k, int r, int g, int b) { return CoordInk(k, r, g, b) + 100; });
     return lut;
   }
-  static CallSpec Spec4(ColorCvtKernel k, int endX) {
-    CallSpec s;
+  static KernelArgs Call4(ColorCvtKernel k, int endX) {
+    KernelArgs s;
     s.kernel = k;
     s.inks = 4;
     s.lut0 = Lut4().rec.get();
@@ -61,7 +61,7 @@ TEST_F(Color3DHand, FlatBlockAveragesTwoCellsHalfAStepApart) {
       {0xFE400000u, {11, 24, 37, 65}},   // threshold does not move a half-step pair
   };
   for (const Case& c : cases) {
-    CallSpec s = Spec4(HVNColorConvert3D4CNormal, 2);
+    KernelArgs s = Call4(HVNColorConvert3D4CNormal, 2);
     s.seed = c.seed;
     const CallResult r = RunKernel(s, Uniform(2, {21, 41, 61}));
     for (int k = 0; k < 4; ++k) {
@@ -95,7 +95,7 @@ TEST_F(Color3DHand, DetailTestLimits) {
     LinePair img = Uniform(2, {0, 0, 0});
     img.px[0] = {c.p0a, c.p0b};
     img.px[1] = {c.p1a, c.p1b};
-    CallSpec s = Spec4(HVNColorConvert3D4CNormal, 2);
+    KernelArgs s = Call4(HVNColorConvert3D4CNormal, 2);
     const CallResult r = RunKernel(s, img);
     // Seed 0: e 0, q 0, t1 0. Detail: each pixel's own cell at threshold 0.
     const Rgb px[4] = {c.p0a, c.p0b, c.p1a, c.p1b};
@@ -131,7 +131,7 @@ TEST_F(Color3DHand, RunningMeanRestartTolerances) {
   for (const Case& c : cases) {
     LinePair img = Uniform(4, {20, 20, 20});
     for (int l = 0; l < 2; ++l) img.px[l][2] = img.px[l][3] = c.second;
-    const CallResult r = RunKernel(Spec4(HVNColorConvert3D4CNormal, 4), img);
+    const CallResult r = RunKernel(Call4(HVNColorConvert3D4CNormal, 4), img);
     EXPECT_EQ(Line(r, 0, c.ink, 2, 4), (std::vector<int>{c.expect, c.expect})) << c.name;
     EXPECT_EQ(Line(r, 1, c.ink, 2, 4), (std::vector<int>{c.expect, c.expect})) << c.name;
   }
@@ -141,7 +141,7 @@ TEST_F(Color3DHand, RunningMeanRestartTolerances) {
 TEST_F(Color3DHand, RunningMeanClassAndDetailRestart) {
   LinePair img = Uniform(6, {20, 20, 20});
   for (int l = 0; l < 2; ++l) img.intent[l][2] = img.intent[l][3] = 1;
-  CallSpec s = Spec4(HVNColorConvert3D4CNormal, 6);
+  KernelArgs s = Call4(HVNColorConvert3D4CNormal, 6);
   s.lut1 = Lut4Class1().rec.get();
   s.intentInput = true;
   CallResult r = RunKernel(s, img);
@@ -156,7 +156,7 @@ TEST_F(Color3DHand, RunningMeanClassAndDetailRestart) {
   img = Uniform(6, {20, 20, 20});
   img.px[1][2] = img.px[1][3] = {200, 20, 20};
   img.px[0][4] = img.px[0][5] = img.px[1][4] = img.px[1][5] = {28, 20, 20};
-  r = RunKernel(Spec4(HVNColorConvert3D4CNormal, 6), img);
+  r = RunKernel(Call4(HVNColorConvert3D4CNormal, 6), img);
   EXPECT_EQ(Line(r, 0, 0, 0, 6), (std::vector<int>{10, 10, 10, 10, 14, 14}));
   EXPECT_EQ(Line(r, 1, 0, 0, 6), (std::vector<int>{10, 10, 63, 63, 14, 14}));
 }
@@ -166,7 +166,7 @@ TEST_F(Color3DHand, RunningMeanClassAndDetailRestart) {
 TEST_F(Color3DHand, ClassMismatchMakesDetailBlock) {
   LinePair img = Uniform(2, {20, 20, 20});
   img.intent[1][1] = 0x09;  // low bits 1: class 1; other bits carried along
-  CallSpec s = Spec4(HVNColorConvert3D4CNormal, 2);
+  KernelArgs s = Call4(HVNColorConvert3D4CNormal, 2);
   s.lut1 = Lut4Class1().rec.get();
   s.intentInput = true;
   const CallResult r = RunKernel(s, img);
@@ -185,7 +185,7 @@ TEST_F(Color3DHand, Mode4ThresholdSequenceAndRepeat) {
   img.px[0] = {{21, 0, 0}, {23, 0, 0}};
   img.px[1] = {{81, 0, 0}, {85, 0, 0}};
   img.intent[0] = img.intent[1] = {0, 0};
-  CallSpec s = Spec4(HVNColorConvert3D4CNormal, 2);
+  KernelArgs s = Call4(HVNColorConvert3D4CNormal, 2);
   s.mode = 4;
   const CallResult r = RunKernel(s, img);
   EXPECT_EQ(r.area[0], 0);
@@ -200,7 +200,7 @@ TEST_F(Color3DHand, Mode4ThresholdSequenceAndRepeat) {
 TEST_F(Color3DHand, FirstBlockComplementThreshold) {
   LinePair img = Uniform(4, {21, 0, 0});
   for (auto& p : img.px[1]) p = {81, 0, 0};
-  CallSpec s = Spec4(HVNColorConvert3D4CNormal, 4);
+  KernelArgs s = Call4(HVNColorConvert3D4CNormal, 4);
   s.startX = 2;
   const CallResult r = RunKernel(s, img);
   EXPECT_EQ(r.area[0], 2);
@@ -217,7 +217,7 @@ TEST_F(Color3DHand, Mode1OddCountWritesOnePastTheArea) {
   LinePair img = Uniform(3, {20, 20, 20});
   img.px[0][2] = {40, 20, 20};
   img.px[1][2] = {40, 20, 20};
-  const CallResult r = RunKernel(Spec4(HVNColorConvert3D4CNormal, 3), img);
+  const CallResult r = RunKernel(Call4(HVNColorConvert3D4CNormal, 3), img);
   EXPECT_EQ(r.area[0], 0);
   EXPECT_EQ(r.area[1], 3);
   EXPECT_EQ(Line(r, 0, 0, 0, 8), (std::vector<int>{10, 10, 20, 20, 0xA5, 0xA5, 0xA5, 0xA5}));
@@ -235,7 +235,7 @@ TEST_F(Color3DHand, ExpandRunsTheMeanAcrossOnePixel) {
   LinePair img;
   img.px[0] = {{21, 0, 0}, {23, 0, 0}};
   img.intent[0] = {0x40, 0x42};  // both class 0
-  CallSpec s = Spec4(HVNColorConvert3D4CExpandH2NxV2, 2);
+  KernelArgs s = Call4(HVNColorConvert3D4CExpandH2NxV2, 2);
   s.mode = 4;
   s.sameLine = true;
   s.intentInput = true;
@@ -262,7 +262,7 @@ TEST_F(Color3DHand, ExpandRunsTheMeanAcrossOnePixel) {
 // ReduceH: area [2, 5) for pixels 4..10, six input pixels per line consumed,
 // the threshold alternating per output pixel, and the detail means.
 TEST_F(Color3DHand, ReduceHArea) {
-  CallSpec s = Spec4(HVNColorConvert3D4CReduceH, 10);
+  KernelArgs s = Call4(HVNColorConvert3D4CReduceH, 10);
   s.mode = 0x20001;
   s.startX = 4;
   const CallResult r = RunKernel(s, Uniform(10, {20, 20, 20}));
@@ -279,7 +279,7 @@ TEST_F(Color3DHand, ReduceHThresholdAlternatesPerPixel) {
   // x2's 0xFE (11), output 3 0x7E (10).
   LinePair img = Uniform(8, {21, 0, 0});
   for (auto& p : img.px[1]) p = {81, 0, 0};
-  CallSpec s = Spec4(HVNColorConvert3D4CReduceH, 8);
+  KernelArgs s = Call4(HVNColorConvert3D4CReduceH, 8);
   s.mode = 0x20001;
   const CallResult r = RunKernel(s, img);
   EXPECT_EQ(Line(r, 0, 0, 0, 4), (std::vector<int>{10, 11, 11, 10}));
@@ -297,7 +297,7 @@ TEST_F(Color3DHand, ReduceHDetailMeanPlainAndLinear) {
   img.px[0] = {{126, 0, 0}, {0, 0, 0}};
   img.px[1] = {{126, 0, 0}, {0, 0, 0}};
   img.intent[0] = img.intent[1] = {0, 0};
-  CallSpec s = Spec4(HVNColorConvert3D4CReduceH, 2);
+  KernelArgs s = Call4(HVNColorConvert3D4CReduceH, 2);
   s.lut0 = lut.rec.get();
   s.mode = 0x20001;
   EXPECT_EQ(RunKernel(s, img).Ink(0, 0, 0), 100);  // (200 + 0) >> 1
@@ -311,7 +311,7 @@ TEST_F(Color3DHand, ReduceHDetailMeanPlainAndLinear) {
 
 // A mode word without a denominator converts nothing and leaves the area.
 TEST_F(Color3DHand, ReduceHWithoutDenominatorDoesNothing) {
-  CallSpec s = Spec4(HVNColorConvert3D4CReduceH, 4);
+  KernelArgs s = Call4(HVNColorConvert3D4CReduceH, 4);
   s.mode = 0x1;
   s.width = 8;
   const CallResult r = RunKernel(s, Uniform(4, {20, 20, 20}));
@@ -331,7 +331,7 @@ TEST_F(Color3DHand, UserTablePixel) {
   }
   LinePair img = Uniform(2, {20, 20, 255});
   img.intent[0][0] = 0x05;  // user + class 1
-  CallSpec s = Spec4(HVNColorConvert3D4CUserNormal, 2);
+  KernelArgs s = Call4(HVNColorConvert3D4CUserNormal, 2);
   s.lut1 = Lut4Class1().rec.get();
   s.kindData = user.data();
   s.intentInput = true;
@@ -375,7 +375,7 @@ class Color3DWprint : public Color3DHand {
     return v;
   }
   static CallResult RunWp(const HVNColorCvtWPrintParam& p) {
-    CallSpec s = Spec4(HVNColorConvert3D4CWpNormal, 2);
+    KernelArgs s = Call4(HVNColorConvert3D4CWpNormal, 2);
     s.kindData = &p;
     return RunKernel(s, Uniform(2, {20, 20, 20}));
   }
@@ -430,7 +430,7 @@ TEST_F(Color3DWprint, ReductionCurves) {
   // Threshold 0: only black qualifies, and all its amounts become 0.
   p.reduceThreshold = 0;
   EXPECT_EQ(Inks(RunWp(p)), (std::vector<int>{10, 13, 16, 33}));
-  CallSpec s = Spec4(HVNColorConvert3D4CWpNormal, 2);
+  KernelArgs s = Call4(HVNColorConvert3D4CWpNormal, 2);
   s.kindData = &p;
   const CallResult black = RunKernel(s, Uniform(2, {0, 0, 0}));
   EXPECT_EQ(Inks(black), (std::vector<int>{0, 0, 0, 0}));
@@ -478,7 +478,7 @@ TEST_F(Color3DPattern, RecomputeOncePerRunWithHalvingOffset) {
   // Blocks 0, 1 flat level 21; block 2 detail; blocks 3, 4 flat level 21.
   LinePair img = Uniform(10, {21, 20, 20});
   img.px[1][4] = img.px[1][5] = {200, 20, 20};
-  CallSpec s = Spec4(HVNColorConvert3D4CPdNormal, 10);
+  KernelArgs s = Call4(HVNColorConvert3D4CPdNormal, 10);
   s.lut0 = PdLut().rec.get();
   const CallResult r = RunKernel(s, img);
   EXPECT_EQ(Line(r, 0, 0, 0, 4), (std::vector<int>{11, 11, 11, 11}));
@@ -502,7 +502,7 @@ TEST_F(Color3DPattern, UpperValueBounds) {
     TestLut lut(4);
     lut.rec->gridPos[20] = 10 * 256 + 100;  // plain cells: 10 / 10 or 10 / 11
     lut.rec->pdUpper[0] = c.upper;
-    CallSpec s = Spec4(HVNColorConvert3D4CPdNormal, 2);
+    KernelArgs s = Call4(HVNColorConvert3D4CPdNormal, 2);
     s.lut0 = lut.rec.get();
     s.seed = 0xFE400000u;
     const CallResult r = RunKernel(s, Uniform(2, {20, 20, 20}));
@@ -524,7 +524,7 @@ TEST(Color3DPatternInk2, UsesItsOwnStoredValueAndTheClassRow) {
   lut0.rec->pdUpper[2] = 50;
   cc3d_test::TestLut lut1(4);
   lut1.rec->gridPos[21] = 10 * 256 + 200;
-  cc3d_test::CallSpec s;
+  cc3d_test::KernelArgs s;
   s.kernel = HVNColorConvert3D4CPdNormal;
   s.inks = 4;
   s.lut0 = lut0.rec.get();

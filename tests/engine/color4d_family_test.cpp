@@ -138,7 +138,7 @@ CallResult Exec(const FamilyRun& r, int variantOverride = -1, const Members* oth
     lut.SetUpper(0, 200, 40);
     lut.SetUpper(1, 255, 0xFFFFFFFFu);
   }
-  CallSpec s;
+  KernelArgs s;
   s.kernel = m.fn[v];
   s.inks = m.n;
   s.lut = &lut;

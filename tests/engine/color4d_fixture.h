@@ -115,13 +115,13 @@ inline LinePair4 Uniform(int n, Px c, BYTE intent = 0) {
 
 // The call (kernel, arguments, object) with the LUT pair and the user table
 // (the kernel's table argument).
-struct CallSpec : color_kernel_test::KernelCall {
+struct KernelArgs : color_kernel_test::KernelCall {
   const TestLut4* lut = nullptr;
   const void* user = nullptr;
 };
 
 // Runs one kernel call on the image (interleaved channels, pixel step 4).
-inline CallResult RunKernel(const CallSpec& s, const LinePair4& img) {
+inline CallResult RunKernel(const KernelArgs& s, const LinePair4& img) {
   color_kernel_test::KernelCall call = s;
   call.lutPair[0] = s.lut->rec[0].get();
   call.lutPair[1] = s.lut->rec[1].get();

@@ -29,8 +29,8 @@ std::vector<int> Inks(const CallResult& r, int line, int pos, int n) {
   return v;
 }
 
-CallSpec Spec(ColorCvtKernel k, int inks, DWORD seed, int endX, int mode = 1) {
-  CallSpec s;
+KernelArgs MakeCall(ColorCvtKernel k, int inks, DWORD seed, int endX, int mode = 1) {
+  KernelArgs s;
   s.kernel = k;
   s.inks = inks;
   s.lut = &LutFor(inks);
@@ -58,7 +58,7 @@ TEST(Color4DHandWorked, FlatBlockMeansFourCells) {
       {0, 0x05, {129, 130, 133, 140}},  // class bits 01 with 0x04 still class 1
   };
   for (const Case& c : cases) {
-    CallSpec s = Spec(HVNColorConvert4D4CNormal, 4, c.seed, 2);
+    KernelArgs s = MakeCall(HVNColorConvert4D4CNormal, 4, c.seed, 2);
     s.intentInput = true;
     const CallResult r = RunKernel(s, Uniform(2, {8, 20, 44, 100}, c.intent));
     for (int l = 0; l < 2; ++l) {
@@ -89,7 +89,7 @@ TEST(Color4DHandWorked, ThresholdAlternatesFreshAndComplement) {
   for (const Case& c : cases) {
     LinePair4 img = Uniform(4, {15, 15, 15, 15});
     for (int l = 0; l < 2; ++l) img.px[l][2] = img.px[l][3] = {24, 15, 15, 15};
-    const CallResult r = RunKernel(Spec(HVNColorConvert4D4CNormal, 4, c.seed, 4), img);
+    const CallResult r = RunKernel(MakeCall(HVNColorConvert4D4CNormal, 4, c.seed, 4), img);
     for (int l = 0; l < 2; ++l) {
       EXPECT_EQ(Inks(r, l, 0, 4), c.block0);
       EXPECT_EQ(Inks(r, l, 1, 4), c.block0);
@@ -121,7 +121,7 @@ TEST(Color4DHandWorked, RunningMeanTolerances) {
   for (const Case& c : cases) {
     LinePair4 img = Uniform(4, {15, 15, 15, 15});
     for (int l = 0; l < 2; ++l) img.px[l][2] = img.px[l][3] = c.second;
-    const CallResult r = RunKernel(Spec(HVNColorConvert4D4CNormal, 4, 0, 4), img);
+    const CallResult r = RunKernel(MakeCall(HVNColorConvert4D4CNormal, 4, 0, 4), img);
     EXPECT_EQ(Inks(r, 0, 2, 4), c.want) << c.second[0] << "," << c.second[1] << ","
                                         << c.second[2] << "," << c.second[3];
     EXPECT_EQ(Inks(r, 1, 3, 4), c.want);
@@ -157,7 +157,7 @@ TEST(Color4DHandWorked, DetailTestPairsAndClasses) {
     img.px[1][0][3] = c.c;
     img.px[1][1][3] = c.d;
     img.intent[1][1] = c.intentD;
-    CallSpec s = Spec(HVNColorConvert4D4CNormal, 4, 0, 2);
+    KernelArgs s = MakeCall(HVNColorConvert4D4CNormal, 4, 0, 2);
     s.intentInput = true;
     const CallResult r = RunKernel(s, img);
     EXPECT_EQ((std::vector<int>{r.Ink(0, 3, 0), r.Ink(0, 3, 1)}), c.l0) << c.c << " " << c.d;
@@ -173,7 +173,7 @@ TEST(Color4DHandWorked, DetailTestPairsAndClasses) {
 // one past the writing area [0, 3) and is written; position 4 is not. The
 // input moves by four pixels (the odd count rounded up).
 TEST(Color4DHandWorked, OddRangeInModeOneWritesOnePastTheArea) {
-  CallSpec s = Spec(HVNColorConvert4D8CNormal, 8, 0, 3);
+  KernelArgs s = MakeCall(HVNColorConvert4D8CNormal, 8, 0, 3);
   s.intentInput = true;
   const CallResult r = RunKernel(s, Uniform(4, {15, 15, 15, 15}, 0x40));
   EXPECT_EQ(r.area[0], 0);
@@ -197,7 +197,7 @@ TEST(Color4DHandWorked, OddRangeInModeOneWritesOnePastTheArea) {
 TEST(Color4DHandWorked, ModeFourRepeatsEachPixel) {
   LinePair4 img = Uniform(3, {8, 8, 8, 8});
   for (int l = 0; l < 2; ++l) img.px[l][2] = {200, 200, 200, 200};
-  CallSpec s = Spec(HVNColorConvert4D5CNormal, 5, 0x12345678, 3, 4);
+  KernelArgs s = MakeCall(HVNColorConvert4D5CNormal, 5, 0x12345678, 3, 4);
   s.startX = 1;
   const CallResult r = RunKernel(s, img);
   EXPECT_EQ(r.area[0], 4);
@@ -219,7 +219,7 @@ TEST(Color4DHandWorked, ModeFourRepeatsEachPixel) {
 //     continues: (2 + 1 + 0) >> 1 = 1.
 // Only line 0 and the line-0 intent line are written.
 TEST(Color4DHandWorked, ExpandWalksOneLine) {
-  CallSpec s = Spec(HVNColorConvert4D4CExpandH2NxV2, 4, 0x80000000u, 1, 4);
+  KernelArgs s = MakeCall(HVNColorConvert4D4CExpandH2NxV2, 4, 0x80000000u, 1, 4);
   s.sameLine = true;
   s.intentInput = true;
   const CallResult r = RunKernel(s, Uniform(1, {15, 15, 15, 15}, 0x08));
@@ -251,7 +251,7 @@ TEST(Color4DHandWorked, ReduceMergesDetailPixelsPlainOrLinear) {
     img.intent[l] = {0x03, 0x00, 0x02, 0x00};
   }
   for (int method : {0, 1}) {
-    CallSpec s = Spec(HVNColorConvert4D4CReduceH, 4, 0, 4, 0x20001);
+    KernelArgs s = MakeCall(HVNColorConvert4D4CReduceH, 4, 0, 4, 0x20001);
     s.reductionMethod = method;
     s.intentInput = true;
     const CallResult r = RunKernel(s, img);
@@ -286,7 +286,7 @@ TEST(Color4DHandWorked, LinearMergeDecodesEachPixelAndEncodesWithTheFirst) {
   LinePair4 img = Uniform(2, {8, 8, 8, 0});
   for (int l = 0; l < 2; ++l) img.intent[l] = {0x00, 0x01};
   for (int method : {0, 1}) {
-    CallSpec s = Spec(HVNColorConvert4D4CReduceH, 4, 0, 2, 0x20001);
+    KernelArgs s = MakeCall(HVNColorConvert4D4CReduceH, 4, 0, 2, 0x20001);
     s.intentInput = true;
     s.reductionMethod = method;
     const CallResult r = RunKernel(s, img);
@@ -307,7 +307,7 @@ TEST(Color4DHandWorked, UserPixelTakesItsCellAndForcesDetail) {
   const std::vector<DWORD> user = UserTable(6);
   LinePair4 img = Uniform(2, {8, 8, 8, 77});
   img.intent[0][0] = 0x04;
-  CallSpec s = Spec(HVNColorConvert4D6CUserNormal, 6, 0, 2);
+  KernelArgs s = MakeCall(HVNColorConvert4D6CUserNormal, 6, 0, 2);
   s.intentInput = true;
   s.user = user.data();
   const CallResult r = RunKernel(s, img);
@@ -349,7 +349,7 @@ TEST(Color4DHandWorked, UnderWhiteClearsBlankUnprotectedPixels) {
     img.px[1] = {c.c, c.d};
     img.intent[0] = {c.ia, c.ib};
     img.intent[1] = {c.ic, c.id};
-    CallSpec s = Spec(HVNColorConvert4D8CUnderWhiteNormal, 8, c.seed, 2);
+    KernelArgs s = MakeCall(HVNColorConvert4D8CUnderWhiteNormal, 8, c.seed, 2);
     s.intentInput = true;
     s.clearPos = 5;
     const CallResult r = RunKernel(s, img);
@@ -375,7 +375,7 @@ TEST(Color4DHandWorked, UserPixelsAreNeverCleared) {
   img.intent[1] = {0x01, 0x10};
   for (ColorCvtKernel k :
        {HVNColorConvert4D8CUserUnderWhiteNormal, HVNColorConvert4D8CUserUnderWhitePdNormal}) {
-    CallSpec s = Spec(k, 8, 0, 2);
+    KernelArgs s = MakeCall(k, 8, 0, 2);
     s.intentInput = true;
     s.user = user.data();
     s.clearPos = 5;
@@ -399,7 +399,7 @@ TEST(Color4DHandWorked, UnderWhiteExpansionClearsEveryPositionOfThePixel) {
   img.intent[0] = {0x00, 0x10};
   for (ColorCvtKernel k : {HVNColorConvert4D8CUnderWhiteExpandH2NxV2,
                            HVNColorConvert4D8CUnderWhitePdExpandH2NxV2}) {
-    CallSpec s = Spec(k, 8, 0x5555AAAAu, 2, 4);
+    KernelArgs s = MakeCall(k, 8, 0x5555AAAAu, 2, 4);
     s.sameLine = true;
     s.intentInput = true;
     s.clearPos = 5;
@@ -442,7 +442,7 @@ TEST(Color4DHandWorked, PatternDitherHoldsAndShrinksItsOffset) {
     for (int b = 0; b < 6; ++b) img.px[l][2 * b] = img.px[l][2 * b + 1] = colours[b];
   }
   for (ColorCvtKernel k : {HVNColorConvert4D4CPdNormal, HVNColorConvert4D4CUnderWhitePdNormal}) {
-    CallSpec s = Spec(k, 4, 0, 12);
+    KernelArgs s = MakeCall(k, 4, 0, 12);
     const CallResult r = RunKernel(s, img);
     for (int b = 0; b < 6; ++b) {
       for (int l = 0; l < 2; ++l) {
@@ -473,7 +473,7 @@ TEST(Color4DHandWorked, PatternDitherQualifiesUpToTheUpperValue) {
   for (const Case& c : cases) {
     TestLut4& lut = LutFor(7);
     lut.SetUpper(0, c.upper0, c.upper2);
-    const CallResult r = RunKernel(Spec(HVNColorConvert4D7CPdNormal, 7, 0x80000000u, 2),
+    const CallResult r = RunKernel(MakeCall(HVNColorConvert4D7CPdNormal, 7, 0x80000000u, 2),
                                    Uniform(2, {15, 15, 15, 15}));
     EXPECT_EQ(r.Ink(0, 0, 0), c.ink0);
     EXPECT_EQ(r.Ink(1, 2, 1), c.ink2);
@@ -497,7 +497,7 @@ TEST(Color4DHandWorked, PatternDitherHeldOverThePixelsBlocks) {
   lut.SetUpper(0, 255, 255);
   for (ColorCvtKernel k :
        {HVNColorConvert4D4CPdExpandH2NxV2, HVNColorConvert4D4CUnderWhitePdExpandH2NxV2}) {
-    CallSpec s = Spec(k, 4, 0x80000000u, 1, 8);
+    KernelArgs s = MakeCall(k, 4, 0x80000000u, 1, 8);
     s.sameLine = true;
     const CallResult r = RunKernel(s, Uniform(1, {15, 15, 15, 15}));
     const int odd[8] = {2, 2, 1, 1, 1, 1, 2, 2};
@@ -524,7 +524,7 @@ TEST(Color4DHandWorked, PatternDitherInReductionComparesMeans) {
     img.px[l][5] = {16, 16, 16, 16};
   }
   const CallResult r =
-      RunKernel(Spec(HVNColorConvert4D4CPdReduceH, 4, 0x80000000u, 6, 0x20001), img);
+      RunKernel(MakeCall(HVNColorConvert4D4CPdReduceH, 4, 0x80000000u, 6, 0x20001), img);
   const int odd[3] = {2, 1, 2};
   for (int l = 0; l < 2; ++l) {
     for (int i = 0; i < 3; ++i) {
@@ -536,7 +536,7 @@ TEST(Color4DHandWorked, PatternDitherInReductionComparesMeans) {
 
 TEST(Color4DHandWorked, DummyTouchesNothingAndGridCount) {
   EXPECT_EQ(HVNGetColorCvt4DLutGridNumCore(), 32);
-  CallSpec s = Spec(HVNColorConvertDummy, 4, 0, 4, 0x20001);
+  KernelArgs s = MakeCall(HVNColorConvertDummy, 4, 0, 4, 0x20001);
   s.intentInput = true;
   const CallResult r = RunKernel(s, Uniform(4, {1, 2, 3, 4}, 1));
   EXPECT_EQ(r.Ink(0, 0, 0), 0xA5);

@@ -20,7 +20,7 @@ namespace {
 using namespace lut_test;
 using qrtools::LutResource;
 
-struct BuildSpec {
+struct BuildOptions {
   int inkSet = 1;
   int inkMode = 0;
   int dim = 3;
@@ -32,7 +32,7 @@ struct BuildSpec {
 template <class Base = ::testing::Test>
 class RecordFixture : public LutFixture<Base> {
  protected:
-  HVNESCP2LutColorData* Build(const LutResource& res, const BuildSpec& s = {}) {
+  HVNESCP2LutColorData* Build(const LutResource& res, const BuildOptions& s = {}) {
     const HVNLutResParser* p = this->Parse(res);
     if (p == nullptr) return nullptr;
     return HVNCreateESCP2LutColorData(p, s.dim, s.grid, s.inkSet, s.docType, &s.options,
@@ -67,7 +67,7 @@ TEST_F(LutRecord, InkModesReadTheClearInk) {
       {4, 40, 40, 0},   {5, 40, 0, 0},  {9, 40, 40, 255},
   };
   for (const Case& c : cases) {
-    BuildSpec s;
+    BuildOptions s;
     s.inkSet = 35;
     s.inkMode = c.mode;
     const HVNESCP2LutColorData* rec = Build(ClearInkResource(), s);
@@ -78,7 +78,7 @@ TEST_F(LutRecord, InkModesReadTheClearInk) {
   }
   // Without a clear ink, modes 0 to 3 give one table and 4, 5 an empty one.
   for (int mode = 0; mode <= 5; ++mode) {
-    BuildSpec s;
+    BuildOptions s;
     s.inkMode = mode;
     const HVNESCP2LutColorData* rec = Build(qrtools::lutPresetRgb(5), s);
     ASSERT_NE(rec, nullptr);
@@ -114,7 +114,7 @@ TEST_F(LutRecord, RecordParts) {
   EXPECT_EQ(rec->gray16[10 * 4 + 3], 210);
   EXPECT_EQ(Ink(rec, 4, 10, 10, 10, 3), rec->gray16[10 * 4 + 3]);
   // Document type 4 or a channel strength leave the gray rows out.
-  BuildSpec s;
+  BuildOptions s;
   s.docType = 4;
   EXPECT_EQ(Build(gray, s)->gray16, nullptr);
   s = {};
@@ -123,7 +123,7 @@ TEST_F(LutRecord, RecordParts) {
 }
 
 TEST_F(LutRecord, MonochromeTableOnTheDiagonal) {
-  BuildSpec s;
+  BuildOptions s;
   s.inkSet = 0;
   const HVNESCP2LutColorData* rec = Build(qrtools::lutPresetMono(17), s);
   ASSERT_NE(rec, nullptr);
@@ -150,7 +150,7 @@ TEST_F(LutRecord, MonochromeTableOnTheDiagonal) {
 struct Refusal {
   const char* name;
   std::function<LutResource()> resource;
-  std::function<void(BuildSpec&)> spec;
+  std::function<void(BuildOptions&)> adjust;
   std::int32_t code;
 };
 
@@ -171,11 +171,11 @@ LutResource GrayWith(const std::function<void(qrtools::EgryTable&)>& edit) {
   edit(t);
   return RgbWith([&](LutResource& r) { r.add(qrtools::egryChunk(t)); });
 }
-void Mono(BuildSpec& s) { s.inkSet = 0; }
-void Plain(BuildSpec&) {}
+void Mono(BuildOptions& s) { s.inkSet = 0; }
+void Plain(BuildOptions&) {}
 
 const Refusal kRefusals[] = {
-    {"ink count", [] { return qrtools::lutPresetRgb(5); }, [](BuildSpec& s) { s.inkSet = 3; }, 6351},
+    {"ink count", [] { return qrtools::lutPresetRgb(5); }, [](BuildOptions& s) { s.inkSet = 3; }, 6351},
     {"ink code", [] { return qrtools::lutPresetRgb(5, {2, 1, 3, 0}); }, Plain, 6352},
     {"grid 33", [] { return qrtools::lutPresetRgb(33); }, Plain, 6354},
     {"gamma 40", [] { return qrtools::lutPresetRgb(5, {1, 2, 3, 0}, 40); }, Plain, 6355},
@@ -205,25 +205,25 @@ const Refusal kRefusals[] = {
     {"gray maximum 0xFF0", [] { return GrayWith([](qrtools::EgryTable& t) { t.maxIndex = 0; }); }, Plain, 6364},
     {"gray value 300", [] { return GrayWith([](qrtools::EgryTable& t) { t.rows[5] = 300; }); }, Plain, 4459},
     {"gray value -1", [] { return GrayWith([](qrtools::EgryTable& t) { t.rows[6] = -1; }); }, Plain, 4459},
-    {"expected dimension 4", [] { return qrtools::lutPresetRgb(5); }, [](BuildSpec& s) { s.dim = 4; s.grid = 32; }, 6366},
+    {"expected dimension 4", [] { return qrtools::lutPresetRgb(5); }, [](BuildOptions& s) { s.dim = 4; s.grid = 32; }, 6366},
     {"pair absent", [] { return RgbWith([](LutResource& r) { r.chunks.erase(r.chunks.begin() + 1); }); }, Plain, 6367},
     {"pair at 255 zero", [] { return RgbWith([](LutResource& r) { *r.find("cdbg") = qrtools::dbgChunk("cdbg", 100, 0); }); }, Plain, 6368},
     {"pair at 255 below 100", [] { return RgbWith([](LutResource& r) { *r.find("cdbg") = qrtools::dbgChunk("cdbg", 100, 99); }); }, Plain, 6368},
     {"pair at 0 below 255", [] { return RgbWith([](LutResource& r) { *r.find("cdbg") = qrtools::dbgChunk("cdbg", 100, 180); }); }, Plain, 6367},
     {"mono table absent", [] { return qrtools::lutPresetRgb(5); }, Mono, 6356},
-    {"brightness 51", [] { return qrtools::lutPresetRgb(5); }, [](BuildSpec& s) { s.options.brightness = 51; }, 9031},
-    {"gamma setting 40", [] { return qrtools::lutPresetRgb(5); }, [](BuildSpec& s) { s.options.gamma = 40; }, 9032},
-    {"mono saturation", [] { return qrtools::lutPresetMono(5); }, [](BuildSpec& s) { s.inkSet = 0; s.options.saturation = 10; }, 9033},
-    {"duty factor 127", [] { return qrtools::lutPresetRgb(5); }, [](BuildSpec& s) { SetDutyFactor(&s.options, 127); }, 0},
-    {"target grid 48", [] { return qrtools::lutPresetRgb(5); }, [](BuildSpec& s) { s.grid = 48; }, 0},
+    {"brightness 51", [] { return qrtools::lutPresetRgb(5); }, [](BuildOptions& s) { s.options.brightness = 51; }, 9031},
+    {"gamma setting 40", [] { return qrtools::lutPresetRgb(5); }, [](BuildOptions& s) { s.options.gamma = 40; }, 9032},
+    {"mono saturation", [] { return qrtools::lutPresetMono(5); }, [](BuildOptions& s) { s.inkSet = 0; s.options.saturation = 10; }, 9033},
+    {"duty factor 127", [] { return qrtools::lutPresetRgb(5); }, [](BuildOptions& s) { SetDutyFactor(&s.options, 127); }, 0},
+    {"target grid 48", [] { return qrtools::lutPresetRgb(5); }, [](BuildOptions& s) { s.grid = 48; }, 0},
 };
 
 class LutRecordRefused : public RecordFixture<::testing::TestWithParam<Refusal>> {};
 
 TEST_P(LutRecordRefused, WithItsCode) {
   const Refusal& r = GetParam();
-  BuildSpec s;
-  r.spec(s);
+  BuildOptions s;
+  r.adjust(s);
   EXPECT_EQ(Build(r.resource(), s), nullptr) << r.name;
   EXPECT_EQ(Error(), r.code) << r.name;
 }
@@ -307,12 +307,12 @@ TEST_F(LutRecord, DrivesThe3DKernel) {
     for (const Px& p : px) img.px[l].push_back(p.rgb);
     img.intent[l].assign(static_cast<std::size_t>(n), 0);
   }
-  cc3d_test::CallSpec spec;
-  spec.kernel = HVNColorConvert3D4CNormal;
-  spec.inks = 4;
-  spec.lut0 = rec;
-  spec.endX = n;
-  const cc3d_test::CallResult r = cc3d_test::RunKernel(spec, img);
+  cc3d_test::KernelArgs call;
+  call.kernel = HVNColorConvert3D4CNormal;
+  call.inks = 4;
+  call.lut0 = rec;
+  call.endX = n;
+  const cc3d_test::CallResult r = cc3d_test::RunKernel(call, img);
   for (int i = 0; i < n; ++i) {
     for (int k = 0; k < 4; ++k) {
       EXPECT_EQ(r.Ink(0, k, i), px[i].ink[k]) << "pixel " << i << " ink " << k;

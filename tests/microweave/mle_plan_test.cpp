@@ -452,7 +452,7 @@ namespace {
 
 using namespace mle_test;
 
-TEST(MleReplan, SpecificationChangeStepsBack) {
+TEST(MleReplan, ModeChangeStepsBack) {
   Planned p(PlainModel(), 100);  // passes at 0, 16, ..., 96
   ASSERT_EQ(p.rc, 0);
   MLE_INSTANCE* e = p.e();
@@ -461,7 +461,7 @@ TEST(MleReplan, SpecificationChangeStepsBack) {
   ASSERT_EQ(MLE_Next(e, &v, &end), 0);
   ASSERT_EQ(MLE_Next(e, &v, &end), 0);
   ASSERT_EQ(e->passIndex, 2);
-  EXPECT_EQ(MLE_ChangeSpecification(e, &prev, &v, 200, 5), MLE_ERR_SPEC_INDEX);
+  EXPECT_EQ(MLE_ChangeSpecification(e, &prev, &v, 200, 5), MLE_ERR_MODE_CHANGE_INDEX);
   // Back one pass on a page of 200: pass 1 (head at 16), the previous at 0.
   ASSERT_EQ(MLE_ChangeSpecification(e, &prev, &v, 200, 1), 0);
   EXPECT_EQ(e->passIndex, 1);

@@ -229,7 +229,7 @@ TEST_F(ZothApiTest, HandlersNoValueIdReaches) {
   EXPECT_EQ(ICM_GetValue_POLMASKSET(core, &record), 22);
   record.items = nullptr;
   EXPECT_EQ(ICM_GetValue_POLMASKSET(core, &record), 22);
-  // Page re-specification is never switched on.
+  // Changing the print mode within a page is never switched on.
   EXPECT_EQ(ICM_ChangeSpecification(core, 1, 100), 58);
   ASSERT_EQ(StartPage(), 0);
   EXPECT_EQ(ICM_ChangeSpecification(core, 1, 100), 65);
