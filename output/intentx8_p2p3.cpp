@@ -801,8 +801,8 @@ void CIntentX::Worker(int c)
             ht_sleep(1);
             continue;
         }
-        if (flags[0] == 0) {
-            ++h;  // a blank line: nothing to halftone
+        if (flags[0] == 0 || BandLine(h) < 0) {
+            ++h;  // a blank line, or one above the blank-top skip: nothing to halftone
             continue;
         }
         int n = std::min(g, conv - h);
@@ -827,7 +827,7 @@ void CIntentX::Worker(int c)
             dots[l * C + c] = lpDotRing + nDotBytes * (static_cast<std::size_t>(c) +
                                                        static_cast<std::size_t>(C) * s);
         }
-        const int r = CallHVNHalftoneHT(hHVN[1 + c], n, in, dots, nBandPos + h - nBandSkip);
+        const int r = CallHVNHalftoneHT(hHVN[1 + c], n, in, dots, BandLine(h));
         if (r != 0) {
             Lock lock(&mtx);
             bAbort = 1;
@@ -965,9 +965,17 @@ int CIntentX::ConvertGroup(BYTE** rows, int n)
                 lpConvRing + s * slot + static_cast<std::size_t>(k) * nRingPixels;
         }
     }
-    r = CallHVNConvertColor(rows, n, ink, nBandPos + conv - nBandSkip);
-    if (r != 0) {
-        return r;
+    // Lines above the blank-top skip are white and the output drops them:
+    // they are neither converted nor halftoned (the engine takes no line
+    // index below 0). Their ring slots still count as data lines, so that
+    // the output position moves past them as it does for dropped lines.
+    const int above = std::clamp(-BandLine(conv), 0, n);
+    if (above < n) {
+        r = CallHVNConvertColor(rows + above, n - above, ink + above * nChannels,
+                                BandLine(conv + above));
+        if (r != 0) {
+            return r;
+        }
     }
     Lock lock(&mtx);
     for (int l = 0; l < n; ++l) {

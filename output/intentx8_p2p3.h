@@ -82,6 +82,9 @@ private:
     int WaitRingSpace(int n);
     // Outputs what is ready; with `wait`, sleeps 1 ms when nothing was.
     int Pump(bool wait);
+    // Engine line index of ring line `ring` of this band: its position on
+    // the page below the blank-top skip, negative above it.
+    int BandLine(int ring) const { return nBandPos + ring - nBandSkip; }
     int CallHVNConvertColor(BYTE** rows, int n, unsigned char** ink, int line);
     int CallHVNHalftoneHT(void* instance, int n, const void** in, unsigned char** out, int line);
 

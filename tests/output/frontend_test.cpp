@@ -73,6 +73,8 @@ struct Recorder {
     int fail_channel = -1;
     int fail_after = 0;
     std::atomic<int> channel_calls{0};
+    // Line index of every channel instance's halftone call (under `lock`).
+    std::vector<int> channel_lines;
     int throw_at_draw = -1;
     std::mutex lock;
     // ZOTH side
@@ -168,6 +170,10 @@ int FHalftone(void* inst, unsigned char** out, int* dots, const void** in,
         // A channel's instance: ink planes in, only its own plane out.
         const int calls = ++g->channel_calls;
         (void)calls;
+        {
+            std::lock_guard<std::mutex> l(g->lock);
+            g->channel_lines.push_back(line_number);
+        }
         if (channel == g->slow_channel) {
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
@@ -1148,6 +1154,72 @@ TEST(Hybrid, BlankTopIsFoundBeforeTheWorkersStart)
     ASSERT_FALSE(r.rec.draws.empty());
     EXPECT_EQ(r.rec.draws.front().first, 0);
     EXPECT_EQ(r.Rasters().back(), (std::pair<int, int>{3, 12}));
+}
+
+// The engines number a page's lines from the blank-top skip and refuse a
+// negative index (the colour engine's conversion answers 802). Lines above
+// the skip are white and dropped by the output, so the threaded path hands
+// none of them to an engine, also when the skip falls inside a line pair or
+// the vertical ratio repeats a blank row.
+TEST(Hybrid, LinesAboveTheBlankTopSkipNeverReachAnEngine)
+{
+    Watchdog dog(60);
+    constexpr int B = 0xFF;
+    struct Case {
+        const char* name;
+        POINT prt;
+        std::vector<std::vector<int>> bands;  // row values, band after band
+        Rasters expected;                     // (raster, plane 0) of every draw
+        Rasters single;                       // the same of the single-thread path
+    };
+    const Case cases[] = {
+        // Ratio 2: one blank row is two lines above the skip, row 10 is
+        // lines 0 and 1.
+        {"ratio 2", {720, 1440}, {{B, 10, 11}}, {{0, 10}, {1, 10}, {2, 11}, {3, 11}},
+         {{0, 10}, {1, 10}, {2, 11}, {3, 11}}},
+        // Ratio 3: three blank rows are 9 lines, the skip 8; line 8 (the
+        // third copy of row 2) is the blank line 0.
+        {"ratio 3", {720, 2160}, {{B, B, B, 10}}, {{0, 0}, {1, 10}, {2, 10}, {3, 10}},
+         {{0, 0}, {1, 10}, {2, 10}, {3, 10}}},
+        // A blank band of three lines moves the page on by 3 (its lines are
+        // skipped as they go out); the next band's first data row is page
+        // row 5, so the skip is 4: the band's line pair at page lines 3 and
+        // 4 has one line above the skip and one below. (The single-thread
+        // path skips every blank line up to the first inked one: its skip
+        // is not made even.)
+        {"pair across the skip", {720, 720}, {{B, B, B}, {B, B, 10, 11}}, {{0, 0}, {1, 10}, {2, 11}},
+         {{0, 10}, {1, 11}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rasters printed[2];
+        for (int type : {3, 6}) {
+            Rig r(c.prt, 2, 4);
+            r.ht.halftone_type = type;
+            r.init.bNoOpt2Bit5 = 1;
+            CIntentX& fe = r.Make();
+            ASSERT_EQ(fe.StartPage(), 0);
+            int top = 0;
+            for (const std::vector<int>& rows : c.bands) {
+                auto b = Rig::MakeBand(rows, top);
+                ASSERT_EQ(r.Out(b), 0);
+                top += static_cast<int>(rows.size());
+            }
+            printed[type == 6 ? 1 : 0] = r.Rasters();
+            if (type != 6) {
+                continue;
+            }
+            for (const HtCall& call : r.rec.ht) {
+                EXPECT_GE(call.line_number, 0);
+            }
+            ASSERT_FALSE(r.rec.channel_lines.empty());
+            for (int line : r.rec.channel_lines) {
+                EXPECT_GE(line, 0);
+            }
+        }
+        EXPECT_EQ(printed[1], c.expected);
+        EXPECT_EQ(printed[0], c.single);
+    }
 }
 
 // ---------------------------------------------------------------------------
