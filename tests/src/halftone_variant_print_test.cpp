@@ -1,0 +1,95 @@
+// Jobs through the library's own engines on variants of the model file that
+// pair a print class with a halftone type the model file does not give it:
+// hybrid error diffusion with two-bit dots at 1200 x 1200 (the per-channel
+// threaded path with three dot sizes), ordered dither there, and error
+// diffusion and hybrid error diffusion in the 2400 x 1200 one-bit class.
+// Every variant passes the builder's layer check, and a page whose top rows
+// are white (so the blank top of the page is skipped before the halftone
+// threads start) prints and its stream decodes.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <ostream>
+#include <string>
+#include <unistd.h>
+
+#include "tests/src/static_api.h"
+#include "tools/lib/demohost_job.h"
+#include "tools/lib/halftone_variant.h"
+#include "tools/lib/pnm.h"
+
+namespace {
+
+using qrtest::staticApi;
+
+struct VariantCase {
+    const char* name;
+    qrtools::HalftoneOverride override;
+    const char* media;  // a medium of that print class
+    const char* highSpeed;
+};
+
+// Plain_Std_Max without high speed is the 1200 x 1200 two-bit class,
+// FineArt_Std_Quality with high speed the 2400 x 1200 one-bit class.
+const VariantCase kVariants[] = {
+    {"HybridEDTwoBit", {1200, 1200, 2, 6}, "Plain_Std_Max", "Off"},
+    {"DitherTwoBit", {1200, 1200, 2, 3}, "Plain_Std_Max", "Off"},
+    {"EDOneBit2400", {2400, 1200, 1, 5}, "FineArt_Std_Quality", "On"},
+    {"HybridEDOneBit2400", {2400, 1200, 1, 6}, "FineArt_Std_Quality", "On"},
+};
+
+void PrintTo(const VariantCase& v, std::ostream* os) { *os << v.name; }
+
+class HalftoneVariantPrint : public ::testing::TestWithParam<VariantCase> {};
+
+TEST_P(HalftoneVariantPrint, LayersAgreeAndAPageWithAWhiteTopPrints)
+{
+    const VariantCase& v = GetParam();
+    const std::string base = std::string(QR_TEST_BINARY_DIR) + "/halftone_variant_" + v.name + "_" +
+                             std::to_string(getpid());
+    const std::string resource = base + ".res";
+    const qrtools::ModelResFile file = qrtools::modelResourceFileWithHalftones({v.override});
+    ASSERT_TRUE(file.builder.write(resource));
+    const qrtools::ModelCheckReport report = qrtools::checkModelResourceFile(resource, file.catalog);
+    for (const std::string& e : report.errors)
+        ADD_FAILURE() << e;
+
+    // The job resolves to the class and the new type.
+    const std::vector<std::pair<std::string, std::string>> settings = {
+        {"MediaType", v.media}, {"HighSpeed", v.highSpeed}, {"Color", "Color"}, {"PageSize", "custom.4x5in"}};
+    const qrtools::ModelCombination mode = qrtools::resolveModelCombination(resource, settings);
+    EXPECT_EQ(mode.code, 0);
+    EXPECT_EQ(mode.halftone, v.override.type);
+    EXPECT_EQ(mode.resolutionX, v.override.resolutionX);
+    EXPECT_EQ(mode.resolutionY, v.override.resolutionY);
+    EXPECT_EQ(mode.dotBits, v.override.bits);
+
+    // Three white rows on top: at 300 dpi in and 1200 dpi down they are
+    // twelve printer lines the page skips before its first inked line.
+    qrtools::PnmImage image = qrtools::makePhotoSample(120, 90);
+    std::fill(image.pixels.begin(), image.pixels.begin() + 3 * image.width * image.channels, 0xFF);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    qrtools::DemoJob job;
+    job.resourceFile = resource;
+    job.outputFile = base + ".prn";
+    job.fixedClock = true;
+    job.settings = settings;
+    EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
+    EXPECT_EQ(qrtools::writeDemoPreview(job, base + ".png", log), 0);
+    std::fclose(log);
+    std::remove((base + ".png").c_str());
+    std::remove((base + ".prn").c_str());
+    std::remove(resource.c_str());
+}
+
+INSTANTIATE_TEST_SUITE_P(Classes, HalftoneVariantPrint, ::testing::ValuesIn(kVariants),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST(HalftoneVariant, RefusesWhatTheFileCannotCarry)
+{
+    EXPECT_THROW(qrtools::modelResourceFileWithHalftones({{1200, 1200, 2, 4}}), std::invalid_argument);
+    EXPECT_THROW(qrtools::modelResourceFileWithHalftones({{720, 720, 2, 6}}), std::invalid_argument);
+}
+
+}  // namespace
