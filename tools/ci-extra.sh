@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
-# Extra CI step: builds the resource-container fuzz targets with clang
-# (libFuzzer, address and undefined-behaviour sanitizers) in a build
-# directory of their own and runs each for a bounded time. A crash, a
-# sanitizer report or a failed check inside a target fails the step.
+# Extra CI steps:
+#  - builds the resource-container fuzz targets with clang (libFuzzer,
+#    address and undefined-behaviour sanitizers) in a build directory of
+#    their own and runs each for a bounded time. A crash, a sanitizer report
+#    or a failed check inside a target fails the step.
+#  - runs the per-channel halftone path (one worker thread per ink) under
+#    the thread sanitizer: the tsan preset builds only the two test programs
+#    that drive it, and only those cases run. A data race fails the step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -37,3 +41,26 @@ for exe in "$BUILD_DIR"/fuzz_*; do
     -print_final_stats=1
 done
 echo "fuzzing done"
+
+# Thread sanitizer over the per-channel path: the band pipeline's workers
+# against recording engines (output), and a job of hybrid error diffusion
+# with two-bit dots through the library's own engines (src). About three
+# minutes on two cores, most of it building.
+TSAN_BUILD_DIR="build/tsan"
+cmake --preset tsan
+cmake --build --preset tsan -j "$(nproc 2>/dev/null || echo 2)" --target test_output test_src
+export TSAN_OPTIONS="${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}"
+# Runs the cases of a test program a filter selects; a filter that selects
+# none (a renamed case) fails rather than passing with nothing checked.
+run_filtered() {
+  local exe="$1" filter="$2"
+  if ! "$exe" --gtest_list_tests --gtest_filter="$filter" | grep -q '^  '; then
+    echo "no test of $(basename "$exe") matches $filter" >&2
+    return 1
+  fi
+  "$exe" --gtest_brief=1 --gtest_filter="$filter"
+}
+echo "== thread sanitizer: per-channel halftone path"
+run_filtered "$TSAN_BUILD_DIR/tests/test_output" 'Hybrid.*:HalftoneInit.Hybrid*'
+run_filtered "$TSAN_BUILD_DIR/tests/test_src" 'Classes/HalftoneVariantPrint.PageWithAWhiteTopPrints/HybridEDTwoBit'
+echo "thread sanitizer done"

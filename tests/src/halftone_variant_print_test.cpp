@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 #include <unistd.h>
 
 #include "tests/src/static_api.h"
@@ -42,28 +44,52 @@ void PrintTo(const VariantCase& v, std::ostream* os) { *os << v.name; }
 
 class HalftoneVariantPrint : public ::testing::TestWithParam<VariantCase> {};
 
-TEST_P(HalftoneVariantPrint, LayersAgreeAndAPageWithAWhiteTopPrints)
+// The variant file of the case, written once per case and removed at the
+// end of the test.
+class VariantFile {
+public:
+    explicit VariantFile(const VariantCase& v)
+        : path(std::string(QR_TEST_BINARY_DIR) + "/halftone_variant_" + v.name + "_" + std::to_string(getpid())),
+          file(qrtools::modelResourceFileWithHalftones({v.override}))
+    {
+        written = file.builder.write(path + ".res");
+    }
+    ~VariantFile()
+    {
+        for (const char* ext : {".res", ".prn", ".png"})
+            std::remove((path + ext).c_str());
+    }
+    const std::string path;  // without extension
+    const qrtools::ModelResFile file;
+    bool written = false;
+};
+
+std::vector<std::pair<std::string, std::string>> Settings(const VariantCase& v)
+{
+    return {{"MediaType", v.media}, {"HighSpeed", v.highSpeed}, {"Color", "Color"}, {"PageSize", "custom.4x5in"}};
+}
+
+TEST_P(HalftoneVariantPrint, LayersAgreeAndTheJobResolvesToTheNewType)
 {
     const VariantCase& v = GetParam();
-    const std::string base = std::string(QR_TEST_BINARY_DIR) + "/halftone_variant_" + v.name + "_" +
-                             std::to_string(getpid());
-    const std::string resource = base + ".res";
-    const qrtools::ModelResFile file = qrtools::modelResourceFileWithHalftones({v.override});
-    ASSERT_TRUE(file.builder.write(resource));
-    const qrtools::ModelCheckReport report = qrtools::checkModelResourceFile(resource, file.catalog);
+    const VariantFile f(v);
+    ASSERT_TRUE(f.written);
+    const qrtools::ModelCheckReport report = qrtools::checkModelResourceFile(f.path + ".res", f.file.catalog);
     for (const std::string& e : report.errors)
         ADD_FAILURE() << e;
-
-    // The job resolves to the class and the new type.
-    const std::vector<std::pair<std::string, std::string>> settings = {
-        {"MediaType", v.media}, {"HighSpeed", v.highSpeed}, {"Color", "Color"}, {"PageSize", "custom.4x5in"}};
-    const qrtools::ModelCombination mode = qrtools::resolveModelCombination(resource, settings);
+    const qrtools::ModelCombination mode = qrtools::resolveModelCombination(f.path + ".res", Settings(v));
     EXPECT_EQ(mode.code, 0);
     EXPECT_EQ(mode.halftone, v.override.type);
     EXPECT_EQ(mode.resolutionX, v.override.resolutionX);
     EXPECT_EQ(mode.resolutionY, v.override.resolutionY);
     EXPECT_EQ(mode.dotBits, v.override.bits);
+}
 
+TEST_P(HalftoneVariantPrint, PageWithAWhiteTopPrints)
+{
+    const VariantCase& v = GetParam();
+    const VariantFile f(v);
+    ASSERT_TRUE(f.written);
     // Three white rows on top: at 300 dpi in and 1200 dpi down they are
     // twelve printer lines the page skips before its first inked line.
     qrtools::PnmImage image = qrtools::makePhotoSample(120, 90);
@@ -71,16 +97,13 @@ TEST_P(HalftoneVariantPrint, LayersAgreeAndAPageWithAWhiteTopPrints)
     std::FILE* log = std::tmpfile();
     ASSERT_NE(log, nullptr);
     qrtools::DemoJob job;
-    job.resourceFile = resource;
-    job.outputFile = base + ".prn";
+    job.resourceFile = f.path + ".res";
+    job.outputFile = f.path + ".prn";
     job.fixedClock = true;
-    job.settings = settings;
+    job.settings = Settings(v);
     EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
-    EXPECT_EQ(qrtools::writeDemoPreview(job, base + ".png", log), 0);
+    EXPECT_EQ(qrtools::writeDemoPreview(job, f.path + ".png", log), 0);
     std::fclose(log);
-    std::remove((base + ".png").c_str());
-    std::remove((base + ".prn").c_str());
-    std::remove(resource.c_str());
 }
 
 INSTANTIATE_TEST_SUITE_P(Classes, HalftoneVariantPrint, ::testing::ValuesIn(kVariants),
