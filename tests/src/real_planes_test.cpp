@@ -79,6 +79,7 @@ struct JobRun {
     bool printed = false;       // every call answered success
     Bytes stream;
     int liveAfter = -1;         // host blocks left after qrcgRelease
+    std::string failure;        // the calls that failed, with their codes
 };
 
 bool isBlack(const Settings& s)
@@ -109,16 +110,30 @@ JobRun runJob(const std::string& resource, const Settings& settings, const std::
         const int bpp = isBlack(settings) ? 1 : 3;
         Bytes line;
         for (const PageSpec& page : pages) {
-            ok = ok && qrcgStartPage() == QRN_ERR_NONE;
+            const QRN_ERR_CODE started = ok ? qrcgStartPage() : QRN_ERR_OPR_FAIL;
+            if (started != QRN_ERR_NONE)
+                run.failure += " StartPage " + std::to_string(started);
+            ok = ok && started == QRN_ERR_NONE;
+            if (started != QRN_ERR_NONE)
+                break;
             const int n = page.lines < 0 ? h : std::min<int>(page.lines, h);
             for (int y = 0; ok && y < n; ++y) {
                 line.assign(static_cast<std::size_t>(w) * bpp, 0xFF);
                 page.line(y, w, bpp, line);
-                ok = qrcgRasterOut(line.data(), static_cast<QRN_INT32>(line.size()), w) == QRN_ERR_NONE;
+                const QRN_ERR_CODE r = qrcgRasterOut(line.data(), static_cast<QRN_INT32>(line.size()), w);
+                if (r != QRN_ERR_NONE)
+                    run.failure += " RasterOut " + std::to_string(r) + " at line " + std::to_string(y);
+                ok = r == QRN_ERR_NONE;
             }
-            ok = qrcgEndPage(page.abort ? 1 : 0) == QRN_ERR_NONE && ok;
+            const QRN_ERR_CODE ended = qrcgEndPage(page.abort ? 1 : 0);
+            if (ended != QRN_ERR_NONE)
+                run.failure += " EndPage " + std::to_string(ended);
+            ok = ended == QRN_ERR_NONE && ok;
         }
-        ok = qrcgEndJob() == QRN_ERR_NONE && ok;
+        const QRN_ERR_CODE ended = qrcgEndJob();
+        if (ended != QRN_ERR_NONE)
+            run.failure += " EndJob " + std::to_string(ended);
+        ok = ended == QRN_ERR_NONE && ok;
         run.printed = ok;
     }
     qrcgRelease();
@@ -144,7 +159,7 @@ PageSpec framedPhoto(int width, int lines)
 }
 
 // Every source pixel of the line the same gray level (RGB: all three).
-[[maybe_unused]] PageSpec solid(int level, int lines = -1)
+PageSpec solid(int level, int lines = -1)
 {
     return PageSpec{[level](int, int, int, Bytes& line) { std::fill(line.begin(), line.end(), static_cast<std::uint8_t>(level)); },
                     lines};
@@ -219,7 +234,7 @@ Extent extentOf(const qrtools::EscpPage& page)
     return e;
 }
 
-[[maybe_unused]] int rasterCommands(const qrtools::EscpDecodeResult& d)
+int rasterCommands(const qrtools::EscpDecodeResult& d)
 {
     int n = 0;
     for (const auto& [name, count] : d.commands)
@@ -356,7 +371,7 @@ TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
         ASSERT_EQ(probe.start, QRN_ERR_NONE);
         const int lines = c.lines < 0 ? probe.height : c.lines;
         const JobRun run = runJob(resource, settings, {framedPhoto(probe.width, lines)});
-        ASSERT_TRUE(run.printed);
+        ASSERT_TRUE(run.printed) << run.failure;
         EXPECT_EQ(run.liveAfter, 0);
         const realengine::Recorded& rec = realengine::rec();
         EXPECT_EQ(rec.halftone.resolutionH, c.resolutionX);
@@ -390,6 +405,209 @@ TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
         EXPECT_EQ(e.bottom, lines * rowsPerLine - 1);
         if (c.lines < 0) {
             EXPECT_EQ(e.bottom + 1, area.height);
+        }
+    }
+}
+
+// Properties of the printed page that hold whatever the engines' dot
+// patterns are, checked on the decoded planes.
+struct GoldenCase {
+    const char* media;
+    const char* highSpeed;
+    const char* color;
+};
+// Colour: 600 x 600 two-bit (error diffusion), 2400 x 1200 one-bit
+// (ordered dither), 1200 x 1200 one-bit (hybrid). Black, with the black-only
+// ink set: 1200 x 1200 and 600 x 600 two-bit (error diffusion), 1200 x 1200
+// one-bit (hybrid).
+const GoldenCase kGoldenColour[] = {
+    {"Plain_Std_Speed", "On", "Color"}, {"FineArt_Std_Quality", "On", "Color"}, {"Vellum_CAD_Max", "On", "Color"}};
+const GoldenCase kGoldenBlack[] = {
+    {"Plain_Std_Max", "Off", "Black"}, {"Plain_Std_Speed", "On", "Black"}, {"Vellum_CAD_Max", "On", "Black"}};
+constexpr int kGoldenLines = 40;
+constexpr const char* kGoldenPage = "custom.3.6x5in";
+
+TEST_F(RealPlanesTest, WhitePagePrintsNoRasterCommand)
+{
+    for (const GoldenCase& c : {kGoldenColour[0], kGoldenColour[1], kGoldenBlack[2]}) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.color);
+        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, kGoldenPage);
+        realengine::BothBinding engines;
+        const JobRun run = runJob(resource, settings, {solid(255, kGoldenLines)});
+        ASSERT_TRUE(run.printed) << run.failure;
+        Readback rb;
+        readback(settings, {}, &rb);
+        const qrtools::EscpDecodeResult d = decode(run, rb);
+        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        EXPECT_EQ(rasterCommands(d), 0);
+        for (const auto& page : d.pages)
+            EXPECT_EQ(page.dots, 0);
+    }
+}
+
+// Solid black in the modes that print with the black-only ink set: the mono
+// table gives black its full amount, so every dot of the printable area is
+// printed, once, and none outside it. With two-bit dots "printed" is some
+// dot size: the dot-size table spreads full black over small, medium and
+// large dots (about a third each), so the largest dot everywhere is not a
+// property of the page. (In the modes where Black prints with the colour
+// ink set, as 2400 x 1200 one-bit, full black leaves about 1 dot in 256 of
+// the ordered dither empty.)
+TEST_F(RealPlanesTest, SolidBlackInBlackModePrintsEveryDotOfTheArea)
+{
+    for (const GoldenCase& c : kGoldenBlack) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.color);
+        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, kGoldenPage);
+        realengine::BothBinding engines;
+        const JobRun run = runJob(resource, settings, {solid(0, kGoldenLines)});
+        ASSERT_TRUE(run.printed) << run.failure;
+        Readback rb;
+        readback(settings, {0}, &rb);
+        const qrtools::EscpDecodeResult d = decode(run, rb);
+        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        ASSERT_EQ(d.pages.size(), 1u);
+        const qrtools::EscpPage& page = d.pages[0];
+        const Area area = areaOf(1080, 1500, rb.mode);
+        const int rows = kGoldenLines * area.width / run.width * rb.mode.resolutionY / rb.mode.resolutionX;
+        ASSERT_EQ(realengine::rec().halftone.inkSet, 0);
+        const qrtools::EscpPlane& black = page.planes.at(static_cast<std::size_t>(rb.planeOf.at(0)));
+        long long missing = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = area.left; x < area.left + area.width; ++x)
+                missing += black.at(x, y) != 0 && black.timesAt(x, y) == 1 ? 0 : 1;
+        EXPECT_EQ(missing, 0);
+        EXPECT_EQ(page.dots, static_cast<long long>(rows) * area.width);
+    }
+}
+
+// The left half of every line white, the right half the photo-like sample:
+// no dot lands left of the first column of the right half.
+TEST_F(RealPlanesTest, WhiteLeftHalfPrintsNoDot)
+{
+    for (const GoldenCase& c : kGoldenColour) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.color);
+        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, kGoldenPage);
+        realengine::BothBinding engines;
+        const JobRun probe = runJob(resource, settings, {});
+        ASSERT_EQ(probe.start, QRN_ERR_NONE);
+        const int half = probe.width / 2;
+        auto image = std::make_shared<qrtools::PnmImage>(qrtools::makePhotoSample(probe.width - half, kGoldenLines));
+        const PageSpec page{[image, half](int y, int w, int bpp, Bytes& line) {
+                                Bytes right;
+                                qrtools::demoPageLine(*image, y, w - half, bpp, right);
+                                std::copy(right.begin(), right.end(), line.begin() + static_cast<std::ptrdiff_t>(half) * bpp);
+                            },
+                            kGoldenLines};
+        const JobRun run = runJob(resource, settings, {page});
+        ASSERT_TRUE(run.printed) << run.failure;
+        Readback rb;
+        readback(settings, {}, &rb);
+        const qrtools::EscpDecodeResult d = decode(run, rb);
+        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        ASSERT_EQ(d.pages.size(), 1u);
+        const Area area = areaOf(1080, 1500, rb.mode);
+        const Extent e = extentOf(d.pages[0]);
+        EXPECT_EQ(e.left, area.left + half * (area.width / probe.width));
+        EXPECT_GT(d.pages[0].dots, 0);
+    }
+}
+
+// A neutral ramp (every source pixel gray, from black at the left to white
+// at the right) in colour: the colour table's gray diagonal holds black ink
+// only, and the table is interpolated in tetrahedra, which on the diagonal
+// weigh only the diagonal's points, so no colour ink is printed at all.
+TEST_F(RealPlanesTest, NeutralRampPrintsBlackInkOnly)
+{
+    for (const GoldenCase& c : kGoldenColour) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.color);
+        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, kGoldenPage);
+        realengine::BothBinding engines;
+        const PageSpec ramp{[](int, int w, int bpp, Bytes& line) {
+                                for (int x = 0; x < w; ++x)
+                                    std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * bpp, bpp,
+                                                static_cast<std::uint8_t>(x * 255 / std::max(1, w - 1)));
+                            },
+                            kGoldenLines};
+        const JobRun run = runJob(resource, settings, {ramp});
+        ASSERT_TRUE(run.printed) << run.failure;
+        Readback rb;
+        readback(settings, {0}, &rb);
+        const qrtools::EscpDecodeResult d = decode(run, rb);
+        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        ASSERT_EQ(d.pages.size(), 1u);
+        const auto& planes = d.pages[0].planes;
+        long long black = 0, colour = 0;
+        for (std::size_t q = 0; q < planes.size(); ++q) {
+            long long dots = 0;
+            for (const Bytes& row : planes[q].rows)
+                dots += std::count_if(row.begin(), row.end(), [](std::uint8_t v) { return (v & 3) != 0; });
+            (static_cast<int>(q) == rb.planeOf.at(0) ? black : colour) += dots;
+        }
+        EXPECT_GT(black, 0);
+        EXPECT_EQ(colour, 0);
+    }
+}
+
+// Jobs of more than one page through both engines: each page is printed
+// as its engine lines, the engines' jobs are ended, and the host gets every
+// block back. An aborted page ends the microweave engine's job with it (its
+// abort releases the engine's instance), so a page after it is refused
+// cleanly and the job still ends and frees everything.
+struct PagesCase {
+    const char* name;
+    const char* media;
+    const char* highSpeed;
+    const char* color;
+    const char* page;
+    bool abortFirst;
+};
+
+TEST_F(RealPlanesTest, SeveralPagesAndAnAbortedPageLeaveNoBlock)
+{
+    const PagesCase cases[] = {
+        {"two pages from the roll", "PhotoLuster_Std_Quality", "On", "Color", "custom.3.6x5in", false},
+        {"two pages on cut sheet", "Plain_Std_Speed", "On", "Black", "A4_Sheet", false},
+        {"an aborted page, then another", "Plain_Std_Max", "Off", "Color", "custom.3.6x5in", true},
+    };
+    for (const PagesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, c.page);
+        realengine::BothBinding engines;
+        const JobRun probe = runJob(resource, settings, {});
+        ASSERT_EQ(probe.start, QRN_ERR_NONE);
+        EXPECT_EQ(probe.liveAfter, 0);
+        PageSpec first = framedPhoto(probe.width, 60);
+        first.abort = c.abortFirst;
+        const PageSpec second = framedPhoto(probe.width, 40);
+        const JobRun run = runJob(resource, settings, {first, second});
+        EXPECT_EQ(run.liveAfter, 0);
+        const realengine::Recorded& rec = realengine::rec();
+        EXPECT_EQ(rec.zothJobs, 0);
+        Readback rb;
+        readback(settings, rec.order, &rb);
+        const qrtools::EscpDecodeResult d = decode(run, rb);
+        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        if (c.abortFirst) {
+            EXPECT_FALSE(run.printed);
+            EXPECT_EQ(run.failure, " StartPage -1000");
+            // The microweave engine refused the second page: no line of it
+            // was halftoned.
+            ASSERT_EQ(rec.pages.size(), 2u);
+            EXPECT_TRUE(rec.pages[1].empty());
+            // The aborted page ends without its form feed; whatever passes
+            // went out before the abort print each dot once.
+            for (const auto& page : d.pages)
+                EXPECT_EQ(page.repeated, 0);
+            continue;
+        }
+        ASSERT_TRUE(run.printed) << run.failure;
+        ASSERT_EQ(rec.pages.size(), 2u);
+        ASSERT_EQ(d.pages.size(), 2u) << qrtools::SummarizeEscp(d);
+        for (std::size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            EXPECT_EQ(comparePlanes(rec.pages[i], static_cast<int>(rec.order.size()), rec.stride, rb.mode.dotBits,
+                                    rb.planeOf, d.pages[i], rec.leftOffset, 0),
+                      "");
         }
     }
 }
