@@ -325,6 +325,25 @@ protected:
                     (pageHeight300 - 2 * kMargin) * mode.resolutionY / 300};
     }
 
+    // Prints one page (made for the printable width) of the custom page from
+    // the roll through both engines and reads the stream back; `order`: the
+    // engine colours whose decoded planes the check needs.
+    static void printGolden(const char* media, const char* highSpeed, const char* color,
+                            const std::function<PageSpec(int width)>& page, const std::vector<signed char>& order,
+                            JobRun* run, Readback* rb, qrtools::EscpDecodeResult* decoded)
+    {
+        const Settings settings = settingsOf(media, highSpeed, color, "custom.3.6x5in");
+        realengine::BothBinding engines;
+        const JobRun probe = runJob(resource, settings, {});
+        ASSERT_EQ(probe.start, QRN_ERR_NONE);
+        *run = runJob(resource, settings, {page(probe.width)});
+        ASSERT_TRUE(run->printed) << run->failure;
+        EXPECT_EQ(run->liveAfter, 0);
+        readback(settings, order, rb);
+        *decoded = decode(*run, *rb);
+        ASSERT_TRUE(decoded->ok()) << qrtools::SummarizeEscp(*decoded);
+    }
+
     static std::string resource;
     static Bytes model;
 };
@@ -425,20 +444,15 @@ const GoldenCase kGoldenColour[] = {
 const GoldenCase kGoldenBlack[] = {
     {"Plain_Std_Max", "Off", "Black"}, {"Plain_Std_Speed", "On", "Black"}, {"Vellum_CAD_Max", "On", "Black"}};
 constexpr int kGoldenLines = 40;
-constexpr const char* kGoldenPage = "custom.3.6x5in";
 
 TEST_F(RealPlanesTest, WhitePagePrintsNoRasterCommand)
 {
     for (const GoldenCase& c : {kGoldenColour[0], kGoldenColour[1], kGoldenBlack[2]}) {
         SCOPED_TRACE(std::string(c.media) + " " + c.color);
-        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, kGoldenPage);
-        realengine::BothBinding engines;
-        const JobRun run = runJob(resource, settings, {solid(255, kGoldenLines)});
-        ASSERT_TRUE(run.printed) << run.failure;
+        JobRun run;
         Readback rb;
-        readback(settings, {}, &rb);
-        const qrtools::EscpDecodeResult d = decode(run, rb);
-        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        qrtools::EscpDecodeResult d;
+        printGolden(c.media, c.highSpeed, c.color, [](int) { return solid(255, kGoldenLines); }, {}, &run, &rb, &d);
         EXPECT_EQ(rasterCommands(d), 0);
         for (const auto& page : d.pages)
             EXPECT_EQ(page.dots, 0);
@@ -457,14 +471,10 @@ TEST_F(RealPlanesTest, SolidBlackInBlackModePrintsEveryDotOfTheArea)
 {
     for (const GoldenCase& c : kGoldenBlack) {
         SCOPED_TRACE(std::string(c.media) + " " + c.color);
-        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, kGoldenPage);
-        realengine::BothBinding engines;
-        const JobRun run = runJob(resource, settings, {solid(0, kGoldenLines)});
-        ASSERT_TRUE(run.printed) << run.failure;
+        JobRun run;
         Readback rb;
-        readback(settings, {0}, &rb);
-        const qrtools::EscpDecodeResult d = decode(run, rb);
-        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        qrtools::EscpDecodeResult d;
+        printGolden(c.media, c.highSpeed, c.color, [](int) { return solid(0, kGoldenLines); }, {0}, &run, &rb, &d);
         ASSERT_EQ(d.pages.size(), 1u);
         const qrtools::EscpPage& page = d.pages[0];
         const Area area = areaOf(1080, 1500, rb.mode);
@@ -486,28 +496,25 @@ TEST_F(RealPlanesTest, WhiteLeftHalfPrintsNoDot)
 {
     for (const GoldenCase& c : kGoldenColour) {
         SCOPED_TRACE(std::string(c.media) + " " + c.color);
-        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, kGoldenPage);
-        realengine::BothBinding engines;
-        const JobRun probe = runJob(resource, settings, {});
-        ASSERT_EQ(probe.start, QRN_ERR_NONE);
-        const int half = probe.width / 2;
-        auto image = std::make_shared<qrtools::PnmImage>(qrtools::makePhotoSample(probe.width - half, kGoldenLines));
-        const PageSpec page{[image, half](int y, int w, int bpp, Bytes& line) {
+        int half = 0;
+        const auto page = [&half](int width) {
+            half = width / 2;
+            auto image = std::make_shared<qrtools::PnmImage>(qrtools::makePhotoSample(width - half, kGoldenLines));
+            return PageSpec{[image, half](int y, int w, int bpp, Bytes& line) {
                                 Bytes right;
                                 qrtools::demoPageLine(*image, y, w - half, bpp, right);
                                 std::copy(right.begin(), right.end(), line.begin() + static_cast<std::ptrdiff_t>(half) * bpp);
                             },
                             kGoldenLines};
-        const JobRun run = runJob(resource, settings, {page});
-        ASSERT_TRUE(run.printed) << run.failure;
+        };
+        JobRun run;
         Readback rb;
-        readback(settings, {}, &rb);
-        const qrtools::EscpDecodeResult d = decode(run, rb);
-        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        qrtools::EscpDecodeResult d;
+        printGolden(c.media, c.highSpeed, c.color, page, {}, &run, &rb, &d);
         ASSERT_EQ(d.pages.size(), 1u);
         const Area area = areaOf(1080, 1500, rb.mode);
         const Extent e = extentOf(d.pages[0]);
-        EXPECT_EQ(e.left, area.left + half * (area.width / probe.width));
+        EXPECT_EQ(e.left, area.left + half * (area.width / run.width));
         EXPECT_GT(d.pages[0].dots, 0);
     }
 }
@@ -520,20 +527,16 @@ TEST_F(RealPlanesTest, NeutralRampPrintsBlackInkOnly)
 {
     for (const GoldenCase& c : kGoldenColour) {
         SCOPED_TRACE(std::string(c.media) + " " + c.color);
-        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, kGoldenPage);
-        realengine::BothBinding engines;
         const PageSpec ramp{[](int, int w, int bpp, Bytes& line) {
                                 for (int x = 0; x < w; ++x)
                                     std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * bpp, bpp,
                                                 static_cast<std::uint8_t>(x * 255 / std::max(1, w - 1)));
                             },
                             kGoldenLines};
-        const JobRun run = runJob(resource, settings, {ramp});
-        ASSERT_TRUE(run.printed) << run.failure;
+        JobRun run;
         Readback rb;
-        readback(settings, {0}, &rb);
-        const qrtools::EscpDecodeResult d = decode(run, rb);
-        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        qrtools::EscpDecodeResult d;
+        printGolden(c.media, c.highSpeed, c.color, [&ramp](int) { return ramp; }, {0}, &run, &rb, &d);
         ASSERT_EQ(d.pages.size(), 1u);
         const auto& planes = d.pages[0].planes;
         long long black = 0, colour = 0;
