@@ -8,12 +8,18 @@
 // aborted page and roll paper leave no block allocated.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <memory>
 #include <string>
-#include <unistd.h>
+#include <utility>
+#include <vector>
 
 #include "core/resmgr.h"
 #include "microweave/zoth_resource.h"
@@ -32,13 +38,16 @@ using Bytes = std::vector<std::uint8_t>;
 
 // The host side of a job: a counting allocator and the stream in memory.
 int g_live = 0;
+int g_allocated = 0;
 Bytes g_stream;
 
 void* countAlloc(QRN_UINT32 size)
 {
     void* p = std::malloc(size);
-    if (p != nullptr)
+    if (p != nullptr) {
         ++g_live;
+        ++g_allocated;
+    }
     return p;
 }
 void countFree(void* p)
@@ -78,6 +87,7 @@ struct JobRun {
     int width = 0, height = 0;  // printable area, source pixels
     bool printed = false;       // every call answered success
     Bytes stream;
+    int allocated = 0;          // host blocks the library took
     int liveAfter = -1;         // host blocks left after qrcgRelease
     std::string failure;        // the calls that failed, with their codes
 };
@@ -94,6 +104,7 @@ JobRun runJob(const std::string& resource, const Settings& settings, const std::
 {
     JobRun run;
     g_live = 0;
+    g_allocated = 0;
     g_stream.clear();
     if (qrcgInitialize("RM600", &kHost) != QRN_ERR_NONE)
         return run;
@@ -110,12 +121,12 @@ JobRun runJob(const std::string& resource, const Settings& settings, const std::
         const int bpp = isBlack(settings) ? 1 : 3;
         Bytes line;
         for (const PageSpec& page : pages) {
-            const QRN_ERR_CODE started = ok ? qrcgStartPage() : QRN_ERR_OPR_FAIL;
-            if (started != QRN_ERR_NONE)
+            const QRN_ERR_CODE started = qrcgStartPage();
+            if (started != QRN_ERR_NONE) {
                 run.failure += " StartPage " + std::to_string(started);
-            ok = ok && started == QRN_ERR_NONE;
-            if (started != QRN_ERR_NONE)
+                ok = false;
                 break;
+            }
             const int n = page.lines < 0 ? h : std::min<int>(page.lines, h);
             for (int y = 0; ok && y < n; ++y) {
                 line.assign(static_cast<std::size_t>(w) * bpp, 0xFF);
@@ -138,6 +149,7 @@ JobRun runJob(const std::string& resource, const Settings& settings, const std::
     }
     qrcgRelease();
     run.liveAfter = g_live;
+    run.allocated = g_allocated;
     run.stream = g_stream;
     return run;
 }
@@ -168,12 +180,13 @@ PageSpec solid(int level, int lines = -1)
 // Compares the decoded page with the colour engine's halftoned lines: the
 // engine's plane p (of `bits` bits a dot, the first dot in the most
 // significant bits of a byte) is the decoded plane planeOf[p]; line y of the
-// engine lands on page raster top + y, and the line's first dot on the
-// column of the microweave engine's left offset. Every dot the engine set
+// engine lands on raster y of the decoded page (counted from the page's
+// first printable raster), and the line's first dot on the column of the
+// microweave engine's left offset. Every dot the engine set
 // must be printed once with its value, and the page must hold no other dot.
 // Returns "" or the first difference.
 std::string comparePlanes(const std::map<int, Bytes>& lines, int planes, int stride, int bits,
-                          const std::vector<int>& planeOf, const qrtools::EscpPage& page, int left, int top)
+                          const std::vector<int>& planeOf, const qrtools::EscpPage& page, int left)
 {
     if (page.repeated != 0 || page.outside != 0)
         return "dots printed again " + std::to_string(page.repeated) + ", outside " + std::to_string(page.outside);
@@ -189,8 +202,7 @@ std::string comparePlanes(const std::map<int, Bytes>& lines, int planes, int str
                 return "plane " + std::to_string(p) + " has no decoded plane";
             const qrtools::EscpPlane& plane = page.planes[static_cast<std::size_t>(q)];
             const std::uint8_t* src = line.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(stride);
-            const int row = top + y;
-            const Bytes* got = row >= 0 && row < plane.height ? &plane.rows[static_cast<std::size_t>(row)] : nullptr;
+            const Bytes* got = y >= 0 && y < plane.height ? &plane.rows[static_cast<std::size_t>(y)] : nullptr;
             for (int i = 0; i < stride * perByte; ++i) {
                 const int v = (src[i / perByte] >> (8 - bits * (i % perByte + 1))) & mask;
                 const int x = left + i;
@@ -326,11 +338,11 @@ protected:
     }
 
     // Prints one page (made for the printable width) of the custom page from
-    // the roll through both engines and reads the stream back; `order`: the
-    // engine colours whose decoded planes the check needs.
+    // the roll through both engines and reads the stream back, with the
+    // decoded plane of each plane the colour engine reported.
     static void printGolden(const char* media, const char* highSpeed, const char* color,
-                            const std::function<PageSpec(int width)>& page, const std::vector<signed char>& order,
-                            JobRun* run, Readback* rb, qrtools::EscpDecodeResult* decoded)
+                            const std::function<PageSpec(int width)>& page, JobRun* run, Readback* rb,
+                            qrtools::EscpDecodeResult* decoded)
     {
         const Settings settings = settingsOf(media, highSpeed, color, "custom.3.6x5in");
         realengine::BothBinding engines;
@@ -339,7 +351,7 @@ protected:
         *run = runJob(resource, settings, {page(probe.width)});
         ASSERT_TRUE(run->printed) << run->failure;
         EXPECT_EQ(run->liveAfter, 0);
-        readback(settings, order, rb);
+        readback(settings, realengine::rec().order, rb);
         *decoded = decode(*run, *rb);
         ASSERT_TRUE(decoded->ok()) << qrtools::SummarizeEscp(*decoded);
     }
@@ -407,7 +419,7 @@ TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
         ASSERT_EQ(d.pages.size(), 1u);
         const qrtools::EscpPage& page = d.pages[0];
         EXPECT_EQ(comparePlanes(rec.pages[0], static_cast<int>(rec.order.size()), rec.stride, c.dotBits, rb.planeOf, page,
-                                rec.leftOffset, 0),
+                                rec.leftOffset),
                   "");
 
         // The frame's outer dots are the corners of the printable area: the
@@ -452,7 +464,7 @@ TEST_F(RealPlanesTest, WhitePagePrintsNoRasterCommand)
         JobRun run;
         Readback rb;
         qrtools::EscpDecodeResult d;
-        printGolden(c.media, c.highSpeed, c.color, [](int) { return solid(255, kGoldenLines); }, {}, &run, &rb, &d);
+        printGolden(c.media, c.highSpeed, c.color, [](int) { return solid(255, kGoldenLines); }, &run, &rb, &d);
         EXPECT_EQ(rasterCommands(d), 0);
         for (const auto& page : d.pages)
             EXPECT_EQ(page.dots, 0);
@@ -460,13 +472,15 @@ TEST_F(RealPlanesTest, WhitePagePrintsNoRasterCommand)
 }
 
 // Solid black in the modes that print with the black-only ink set: the mono
-// table gives black its full amount, so every dot of the printable area is
+// table gives black its full amount and the diffusion modes carry what a
+// dot leaves over to the next, so every dot of the printable area is
 // printed, once, and none outside it. With two-bit dots "printed" is some
-// dot size: the dot-size table spreads full black over small, medium and
-// large dots (about a third each), so the largest dot everywhere is not a
-// property of the page. (In the modes where Black prints with the colour
-// ink set, as 2400 x 1200 one-bit, full black leaves about 1 dot in 256 of
-// the ordered dither empty.)
+// dot size: the file's dot-size table gives small, medium and large dots a
+// third of every level each, so the largest dot everywhere is not a
+// property of the page. (Black with the colour ink set and ordered dither,
+// as in 2400 x 1200 one-bit, leaves about 1 dot in 256 empty: the file's
+// dot-size rates end at 16 x 255 = 4080 while the 64 x 64 matrix ranks run
+// to 4095, so the cells ranked 4080 and above never fire.)
 TEST_F(RealPlanesTest, SolidBlackInBlackModePrintsEveryDotOfTheArea)
 {
     for (const GoldenCase& c : kGoldenBlack) {
@@ -474,12 +488,14 @@ TEST_F(RealPlanesTest, SolidBlackInBlackModePrintsEveryDotOfTheArea)
         JobRun run;
         Readback rb;
         qrtools::EscpDecodeResult d;
-        printGolden(c.media, c.highSpeed, c.color, [](int) { return solid(0, kGoldenLines); }, {0}, &run, &rb, &d);
+        printGolden(c.media, c.highSpeed, c.color, [](int) { return solid(0, kGoldenLines); }, &run, &rb, &d);
         ASSERT_EQ(d.pages.size(), 1u);
         const qrtools::EscpPage& page = d.pages[0];
         const Area area = areaOf(1080, 1500, rb.mode);
         const int rows = kGoldenLines * area.width / run.width * rb.mode.resolutionY / rb.mode.resolutionX;
+        // The black-only ink set: one plane, black.
         ASSERT_EQ(realengine::rec().halftone.inkSet, 0);
+        ASSERT_EQ(realengine::rec().order, std::vector<signed char>{0});
         const qrtools::EscpPlane& black = page.planes.at(static_cast<std::size_t>(rb.planeOf.at(0)));
         long long missing = 0;
         for (int y = 0; y < rows; ++y)
@@ -510,7 +526,7 @@ TEST_F(RealPlanesTest, WhiteLeftHalfPrintsNoDot)
         JobRun run;
         Readback rb;
         qrtools::EscpDecodeResult d;
-        printGolden(c.media, c.highSpeed, c.color, page, {}, &run, &rb, &d);
+        printGolden(c.media, c.highSpeed, c.color, page, &run, &rb, &d);
         ASSERT_EQ(d.pages.size(), 1u);
         const Area area = areaOf(1080, 1500, rb.mode);
         const Extent e = extentOf(d.pages[0]);
@@ -521,8 +537,10 @@ TEST_F(RealPlanesTest, WhiteLeftHalfPrintsNoDot)
 
 // A neutral ramp (every source pixel gray, from black at the left to white
 // at the right) in colour: the colour table's gray diagonal holds black ink
-// only, and the table is interpolated in tetrahedra, which on the diagonal
-// weigh only the diagonal's points, so no colour ink is printed at all.
+// only (black and, where the ink set has it, light black: codes 0 and 7),
+// and the table is interpolated in tetrahedra, which on the diagonal weigh
+// only the diagonal's points, so no cyan, magenta or yellow ink (nor their
+// light forms) is printed at all.
 TEST_F(RealPlanesTest, NeutralRampPrintsBlackInkOnly)
 {
     for (const GoldenCase& c : kGoldenColour) {
@@ -536,15 +554,20 @@ TEST_F(RealPlanesTest, NeutralRampPrintsBlackInkOnly)
         JobRun run;
         Readback rb;
         qrtools::EscpDecodeResult d;
-        printGolden(c.media, c.highSpeed, c.color, [&ramp](int) { return ramp; }, {0}, &run, &rb, &d);
+        printGolden(c.media, c.highSpeed, c.color, [&ramp](int) { return ramp; }, &run, &rb, &d);
         ASSERT_EQ(d.pages.size(), 1u);
-        const auto& planes = d.pages[0].planes;
+        // The engine's planes, by the colours it reported.
+        const std::vector<signed char>& order = realengine::rec().order;
+        ASSERT_GT(order.size(), 1u);
         long long black = 0, colour = 0;
-        for (std::size_t q = 0; q < planes.size(); ++q) {
+        for (std::size_t p = 0; p < order.size(); ++p) {
+            const int q = rb.planeOf.at(p);
+            ASSERT_GE(q, 0);
+            const qrtools::EscpPlane& plane = d.pages[0].planes.at(static_cast<std::size_t>(q));
             long long dots = 0;
-            for (const Bytes& row : planes[q].rows)
+            for (const Bytes& row : plane.rows)
                 dots += std::count_if(row.begin(), row.end(), [](std::uint8_t v) { return (v & 3) != 0; });
-            (static_cast<int>(q) == rb.planeOf.at(0) ? black : colour) += dots;
+            (order[p] == 0 || order[p] == 7 ? black : colour) += dots;
         }
         EXPECT_GT(black, 0);
         EXPECT_EQ(colour, 0);
@@ -583,6 +606,7 @@ TEST_F(RealPlanesTest, SeveralPagesAndAnAbortedPageLeaveNoBlock)
         first.abort = c.abortFirst;
         const PageSpec second = framedPhoto(probe.width, 40);
         const JobRun run = runJob(resource, settings, {first, second});
+        EXPECT_GT(run.allocated, 0);
         EXPECT_EQ(run.liveAfter, 0);
         const realengine::Recorded& rec = realengine::rec();
         EXPECT_EQ(rec.zothJobs, 0);
@@ -609,7 +633,7 @@ TEST_F(RealPlanesTest, SeveralPagesAndAnAbortedPageLeaveNoBlock)
         for (std::size_t i = 0; i < 2; ++i) {
             SCOPED_TRACE("page " + std::to_string(i + 1));
             EXPECT_EQ(comparePlanes(rec.pages[i], static_cast<int>(rec.order.size()), rec.stride, rb.mode.dotBits,
-                                    rb.planeOf, d.pages[i], rec.leftOffset, 0),
+                                    rb.planeOf, d.pages[i], rec.leftOffset),
                       "");
         }
     }
