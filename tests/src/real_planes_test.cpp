@@ -76,7 +76,7 @@ const QRN_RES_FUNC kHost{static_cast<QRN_INT32>(sizeof(QRN_RES_FUNC)), countAllo
 // One page of a job: its source line y (width pixels, 1 byte a pixel for
 // gray, 3 for RGB), how many lines are sent (-1: the printable height) and
 // whether the page is ended by an abort.
-struct PageSpec {
+struct PageInput {
     std::function<void(int y, int width, int bpp, Bytes& line)> line;
     int lines = -1;
     bool abort = false;
@@ -100,7 +100,7 @@ bool isBlack(const Settings& s)
     return false;
 }
 
-JobRun runJob(const std::string& resource, const Settings& settings, const std::vector<PageSpec>& pages)
+JobRun runJob(const std::string& resource, const Settings& settings, const std::vector<PageInput>& pages)
 {
     JobRun run;
     g_live = 0;
@@ -120,7 +120,7 @@ JobRun runJob(const std::string& resource, const Settings& settings, const std::
         run.height = h;
         const int bpp = isBlack(settings) ? 1 : 3;
         Bytes line;
-        for (const PageSpec& page : pages) {
+        for (const PageInput& page : pages) {
             const QRN_ERR_CODE started = qrcgStartPage();
             if (started != QRN_ERR_NONE) {
                 run.failure += " StartPage " + std::to_string(started);
@@ -157,10 +157,10 @@ JobRun runJob(const std::string& resource, const Settings& settings, const std::
 // The photo-like sample (lines 0 .. lines - 1 of a width x lines image)
 // inside a frame of black source pixels two wide round it: the frame marks
 // the corners of the printed area.
-PageSpec framedPhoto(int width, int lines)
+PageInput framedPhoto(int width, int lines)
 {
     auto image = std::make_shared<qrtools::PnmImage>(qrtools::makePhotoSample(width, lines));
-    return PageSpec{[image, width, lines](int y, int w, int bpp, Bytes& line) {
+    return PageInput{[image, width, lines](int y, int w, int bpp, Bytes& line) {
                         qrtools::demoPageLine(*image, y, w, bpp, line);
                         for (int x = 0; x < w; ++x) {
                             if (y < 2 || y >= lines - 2 || x < 2 || x >= width - 2)
@@ -171,9 +171,9 @@ PageSpec framedPhoto(int width, int lines)
 }
 
 // Every source pixel of the line the same gray level (RGB: all three).
-PageSpec solid(int level, int lines = -1)
+PageInput solid(int level, int lines = -1)
 {
-    return PageSpec{[level](int, int, int, Bytes& line) { std::fill(line.begin(), line.end(), static_cast<std::uint8_t>(level)); },
+    return PageInput{[level](int, int, int, Bytes& line) { std::fill(line.begin(), line.end(), static_cast<std::uint8_t>(level)); },
                     lines};
 }
 
@@ -341,7 +341,7 @@ protected:
     // the roll through both engines and reads the stream back, with the
     // decoded plane of each plane the colour engine reported.
     static void printGolden(const char* media, const char* highSpeed, const char* color,
-                            const std::function<PageSpec(int width)>& page, JobRun* run, Readback* rb,
+                            const std::function<PageInput(int width)>& page, JobRun* run, Readback* rb,
                             qrtools::EscpDecodeResult* decoded)
     {
         const Settings settings = settingsOf(media, highSpeed, color, "custom.3.6x5in");
@@ -516,7 +516,7 @@ TEST_F(RealPlanesTest, WhiteLeftHalfPrintsNoDot)
         const auto page = [&half](int width) {
             half = width / 2;
             auto image = std::make_shared<qrtools::PnmImage>(qrtools::makePhotoSample(width - half, kGoldenLines));
-            return PageSpec{[image, half](int y, int w, int bpp, Bytes& line) {
+            return PageInput{[image, half](int y, int w, int bpp, Bytes& line) {
                                 Bytes right;
                                 qrtools::demoPageLine(*image, y, w - half, bpp, right);
                                 std::copy(right.begin(), right.end(), line.begin() + static_cast<std::ptrdiff_t>(half) * bpp);
@@ -545,7 +545,7 @@ TEST_F(RealPlanesTest, NeutralRampPrintsBlackInkOnly)
 {
     for (const GoldenCase& c : kGoldenColour) {
         SCOPED_TRACE(std::string(c.media) + " " + c.color);
-        const PageSpec ramp{[](int, int w, int bpp, Bytes& line) {
+        const PageInput ramp{[](int, int w, int bpp, Bytes& line) {
                                 for (int x = 0; x < w; ++x)
                                     std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * bpp, bpp,
                                                 static_cast<std::uint8_t>(x * 255 / std::max(1, w - 1)));
@@ -602,9 +602,9 @@ TEST_F(RealPlanesTest, SeveralPagesAndAnAbortedPageLeaveNoBlock)
         const JobRun probe = runJob(resource, settings, {});
         ASSERT_EQ(probe.start, QRN_ERR_NONE);
         EXPECT_EQ(probe.liveAfter, 0);
-        PageSpec first = framedPhoto(probe.width, 60);
+        PageInput first = framedPhoto(probe.width, 60);
         first.abort = c.abortFirst;
-        const PageSpec second = framedPhoto(probe.width, 40);
+        const PageInput second = framedPhoto(probe.width, 40);
         const JobRun run = runJob(resource, settings, {first, second});
         EXPECT_GT(run.allocated, 0);
         EXPECT_EQ(run.liveAfter, 0);
