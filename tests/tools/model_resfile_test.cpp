@@ -314,6 +314,8 @@ TEST(ModelResFileCheckTest, DamagedFilesAreReported)
              }
          },
          "2-bit 6 colours"},
+        {"light cyan and light magenta on one nozzle line",
+         [](ModelResFile& f) { f.catalog.planeEscColors[4] = 0x11; }, "2-bit 6 colours"},
         {"weave mode missing",
          [](ModelResFile& f) { f.catalog.weaveModes.erase(f.catalog.families.front().colorModeId()); },
          "no weave mode"},

@@ -862,10 +862,12 @@ private:
             // inks C M Y K LC LM, or K alone) must find their ESC/P colour
             // codes in the model's plane colour table and among the mode's
             // nozzle lines.
+            // Each plane has a nozzle line of its own.
             bool linesOk = m.colors >= c.planes;
+            std::set<std::uint8_t> lines;
             for (std::uint8_t code : inkSet->second.codes) {
                 const auto esc = m_cat.planeEscColors.find(code);
-                linesOk = linesOk && esc != m_cat.planeEscColors.end() &&
+                linesOk = linesOk && esc != m_cat.planeEscColors.end() && lines.insert(esc->second).second &&
                           std::find(m.escColors.begin(), m.escColors.end(), esc->second) != m.escColors.end();
             }
             if (m.dotCount != c.resolutionX || m.resolution != c.resolutionY || m.bits != c.dotBits || !linesOk)

@@ -10,9 +10,10 @@
 //                             microweave bits and the printer format;
 //   engine (type 2000)        the print-mode index (number 0) with one row
 //                             per mode id, the LUTs, SML tables, dither
-//                             switch, matrix and offset resources, each
-//                             stored under its number + 100, compressed
-//                             except the index text;
+//                             switch, matrix and offset resources, the
+//                             dot-rate resource and the correct modes
+//                             (991), each stored under its number + 100,
+//                             compressed except the index text;
 //   microweave (type 4000)    the model resource (name 256, compressed) with
 //                             one print mode per microweave mode id and
 //                             plane count, and the weave units they share.
