@@ -17,7 +17,6 @@
 #include <vector>
 
 #include "core/hvn80dll.h"
-#include "core/resmgr.h"
 #include "core/tolva.h"
 #include "engine/HVN8Api.h"
 #include "tests/src/static_api.h"
@@ -160,27 +159,16 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    // The stream decoded with the head geometry of the job's weave mode.
-    static qrtools::EscpDecodeResult Decode(const qrtools::DemoJob& job, const std::vector<std::uint8_t>& stream,
-                                            qrtools::ModelCombination* mode)
+    // The job's stream as the demo's preview reads it: decoded with the
+    // head geometry of the job's weave mode.
+    static qrtools::EscpDecodeResult Decode(const qrtools::DemoJob& job, qrtools::ModelCombination* mode)
     {
-        std::vector<std::pair<std::string, std::string>> settings = qrtools::demoDefaultSettings();
-        settings.insert(settings.end(), job.settings.begin(), job.settings.end());
-        *mode = qrtools::resolveModelCombination(job.resourceFile, settings);
-        std::vector<std::uint8_t> model;
-        if (qrn_resLoadFile(job.resourceFile.c_str()) == 0) {
-            const QrnResourceBlock block = qrn_GetResourceBlock(256, 4000);
-            if (block)
-                model.assign(block.data(), block.data() + block.size());
-        }
-        qrn_resUnLoadFile();
-        qrtools::EscpGeometry geometry;
-        if (model.empty() || qrtools::LoadEscpGeometry(model, static_cast<std::uint32_t>(mode->mwMode & 0xFF),
-                                                       mode->roll ? 3u : 1u, 0, &geometry) != 0)
-            return {};
-        geometry.columnDpi = mode->resolutionX;
-        geometry.rowDpi = mode->resolutionY;
-        return qrtools::DecodeEscp(stream.data(), stream.size(), geometry);
+        qrtools::EscpDecodeResult decoded;
+        std::FILE* log = std::tmpfile();
+        qrtools::decodeDemoStream(job, &decoded, mode, log != nullptr ? log : stderr);
+        if (log != nullptr)
+            std::fclose(log);
+        return decoded;
     }
 
     static std::string s_base;
@@ -233,7 +221,7 @@ TEST_F(ModelFileInks, StripesLandOnTheirInks)
         const std::vector<std::uint8_t> stream = Print(job);
         ASSERT_FALSE(stream.empty());
         qrtools::ModelCombination mode;
-        const qrtools::EscpDecodeResult decoded = Decode(job, stream, &mode);
+        const qrtools::EscpDecodeResult decoded = Decode(job, &mode);
         EXPECT_EQ(mode.inkSet, qrtools::kModelInkSetLight);
         EXPECT_EQ(mode.planes, 6);
         ASSERT_TRUE(decoded.ok()) << qrtools::SummarizeEscp(decoded);
@@ -293,8 +281,10 @@ TEST_F(ModelFileInks, CorrectionIdsReachTheInkWeights)
     ASSERT_FALSE(heavy.empty());
     EXPECT_EQ(zero, plain);
     EXPECT_NE(heavy, plain);
-    qrtools::ModelCombination mode;
-    EXPECT_TRUE(Decode(job, heavy, &mode).ok());
+    qrtools::ModelCombination mode;  // the last stream printed, the heavy one
+    const qrtools::EscpDecodeResult decoded = Decode(job, &mode);
+    EXPECT_TRUE(decoded.ok());
+    EXPECT_EQ(decoded.pages.size(), 1u);
 }
 
 }  // namespace
