@@ -119,14 +119,14 @@ std::uint8_t EscColor(int code)
 
 // The resources of each ink set the file prints with. The colour codes and
 // their orders are the colour engine's own ink-set tables.
-struct InkSetSpec {
+struct InkSetResources {
     int number;
     int lut;
     int sml[2];  // one-bit, two-bit dots
     int dthSwc;
     int dthOff;
 };
-constexpr InkSetSpec kInkSetSpecs[] = {
+constexpr InkSetResources kInkSetResourcess[] = {
     {kModelInkSetMono, kModelLutMono, {kModelSmlMono1, kModelSmlMono2}, kModelDthSwcMono, kModelDthOffMono},
     {kModelInkSetColor, kModelLutColor, {kModelSmlColor1, kModelSmlColor2}, kModelDthSwcColor, kModelDthOffColor},
     {kModelInkSetLight, kModelLutLight, {kModelSmlLight1, kModelSmlLight2}, kModelDthSwcLight, kModelDthOffLight},
@@ -142,19 +142,19 @@ std::vector<std::uint8_t> RowCodes(const HVNClrTableRow* row)
 
 void DeriveInkSets(ModelCatalog& cat)
 {
-    for (const InkSetSpec& spec : kInkSetSpecs) {
+    for (const InkSetResources& r : kInkSetResourcess) {
         ModelCatalog::InkSet s;
-        s.codes = RowCodes(HVNGetBaseOutputTable(spec.number));
+        s.codes = RowCodes(HVNGetBaseOutputTable(r.number));
         for (std::uint8_t code : s.codes) {
             s.escColors.push_back(EscColor(code));
             cat.planeEscColors[code] = EscColor(code);
         }
-        s.lut = spec.lut;
-        s.sml[0] = spec.sml[0];
-        s.sml[1] = spec.sml[1];
-        s.dthSwc = spec.dthSwc;
-        s.dthOff = spec.dthOff;
-        cat.inkSets[spec.number] = s;
+        s.lut = r.lut;
+        s.sml[0] = r.sml[0];
+        s.sml[1] = r.sml[1];
+        s.dthSwc = r.dthSwc;
+        s.dthOff = r.dthOff;
+        cat.inkSets[r.number] = s;
     }
 }
 
