@@ -45,6 +45,21 @@ inline std::vector<std::string> Words(const std::vector<p3test::Token>& tokens, 
     return out;
 }
 
+// The first (with `last`, the last) token of that kind and name; null when
+// there is none.
+inline const p3test::Token* Find(const std::vector<p3test::Token>& tokens, p3test::Token::Kind kind,
+                                 const std::string& name, bool last = false)
+{
+    const p3test::Token* found = nullptr;
+    for (const p3test::Token& t : tokens) {
+        if (t.kind == kind && t.name == name) {
+            found = &t;
+            if (!last) break;
+        }
+    }
+    return found;
+}
+
 // Words with each image object (mkim, proc) folded into one "obj".
 inline std::vector<std::string> FoldObjects(const std::vector<std::string>& words)
 {

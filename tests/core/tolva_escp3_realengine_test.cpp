@@ -18,6 +18,7 @@
 #include "core/tolva.h"
 #include "escp3_job_util.h"
 #include "resfile_test_util.h"
+#include "tolva_fixture.h"
 #include "tools/lib/model_resfile.h"
 #include "tools/lib/programs.h"
 
@@ -40,18 +41,7 @@ int Sample(int x, int y, int c)
     }
 }
 
-struct Spool {
-    std::vector<unsigned char> bytes;
-};
-
-BOOL SpoolFn(HANDLE h, LPBYTE data, DWORD size)
-{
-    auto* s = static_cast<Spool*>(h);
-    s->bytes.insert(s->bytes.end(), data, data + size);
-    return 1;
-}
-
-class EscP3RealEngineJob : public ::testing::Test {
+class EscP3RealEngineJob : public tolvatest::TolvaTest {
 protected:
     static void SetUpTestSuite()
     {
@@ -69,15 +59,9 @@ protected:
 
     void SetUp() override
     {
+        TolvaTest::SetUp();
         Tolva_Bind(nullptr);  // the library's own engines and front end
-        CISVLog::SetLogDirectory((s_dir->path().string() + "/").c_str());
-        rscPath = s_dir->file("model.res");
-        ASSERT_EQ(qrn_resLoadFile(rscPath.c_str()), 0);
-        rscList[0] = rscPath.data();
-        opt.lppszRsc_File = rscList;
-        opt.NumRsc = 1;
-        opt.lpfuncSpool = SpoolFn;
-        opt.hParam = &spool;
+        LoadFile(s_dir->file("model.res"));
 
         // A colour job at 300 dpi for the 2400 x 1200 one-bit class (the
         // class of every ESC/P3 media of the file), cut sheet, packet mode
@@ -102,12 +86,6 @@ protected:
         page.color_correction = CMM_PHOTO;
         page.halftone_type = OPT_HT_DEFAULT;
         page.gamma = 220;
-    }
-
-    void TearDown() override
-    {
-        qrn_resUnLoadFile();
-        CISVLog::SetLogDirectory(nullptr);
     }
 
     // The file's ESC/P3 mode with that encoder and sequencer.
@@ -163,12 +141,6 @@ protected:
 
     static restest::TempDir* s_dir;
     static qrtools::ModelResFile* s_file;
-    std::string rscPath;
-    char* rscList[1] = {nullptr};
-    tagPRTSTRUCT3_12 job{};
-    tagHTSTRUCT3_5 page{};
-    TOLVAOPT opt{};
-    Spool spool;
 };
 
 restest::TempDir* EscP3RealEngineJob::s_dir = nullptr;
@@ -254,12 +226,15 @@ TEST_F(EscP3RealEngineJob, EveryModePrintsAPage)
         const auto on = std::find(all.begin(), all.end(), "R{");
         ASSERT_NE(on, all.end());
         EXPECT_NE(*(on + 1), "R}") << "empty remote block";
-        const auto slut = std::find_if(tokens.begin(), tokens.end(),
-                                       [](const Token& t) { return t.kind == Token::Tagged && t.name == "slut"; });
+        const Token* slut = p3job::Find(tokens, Token::Tagged, "slut");
         if (slutSent) {
-            ASSERT_NE(slut, tokens.end());
+            ASSERT_NE(slut, nullptr);
             CheckScreeningTable(slut->data);
         }
+        // Cut sheet without option 0x800: endp "E:" (byte 10) ejects, 1.
+        const Token* endp = p3job::Find(tokens, Token::Tagged, "endp");
+        ASSERT_NE(endp, nullptr);
+        EXPECT_EQ(endp->body.at(10), 1);
 
         // The page: every row once, in objects from the top.
         const auto objects = p3test::Objects(tokens);
@@ -307,9 +282,8 @@ TEST_F(EscP3RealEngineJob, AbortedPageThenAWholeOne)
               (std::vector<std::string>{"M3", "term", "@", "R{", "AC", "R}", "FF", "M4"}));
     // The auto-cut record: 00 and 65 (cut at once).
     const auto tokens = Tokens();
-    const auto ac = std::find_if(tokens.rbegin(), tokens.rend(),
-                                 [](const Token& t) { return t.kind == Token::RemoteRecord && t.name == "AC"; });
-    ASSERT_NE(ac, tokens.rend());
+    const Token* ac = p3job::Find(tokens, Token::RemoteRecord, "AC", true);
+    ASSERT_NE(ac, nullptr);
     EXPECT_EQ(ac->body, (p3test::Bytes{0x00, 0x41}));
     // Rows 0..15 went out in two 8-row objects before the abort.
     std::uint32_t sent = 0;
@@ -346,9 +320,10 @@ TEST_F(EscP3RealEngineJob, EmptyPageSendsOnlyItsMarkers)
     Page(h, 0, kHeight, 16);
     ASSERT_EQ(DestroyJob(h), 0);
     const auto tokens = Tokens();
-    const auto endp = std::find_if(tokens.begin(), tokens.end(),
-                                   [](const Token& t) { return t.kind == Token::Tagged && t.name == "endp"; });
-    ASSERT_NE(endp, tokens.end());
+    // endp "E:" (byte 10): 0 with option 0x800.
+    const Token* endp = p3job::Find(tokens, Token::Tagged, "endp");
+    ASSERT_NE(endp, nullptr);
+    EXPECT_EQ(endp->body.at(10), 0);
     std::uint32_t rows = 0;
     for (const auto& o : p3test::Objects(tokens)) rows += o.h;
     EXPECT_EQ(rows, static_cast<std::uint32_t>(kHeight));
@@ -378,9 +353,11 @@ TEST_F(EscP3RealEngineJob, RollPageEndsWithTheFillerObject)
         for (int x = 0; x < 8; ++x) EXPECT_EQ(c.at(x, y)[0], 0xFF) << x << "," << y;
     // The rows printed before it are the page's.
     for (int y = 0; y < kHeight - 4; ++y) EXPECT_EQ(c.at(100, y)[1], Sample(100, y, 1)) << y;
-    // The endp of the roll page ejects nothing.
-    const auto words = p3job::Words(Tokens(), false);
-    EXPECT_NE(std::find(words.begin(), words.end(), "endp"), words.end());
+    // The endp of the roll page ejects nothing: "E:" (byte 10) 0.
+    const auto tokens = Tokens();
+    const Token* endp = p3job::Find(tokens, Token::Tagged, "endp");
+    ASSERT_NE(endp, nullptr);
+    EXPECT_EQ(endp->body.at(10), 0);
 }
 
 // Sequencer 1 sends the job's information in its JX record: the document
@@ -404,14 +381,11 @@ TEST_F(EscP3RealEngineJob, JobInformationIsCut)
     Page(h, 0, kHeight, 24);
     ASSERT_EQ(DestroyJob(h), 0);
     const auto tokens = Tokens();
-    const auto jx = std::find_if(tokens.begin(), tokens.end(),
-                                 [](const Token& t) { return t.kind == Token::RemoteRecord && t.name == "JX"; });
-    ASSERT_NE(jx, tokens.end());
+    const Token* jx = p3job::Find(tokens, Token::RemoteRecord, "JX");
+    ASSERT_NE(jx, nullptr);
     // 00 00; start 01 01 01; 08 60 and 96 x 'd'; 0C 03 "ann".
-    p3test::Bytes want{0x00, 0x00, 0x01, 0x01, 0x01, 0x08, 0x60};
-    want.insert(want.end(), 96, 'd');
-    want.insert(want.end(), {0x0C, 0x03, 'a', 'n', 'n'});
-    EXPECT_EQ(jx->body, want);
+    const std::string want = std::string("\x00\x00\x01\x01\x01\x08\x60", 7) + std::string(96, 'd') + "\x0C\x03" + "ann";
+    EXPECT_EQ(jx->body, p3test::Bytes(want.begin(), want.end()));
 }
 
 }  // namespace
