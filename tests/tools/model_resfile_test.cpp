@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
@@ -216,6 +217,37 @@ TEST_F(ModelResFileTest, WeavesInterleaveOutsideTheFastestModes)
 // four-plane mode is 1 + 2 x 11 = 23, on the roll; the 600 x 600 class is
 // the fifth (index 4), so its colour mode id is 100 + 2 x 4 = 108. A job
 // without a media choice is refused by the option handler with -1200.
+// ESC/P3 jobs (mw_type bit 0x800) pick their band encoder, command set and
+// sequencer by media type. By hand from the catalog: FineArt (type 281)
+// JPEG+ 0 / set 1 / sequencer -1, Matte (363) JPEG 2 / 2 / 1, Film (284)
+// RHV2 1 / 2 / 1, Backlit (396) RHV2 1 / 1 / -1; every other media -1 for
+// all three. Both choices of a listed type (_Quality and _Max) share it.
+TEST_F(ModelResFileTest, EscP3ModesFollowTheMediaType)
+{
+    const std::map<std::string, std::array<int, 3>> listed{{"FineArt", {0, 1, -1}},
+                                                            {"Matte", {2, 2, 1}},
+                                                            {"Film", {1, 2, 1}},
+                                                            {"Backlit", {1, 1, -1}}};
+    EXPECT_EQ(s_report->escp3.size(), 56u);
+    std::set<std::string> seen;
+    for (const ModelCombination& c : s_report->escp3) {
+        ASSERT_EQ(c.code, 0) << c.media;
+        const std::string family = c.media.substr(0, c.media.find('_'));
+        const auto it = listed.find(family);
+        const std::array<int, 3> want = it == listed.end() ? std::array<int, 3>{-1, -1, -1} : it->second;
+        EXPECT_EQ((std::array<int, 3>{c.p3Encoder, c.p3CommandSet, c.p3Sequencer}), want) << c.media;
+        if (it != listed.end()) {
+            seen.insert(family);
+            EXPECT_EQ(c.halftone, 3) << c.media;
+        }
+    }
+    EXPECT_EQ(seen.size(), listed.size());
+    // ESC/P2 jobs never see the selectors.
+    for (const ModelCombination& c : s_report->combinations)
+        EXPECT_EQ((std::array<int, 3>{c.p3Encoder, c.p3CommandSet, c.p3Sequencer}), (std::array<int, 3>{-1, -1, -1}))
+            << c.media;
+}
+
 TEST_F(ModelResFileTest, ResolvesAHostsJob)
 {
     const std::string path = TempPath("model_resfile_resolve");

@@ -342,6 +342,60 @@ PrintModeSections ModelPrintMode(const ModelCatalog& cat)
 }
 
 // ---------------------------------------------------------------------------
+// ESC/P3 print modes
+// ---------------------------------------------------------------------------
+
+// Key type of the job's ESC/P3 bit (mw_type bit 11).
+constexpr std::int16_t kKeyMwBit11 = 66;
+
+// The ESC/P3 modes by media: fine-art paper takes the JPEG coder with 12-bit
+// precision (smooth gradations, no banding in the shadows), film and backlit
+// signage take lossless RHV2 (hard edges and text of signs), matte paper the
+// 8-bit JPEG coder with the second command set. All are 2400 x 1200 one-bit
+// media, whose ordered dither is what the printer-side screening table is
+// built from.
+void DeriveEscP3Modes(ModelCatalog& cat)
+{
+    const struct {
+        const char* media;
+        int encoder, commandSet, sequencer;
+    } modes[] = {
+        {"FineArt_Std_Max", 0, 1, -1},
+        {"Matte_Std_Max", 2, 2, 1},
+        {"Film_Std_Max", 1, 2, 1},
+        {"Backlit_Std_Max", 1, 1, -1},
+    };
+    for (const auto& m : modes) {
+        // A media the option handler does not know keeps type -1: the
+        // check reports it, the tables leave it out.
+        const auto it = std::find_if(std::begin(ww_MediaType), std::end(ww_MediaType),
+                                     [&](const ww_SymbolTable& t) { return std::strcmp(t.name, m.media) == 0; });
+        const int type = it == std::end(ww_MediaType) ? -1 : static_cast<int>(it->value) / 10;
+        cat.escp3.push_back({m.media, type, m.encoder, m.commandSet, m.sequencer});
+    }
+}
+
+// Keys 28502, 29000 and 29001 by the ESC/P3 bit and the media type: one
+// two-key leaf each, -1 when the job is no ESC/P3 job or its media is not
+// listed.
+void AddEscP3Selectors(PrintModeSections& pm, const ModelCatalog& cat)
+{
+    auto leaf = [&](int ModelEscP3Mode::*field) {
+        LeafSpec spec{-1, {{kKeyMwBit11, {1}}, {kKeyTypeMediaType, {}}}, {}};
+        for (const ModelEscP3Mode& m : cat.escp3) {
+            if (m.mediaType < 0)
+                continue;
+            spec.keys[1].values.push_back(static_cast<std::int16_t>(m.mediaType));
+            spec.table.push_back(static_cast<std::int16_t>(m.*field));
+        }
+        return spec;
+    };
+    pm.setLeaf(28500, 28502, leaf(&ModelEscP3Mode::sequencer));
+    pm.setLeaf(29000, 29000, leaf(&ModelEscP3Mode::encoder));
+    pm.setLeaf(29000, 29001, leaf(&ModelEscP3Mode::commandSet));
+}
+
+// ---------------------------------------------------------------------------
 // Engine resources
 // ---------------------------------------------------------------------------
 
@@ -696,7 +750,10 @@ ModelResFile modelResourceFile()
     ModelResFile file;
     DeriveInkSets(file.catalog);
     DeriveClasses(file.catalog);
-    ModelPrintMode(file.catalog).write(file.builder);
+    DeriveEscP3Modes(file.catalog);
+    PrintModeSections pm = ModelPrintMode(file.catalog);
+    AddEscP3Selectors(pm, file.catalog);
+    pm.write(file.builder);
     AddEngineResources(file.builder, file.catalog);
     file.builder.addMicroweaveResource(256, ModelResource(file.catalog));
     return file;
@@ -778,7 +835,42 @@ public:
     }
 
     // The job of the options as they are set now.
-    void RunSet(ModelCombination& c)
+    void RunSet(ModelCombination& c) { RunJob(c, 0, m_report.combinations); }
+
+    // A colour ESC/P3 job on the media, from the roll: the selectors the
+    // catalog lists for its media type (else -1), and ordered dither where
+    // a mode is listed.
+    void RunEscP3(const ww_SymbolTable& media)
+    {
+        ModelCombination c{media.name, "Color", "On", "Q-Std", "A4_Roll"};
+        ww_SetOptionChoiceByOrder("MediaType", c.media.c_str());
+        ww_SetOptionChoiceByOrder("Color", c.color.c_str());
+        ww_SetOptionChoiceByOrder("HighSpeed", c.highSpeed.c_str());
+        ww_SetOptionChoiceByOrder("Mode", c.mode.c_str());
+        ww_SetOptionChoiceByOrder("PageSize", c.pageSize.c_str());
+        RunJob(c, MWTYPE_P3, m_report.escp3);
+        const ModelCombination& r = m_report.escp3.back();
+        if (r.code != 0)
+            return;
+        const std::string who = "ESC/P3 " + Describe(r);
+        ModelEscP3Mode want;
+        const int mediaType = static_cast<int>(media.value) / 10;
+        for (const ModelEscP3Mode& m : m_cat.escp3) {
+            if (m.mediaType == mediaType)
+                want = m;
+        }
+        if (r.p3Encoder != want.encoder || r.p3CommandSet != want.commandSet || r.p3Sequencer != want.sequencer)
+            Error(who + ": encoder/command set/sequencer " + std::to_string(r.p3Encoder) + "/" +
+                  std::to_string(r.p3CommandSet) + "/" + std::to_string(r.p3Sequencer) + ", catalog " +
+                  std::to_string(want.encoder) + "/" + std::to_string(want.commandSet) + "/" +
+                  std::to_string(want.sequencer));
+        if (want.mediaType != 0 && r.halftone != 3)
+            Error(who + ": halftone type " + std::to_string(r.halftone) +
+                  ": the printer-side screening table needs ordered dither");
+    }
+
+private:
+    void RunJob(ModelCombination& c, std::uint32_t mwExtra, std::vector<ModelCombination>& into)
     {
         QrcgJobRecord job{};
         QrcgPageRecord pageRecord{};
@@ -788,18 +880,18 @@ public:
         if (converted != 0) {
             c.code = QRN_ERR_INV_ARGUMENT;
             ww_FreePrintParam(&job, &pageRecord, &extra);
-            m_report.combinations.push_back(c);
+            into.push_back(c);
             return;
         }
         job.ex_option |= EXOPT_NJ;  // as the job start sets it
+        job.mw_type |= mwExtra;
         tagPRTSTRUCT3_12 full{};
         static_cast<tagPRTSTRUCT3_9&>(full) = job;
         Check(c, full, pageRecord);
         ww_FreePrintParam(&job, &pageRecord, &extra);
-        m_report.combinations.push_back(c);
+        into.push_back(c);
     }
 
-private:
     void Error(std::string text) { m_report.errors.push_back(std::move(text)); }
 
     void Check(ModelCombination& c, tagPRTSTRUCT3_12& job, const QrcgPageRecord& page)
@@ -826,6 +918,9 @@ private:
         // paper-source item (key 10101) 1 is the roll (source 3), anything
         // else cut sheet (source 1).
         c.roll = p.bTopMarginItem == 1;
+        c.p3Encoder = p.sEncoder;
+        c.p3CommandSet = p.sESCP3Set;
+        c.p3Sequencer = p.sCmdSetP3;
 
         if (c.dotBits != job.bit_p_color)
             Error(who + ": dot bits " + std::to_string(c.dotBits) + " but " + std::to_string(job.bit_p_color) +
@@ -1193,6 +1288,17 @@ ModelCheckReport checkModelResourceFile(const std::string& path, const ModelCata
                     checker.Run(media.name, "Color", "On", "Q-Std", page.name);
                 checker.Run(media.name, "Black", "Off", "Q-Std", "custom.8x10in");
             }
+            // The values the job start accepts: encoder -1 to 2, command
+            // set -1 to 2, sequencer -1 or 1.
+            for (const ModelEscP3Mode& m : catalog.escp3) {
+                if (m.mediaType < 0)
+                    report.errors.push_back("ESC/P3 mode for " + m.media + ": no such media");
+                if (m.encoder < -1 || m.encoder > 2 || m.commandSet < -1 || m.commandSet > 2 ||
+                    (m.sequencer != -1 && m.sequencer != 1))
+                    report.errors.push_back("ESC/P3 mode for " + m.media + ": a selector the job start refuses");
+            }
+            for (const ww_SymbolTable& media : ww_MediaType)
+                checker.RunEscP3(media);
         }
     }
     for (const char* option : {"MediaType", "Color", "HighSpeed", "Mode", "PageSize"})

@@ -101,6 +101,20 @@ struct ModelWeaveFamily {
     int monoModeId() const { return 2 + 2 * index; }
 };
 
+// An ESC/P3 print mode. A job of the core's own interface whose mw_type has
+// bit 0x800 (the printer screens for itself) on a media of this type prints
+// with this band encoder (key 29000: -1 or 0 JPEG with 12-bit precision, 1
+// RHV2, 2 JPEG), command set (key 29001: -1, 0 or 1 the first set, 2 the
+// second) and job sequencer (key 28502: -1 plain, 1 with the JX job
+// information). Any other media takes -1 for all three.
+struct ModelEscP3Mode {
+    std::string media;  // one media choice of that type (option handler name)
+    int mediaType = 0;
+    int encoder = -1;
+    int commandSet = -1;
+    int sequencer = -1;
+};
+
 // What the file holds, as the checker compares it with the job.
 struct ModelCatalog {
     std::vector<ModelPrintClass> classes;
@@ -138,6 +152,7 @@ struct ModelCatalog {
         std::vector<std::uint8_t> escColors;
     };
     std::map<int, WeaveMode> weaveModes;  // microweave mode id -> mode
+    std::vector<ModelEscP3Mode> escp3;
 };
 
 struct ModelResFile {
@@ -166,10 +181,14 @@ struct ModelCombination {
     int halftone = -1;
     int resolutionX = 0, resolutionY = 0, dotBits = 0, planes = 0;
     bool roll = false;  // printed from the roll (the microweave engine's paper source 3)
+    // ESC/P3 selectors of the print mode (keys 29000, 29001, 28502).
+    int p3Encoder = -1, p3CommandSet = -1, p3Sequencer = -1;
 };
 
 struct ModelCheckReport {
     std::vector<ModelCombination> combinations;
+    // Every media type as an ESC/P3 job (colour, A4 from the roll).
+    std::vector<ModelCombination> escp3;
     std::vector<std::string> errors;  // layers that disagree: each one a build error
     bool ok() const { return errors.empty(); }
 };
@@ -178,8 +197,11 @@ struct ModelCheckReport {
 // A2 on roll and sheet (and A4 from the feeder), and every page size for one
 // media of each print class, through the option handler and the print mode
 // on the file at `path`, and checks each against the index and the weave
-// modes. Loads the file into the library's resource reader (and unloads it
-// again); leaves the option handler's choices unset.
+// modes; then each media as an ESC/P3 job, whose selectors must be those of
+// the catalog and whose listed modes must screen by ordered dither (the
+// printer-side table is built from a dither matrix). Loads the file into the
+// library's resource reader (and unloads it again); leaves the option
+// handler's choices unset.
 ModelCheckReport checkModelResourceFile(const std::string& path, const ModelCatalog& catalog);
 
 // The print mode the option handler and the print mode give a job with
