@@ -477,10 +477,7 @@ TEST_F(RealPlanesTest, WhitePagePrintsNoRasterCommand)
 // printed, once, and none outside it. With two-bit dots "printed" is some
 // dot size: the file's dot-size table gives small, medium and large dots a
 // third of every level each, so the largest dot everywhere is not a
-// property of the page. (Black with the colour ink set and ordered dither,
-// as in 2400 x 1200 one-bit, leaves about 1 dot in 256 empty: the file's
-// dot-size rates end at 16 x 255 = 4080 while the 64 x 64 matrix ranks run
-// to 4095, so the cells ranked 4080 and above never fire.)
+// property of the page.
 TEST_F(RealPlanesTest, SolidBlackInBlackModePrintsEveryDotOfTheArea)
 {
     for (const GoldenCase& c : kGoldenBlack) {
@@ -504,6 +501,38 @@ TEST_F(RealPlanesTest, SolidBlackInBlackModePrintsEveryDotOfTheArea)
         EXPECT_EQ(missing, 0);
         EXPECT_EQ(page.dots, static_cast<long long>(rows) * area.width);
     }
+}
+
+// Solid black in 2400 x 1200 one-bit, which prints Black with the colour
+// ink set and ordered dither: the table gives black its full amount, whose
+// dot rate (16 x 255) must exceed every threshold of the file's matrices, so
+// the black plane is full over the printable area and no other ink fires.
+TEST_F(RealPlanesTest, SolidBlackWithOrderedDitherFillsTheBlackPlane)
+{
+    JobRun run;
+    Readback rb;
+    qrtools::EscpDecodeResult d;
+    printGolden("FineArt_Std_Max", "Off", "Black", [](int) { return solid(0, kGoldenLines); }, &run, &rb, &d);
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(rb.mode.halftone, 3);
+    const qrtools::EscpPage& page = d.pages[0];
+    const Area area = areaOf(1080, 1500, rb.mode);
+    const int rows = kGoldenLines * area.width / run.width * rb.mode.resolutionY / rb.mode.resolutionX;
+    const std::vector<signed char>& order = realengine::rec().order;
+    long long missing = 0, others = 0;
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const qrtools::EscpPlane& plane = page.planes.at(static_cast<std::size_t>(rb.planeOf.at(p)));
+        for (int y = 0; y < rows; ++y)
+            for (int x = area.left; x < area.left + area.width; ++x) {
+                if (order[p] == 0)
+                    missing += plane.at(x, y) != 0 && plane.timesAt(x, y) == 1 ? 0 : 1;
+                else
+                    others += plane.at(x, y) != 0 ? 1 : 0;
+            }
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(page.dots, static_cast<long long>(rows) * area.width);
 }
 
 // The left half of every line white, the right half the photo-like sample:

@@ -539,7 +539,13 @@ void AddEngineResources(ResFileBuilder& builder, ModelCatalog& cat)
     // Dither matrices: one blue-noise order, and its transposition, mirror
     // images and turns, so that no two colours share a threshold pattern.
     const int n = kModelMatrixSide;
-    const std::vector<int> base = qr_tools::VoidAndCluster(n, n, 20260101u);
+    // The order's ranks run to n x n - 1 (4095); the dot-size rates end at
+    // 16 x 255 = 4080 and a level fires where its rate exceeds the cell's
+    // threshold, so the ranks are spread over 0..4079: full ink then fires
+    // every cell, and no cell fires at level 0.
+    std::vector<int> base = qr_tools::VoidAndCluster(n, n, 20260101u);
+    for (int& t : base)
+        t = static_cast<int>(static_cast<long long>(t) * 4080 / (static_cast<long long>(n) * n));
     for (int m = 0; m < kModelMatrixCount; ++m) {
         std::vector<int> cells(base.size());
         for (int y = 0; y < n; ++y) {
