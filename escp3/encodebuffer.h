@@ -8,9 +8,10 @@
 // band (or the page end) completes them.
 //
 // CEncodeBuffer codes each object as one JPEG stream (the project's own
-// writer, CJpegAPI); CEncodeJpegBuffer chooses 8-bit baseline JPEG,
-// CEncodeJpegPlusBuffer 12-bit JPEG. CEncodeRhv2Buffer (encoderhv2buffer.h)
-// codes each group of up to 8 rows as one lossless RHV2 object.
+// writer, CJpegAPI); CEncodeJpegBuffer (encodejpegbuffer.h) chooses 8-bit
+// baseline JPEG, CEncodeJpegPlusBuffer (encodejpegplusbuffer.h) 12-bit JPEG.
+// CEncodeRhv2Buffer (encoderhv2buffer.h) codes each group of up to 8 rows as
+// one lossless RHV2 object.
 //
 // Positions and sizes count pixels at the denominator's resolution; page
 // rows count from the top of the page, plus a base position that moves by
@@ -128,29 +129,11 @@ protected:
     int nStripStride = 0;  // stride of the rows held in the strip
 
 private:
-    // The JPEG settings of the subclass: DC16 flag and DQT scale.
+    // The JPEG settings of the subclass: DC16 flag and DQT scale (12-bit
+    // precision unless a subclass says otherwise).
     virtual void JpegPrecision(int& dc16, int& dqtScale) const
     {
         dc16 = 1;
         dqtScale = 16;
-    }
-};
-
-// 12-bit JPEG ("JPEG+").
-class CEncodeJpegPlusBuffer : public CEncodeBuffer {
-public:
-    using CEncodeBuffer::CEncodeBuffer;
-};
-
-// 8-bit baseline JPEG.
-class CEncodeJpegBuffer : public CEncodeBuffer {
-public:
-    using CEncodeBuffer::CEncodeBuffer;
-
-private:
-    void JpegPrecision(int& dc16, int& dqtScale) const override
-    {
-        dc16 = 0;
-        dqtScale = 1;
     }
 };

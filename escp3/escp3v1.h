@@ -10,11 +10,12 @@
 // unchanged. The object itself never sends anything.
 //
 // CESCP3V1 is the interface: every operation is an empty one (null images,
-// length 0, setters that do nothing, getters that answer 0). CESCP3V1_1 is
-// command set 1 (with the user-LUT "slut" command and the fixed 49-byte
-// qlty), CESCP3V1_2 command set 2 (no slut, a variable-length qlty with
-// intent, unit number, colour-management subtype and photo fields, and a
-// 49-byte mkim with a format field).
+// length 0, setters that do nothing, getters that answer 0). CESCP3V1_1
+// (escp3v1_1.h) is command set 1 (with the user-LUT "slut" command and the
+// fixed 49-byte qlty), CESCP3V1_2 (escp3v1_2.h) command set 2 (no slut, a
+// variable-length qlty with intent, unit number, colour-management subtype
+// and photo fields, and a 49-byte mkim with a format field). Both build on
+// CESCP3V1Images below, which holds what they share.
 #pragma once
 
 #include <cstdint>
@@ -251,6 +252,9 @@ protected:
     CESCP3V1Images(const Image& qltyDefault, const Image& mkimDefault, int lutOffset, int devOffset,
                    tagPOINT src, tagPOINT prt, tagPOINT sheet, tagPOINT area, const tagPOINT& margin);
 
+    // The 46-byte mkim default image of set 1, which set 2 extends.
+    static const Image& Mkim46();
+
     // Big-endian field writes and reads at a value offset of an image.
     static void Put16(Image& im, int at, std::uint16_t v);
     static void Put32(Image& im, int at, std::uint32_t v);
@@ -269,50 +273,4 @@ protected:
     std::uint16_t usDsndObj = 0, usStatus = 1;
     std::uint32_t ulDataLen = 0;
     bool bOffset = false;
-};
-
-// Command set 1.
-class CESCP3V1_1 : public CESCP3V1Images {
-public:
-    CESCP3V1_1(tagPOINT src, tagPOINT prt, tagPOINT sheet, tagPOINT area, const tagPOINT& margin);
-
-    void* pvGet_SetUserDefinedLUT() override { return slut.data(); }
-    unsigned int uiGetLength_SetPrintingQuality() override { return 49; }
-    unsigned int uiGetLength_SetUserDefinedLUT() override { return 18; }
-    unsigned int uiGetLength_MakeImageObject() override { return 46; }
-
-    void vSetqltyHtSubType(std::uint8_t v) override { qlty[33] = v; }
-    std::uint8_t ucGetqltyHtSubType() override { return qlty[33]; }
-    void vSetqltyOverprint(std::uint16_t v) override { Put16(qlty, 44, v); }
-    std::uint16_t usGetqltyOverprint() override { return Get16(qlty, 44); }
-    void vSetqltyUpperSkip(std::uint8_t v) override { qlty[48] = v; }
-    std::uint8_t ucGetqltyUpperSkip() override { return qlty[48]; }
-    void vSetslutId(unsigned short v) override { Put16(slut, 10, usSlutId = v); }
-    std::uint16_t usGetslutId() override { return usSlutId; }
-    void vSetslutDataLength(unsigned int v) override { Put32(slut, 14, ulSlutLen = v); }
-    std::uint32_t ulGetslutDataLength() override { return ulSlutLen; }
-
-    bool bSelectHalftone(int mode, int type, std::uint8_t* result) override;
-    bool bSelectBlackAndWhitePrinting(int format, int mono, int colorMono, std::uint8_t* result) override;
-};
-
-// Command set 2.
-class CESCP3V1_2 : public CESCP3V1Images {
-public:
-    CESCP3V1_2(tagPOINT src, tagPOINT prt, tagPOINT sheet, tagPOINT area, const tagPOINT& margin);
-
-    unsigned int uiGetLength_SetPrintingQuality() override { return 69u + 2u * usPhotoCount; }
-    unsigned int uiGetLength_MakeImageObject() override { return 49; }
-
-    bool bSelectHalftone(int mode, int type, std::uint8_t* result) override;
-    bool bSelectBlackAndWhitePrinting(int format, int mono, int colorMono, std::uint8_t* result) override;
-    void vSetqltyPhoto(int gamma, int brightness, int contrast, int saturation, int red, int green,
-                       int blue, int count, const int* values) override;
-    void vSetqltyUnitNumber(std::uint32_t v) override { Put32(qlty, 47, v); }
-    void vSetqltyIntent(int v) override { Put32(qlty, 41, static_cast<std::uint32_t>(v)); }
-    void vSetmkimFormat(std::uint8_t v) override { mkim[48] = v; }
-    void vSetqltyCmSubType(int v) override { Put32(qlty, 53, static_cast<std::uint32_t>(v)); }
-
-private:
-    std::uint16_t usPhotoCount = 0;
 };

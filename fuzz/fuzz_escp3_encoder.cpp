@@ -11,8 +11,9 @@
 
 #include "core/tvspool.h"
 #include "escp3/encodebuffer.h"
+#include "escp3/encodejpegbuffer.h"
 #include "escp3/encoderhv2buffer.h"
-#include "escp3/escp3v1.h"
+#include "escp3/escp3v1_1.h"
 
 namespace {
 

@@ -18,6 +18,7 @@
 #include "core/linkrsc.h"
 #include "core/lrkeyset.h"
 #include "core/resmgr.h"
+#include "engine/HVN8ClrData.h"
 #include "tests/core/resfile_test_util.h"
 #include "tools/lib/link_tables.h"
 
@@ -874,13 +875,17 @@ TEST(PrtModeDefaultFileTest, EveryColorCaseBuilds)
     ASSERT_TRUE(defaultResourceFile().write(path));
     ASSERT_EQ(qrn_resLoadFile(path.c_str()), 0);
     CLinkRscDLL rsc(nullptr, 0);
+    // 1200 x 1200: two-bit colour is the file's photo class (C M Y K with
+    // light cyan and light magenta, ink set 3), one-bit composite black the
+    // four inks (ink set 1), monochrome black alone (ink set 0); the planes
+    // are the colour engine's colours of the ink set.
     struct Case {
         int prtFormat;
         UINT extra;
         int bits;
-        int planes;
+        int inkSet;
     };
-    const Case cases[] = {{101, 0, 2, 4}, {101, EXOPT_CB, 1, 4}, {0, 0, 2, 1}};
+    const Case cases[] = {{101, 0, 2, 3}, {101, EXOPT_CB, 1, 1}, {0, 0, 2, 0}};
     for (const Case& c : cases) {
         tagPRTSTRUCT3_12 job = ColorJob();
         job.prt_format = c.prtFormat;
@@ -888,7 +893,12 @@ TEST(PrtModeDefaultFileTest, EveryColorCaseBuilds)
         job.bit_p_color = c.bits;
         try {
             CPrtMode mode(&job, &rsc);
-            EXPECT_EQ(mode.PrtInfo.nNumPlane, c.planes);
+            const HVNClrTableRow* inks = HVNGetBaseOutputTable(c.inkSet);
+            ASSERT_NE(inks, nullptr);
+            if (c.prtFormat != 0) {
+                EXPECT_EQ(mode.PrtInfo.sModeParam[4], c.inkSet);
+            }
+            EXPECT_EQ(mode.PrtInfo.nNumPlane, inks->count);
             EXPECT_EQ(mode.PrtInfo.sModeParam[3] & 3, c.bits);
             EXPECT_NE(mode.PrtInfo.sMWMode, -1);
             EXPECT_EQ(mode.PrtInfo.sBandParam0, 7);

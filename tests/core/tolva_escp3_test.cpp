@@ -9,13 +9,11 @@
 
 #include <cmath>
 
-#include "tests/escp3/escp3_stream.h"
-#include "tests/escp3/jpeg_decode_util.h"
+#include "escp3_job_util.h"
 #include "tolva_fixture.h"
 
 namespace {
 
-using p3test::Token;
 using tolvatest::TolvaTest;
 
 class TolvaEscP3Test : public TolvaTest {
@@ -84,28 +82,8 @@ protected:
         return p3test::Objects(p3test::Tokens(spool.bytes, true));
     }
 
-    // The stream as words: markers "M<n>", "@", "R{" / "R}", remote
-    // record names, "P3", tags; dsnd chunks left out.
-    std::vector<std::string> Words() const
-    {
-        std::vector<std::string> out;
-        for (const Token& t : p3test::Tokens(spool.bytes, true)) {
-            switch (t.kind) {
-            case Token::Marker: out.push_back(std::string("M").append(std::to_string(t.code))); break;
-            case Token::Reset: out.push_back("@"); break;
-            case Token::RemoteOn: out.push_back("R{"); break;
-            case Token::RemoteOff: out.push_back("R}"); break;
-            case Token::RemoteRecord: out.push_back(t.name); break;
-            case Token::EnterP3: out.push_back("P3"); break;
-            case Token::Tagged:
-                if (t.name != "dsnd") out.push_back(t.name);
-                break;
-            case Token::FormFeed: out.push_back("FF"); break;
-            default: out.push_back("?"); break;
-            }
-        }
-        return out;
-    }
+    // The stream as words (p3job::Words, remote records named).
+    std::vector<std::string> Words() const { return p3job::Words(p3test::Tokens(spool.bytes, true)); }
 };
 
 TEST_F(TolvaEscP3Test, Rhv2JobRunsThroughTheCore)
@@ -175,31 +153,11 @@ TEST_F(TolvaEscP3Test, AbortedPageThenANormalOne)
     for (int y = 0; y < 24; ++y) EXPECT_EQ(c.at(500, y)[1], static_cast<BYTE>(2 * y)) << y;
 }
 
-// The page of Page() decoded from each object's JPEG stream: PSNR of the
-// worst channel over the rows the objects cover.
+// The page of Page() decoded from each object's JPEG stream: PSNR over the
+// three channels of the rows the objects cover.
 double JpegPsnr(const std::vector<p3test::Object>& objects, bool twelveBit, const std::string& prog)
 {
-    double se = 0;
-    std::size_t n = 0;
-    for (const auto& o : objects) {
-        const auto stream = o.Joined();
-        const int lines = static_cast<int>(o.h);
-        const auto d = twelveBit ? jpegtest::DecodeWithFfmpeg(prog, stream, jpegtest::FrameWidth(o.w, lines), lines)
-                                 : jpegtest::DecodeWithDjpeg(prog, stream);
-        if (!d) {
-            ADD_FAILURE() << "an object does not decode";
-            return 0;
-        }
-        for (int y = 0; y < lines; ++y)
-            for (int x = 0; x < static_cast<int>(o.w); x += 7)
-                for (int c = 0; c < 3; ++c) {
-                    const double e = d->at(x, y, c) - static_cast<BYTE>((static_cast<int>(o.j) + y) * (c + 1));
-                    se += e * e;
-                    ++n;
-                }
-    }
-    const double mse = n == 0 ? 1e9 : se / static_cast<double>(n);
-    return mse == 0 ? 99.0 : 10 * std::log10(255.0 * 255.0 / mse);
+    return p3job::JpegPsnr(objects, twelveBit, prog, [](int, int y, int c) { return static_cast<BYTE>(y * (c + 1)); });
 }
 
 TEST_F(TolvaEscP3Test, JpegPagesDecodeAbove40dB)

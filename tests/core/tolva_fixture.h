@@ -121,8 +121,15 @@ protected:
     {
         qrtools::ResFileBuilder builder;
         pm.write(builder);
-        rscPath = dir + "/job.res";
-        ASSERT_TRUE(builder.write(rscPath));
+        const std::string path = dir + "/job.res";
+        ASSERT_TRUE(builder.write(path));
+        LoadFile(path);
+    }
+
+    // Loads the resource file at `path` and names it in the job options.
+    void LoadFile(const std::string& path)
+    {
+        rscPath = path;
         ASSERT_EQ(qrn_resLoadFile(rscPath.c_str()), 0);
         rscList[0] = rscPath.data();
         opt.lppszRsc_File = rscList;

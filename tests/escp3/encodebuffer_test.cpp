@@ -1,6 +1,8 @@
 // The band encoders: strip regrouping, image-object framing and the
 // reassembled page, read back with the test-side stream reader.
 #include "escp3/encodebuffer.h"
+#include "escp3/encodejpegbuffer.h"
+#include "escp3/encodejpegplusbuffer.h"
 #include "escp3/encoderhv2buffer.h"
 
 #include <gtest/gtest.h>
@@ -12,7 +14,7 @@
 #include <vector>
 
 #include "core/tvspool.h"
-#include "escp3/escp3v1.h"
+#include "escp3/escp3v1_1.h"
 #include "tests/escp3/escp3_stream.h"
 #include "tests/escp3/jpeg_decode_util.h"
 #include "tools/lib/band_images.h"

@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "escp3/escp3v1.h"
+#include "escp3/escp3v1_1.h"
+#include "escp3/escp3v1_2.h"
 
 namespace {
 

@@ -14,8 +14,10 @@
 #include "core/tvbuffer.h"
 #include "core/tvspool.h"
 #include "escp3/encodebuffer.h"
+#include "escp3/encodejpegbuffer.h"
 #include "escp3/encoderhv2buffer.h"
-#include "escp3/escp3v1.h"
+#include "escp3/escp3v1_1.h"
+#include "escp3/escp3v1_2.h"
 #include "tests/escp3/escp3_stream.h"
 
 namespace {

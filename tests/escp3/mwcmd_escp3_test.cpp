@@ -12,7 +12,7 @@
 #include "core/tvspool.h"
 #include "escp3/encodebuffer.h"
 #include "escp3/encoderhv2buffer.h"
-#include "escp3/escp3v1.h"
+#include "escp3/escp3v1_1.h"
 #include "tests/escp3/escp3_stream.h"
 #include "tools/lib/band_images.h"
 

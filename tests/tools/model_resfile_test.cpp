@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "engine/HVN8ClrData.h"
 #include "tools/lib/dither_matrix.h"
 #include "tools/lib/lut_resource.h"
 #include "tools/lib/resource_compressor.h"
@@ -89,9 +91,15 @@ TEST_F(ModelResFileTest, MicroweaveModeFollowsResolutionNotMedia)
             EXPECT_EQ(c.inkSet, 0);
             EXPECT_EQ(c.modeId % 2, 1);
         }
+        // Color prints the class's colour ink set: the photo classes
+        // (two-bit dots at 1200 dpi across) C M Y K with light cyan and
+        // light magenta (ink set 3), the others C M Y K (ink set 1); as many
+        // planes as the colour engine's ink set has colours.
         if (c.color == "Color") {
-            EXPECT_EQ(c.inkSet, 1);
-            EXPECT_EQ(c.planes, 4);
+            EXPECT_EQ(c.inkSet, c.dotBits == 2 && c.resolutionX == 1200 ? 3 : 1) << key;
+            const HVNClrTableRow* row = HVNGetBaseOutputTable(c.inkSet);
+            ASSERT_NE(row, nullptr);
+            EXPECT_EQ(c.planes, row->count) << key;
             EXPECT_EQ(c.modeId % 2, 0);
         }
     }
@@ -99,6 +107,58 @@ TEST_F(ModelResFileTest, MicroweaveModeFollowsResolutionNotMedia)
     // 2400 x 1200 media print Black with composite black (their rows set
     // use_composite_black), so no job reaches that class's monochrome id.
     EXPECT_EQ(modeIds.size(), 11u);
+}
+
+// Both colour ink sets are reached: a print class of each, and every
+// combination of a class prints Color with that class's ink set.
+TEST_F(ModelResFileTest, PhotoClassesPrintWithLightInks)
+{
+    std::map<std::string, std::set<int>> inkSetsByClass;
+    for (const ModelCombination& c : s_report->combinations) {
+        if (c.code != 0 || c.color != "Color")
+            continue;
+        inkSetsByClass[std::to_string(c.resolutionX) + "x" + std::to_string(c.resolutionY) + "/" +
+                       std::to_string(c.dotBits)]
+            .insert(c.inkSet);
+    }
+    const std::map<std::string, std::set<int>> expected{{"2400x1200/1", {1}}, {"1200x1200/2", {3}},
+                                                        {"1200x600/2", {3}},  {"600x1200/2", {1}},
+                                                        {"600x600/2", {1}},   {"1200x1200/1", {1}}};
+    EXPECT_EQ(inkSetsByClass, expected);
+}
+
+// The light-ink separation by hand (LUT order C LC M LM Y K). Light ink
+// alone up to a dark amount v of 64 (3 v); above, l = 192 (255 - v) / 191
+// and d = v - l / 3, rounded as (2 x 192 (255 - v) + 191) / 382 and
+// (3 v - l + 1) / 3; black the gray component.
+TEST(ModelPhotoSeparationTest, LightInksLeadInTheHighlights)
+{
+    const std::vector<std::uint8_t> light{1, 4, 2, 5, 3, 0};
+    const struct {
+        int r, g, b;
+        std::vector<std::uint8_t> inks;
+    } cases[] = {
+        {255, 255, 255, {0, 0, 0, 0, 0, 0}},
+        // c = 20: light cyan 60 alone.
+        {235, 255, 255, {0, 60, 0, 0, 0, 0}},
+        // c = 64: light cyan at its peak 192, no cyan yet.
+        {191, 255, 255, {0, 192, 0, 0, 0, 0}},
+        // c = 65: l = 73151 / 382 = 191, d = (195 - 191 + 1) / 3 = 1.
+        {190, 255, 255, {1, 191, 0, 0, 0, 0}},
+        // m = 160: l = 36671 / 382 = 95, d = (480 - 95 + 1) / 3 = 128.
+        {255, 95, 255, {0, 0, 128, 95, 0, 0}},
+        // Full cyan: l = 191 / 382 = 0, d = 766 / 3 = 255.
+        {0, 255, 255, {255, 0, 0, 0, 0, 0}},
+        // A neutral: black only.
+        {128, 128, 128, {0, 0, 0, 0, 0, 127}},
+        // c 155, m 55, y 205, k 55: cyan 100 over the gray component,
+        // l = 59711 / 382 = 156, d = 145 / 3 = 48; yellow 150.
+        {100, 200, 50, {48, 156, 0, 0, 150, 55}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(modelPhotoSeparation(c.r, c.g, c.b, light), c.inks) << c.r << " " << c.g << " " << c.b;
+    // Without light inks the dark inks print the whole amount.
+    EXPECT_EQ(modelPhotoSeparation(100, 200, 50, {1, 2, 3, 0}), (std::vector<std::uint8_t>{100, 0, 150, 55}));
 }
 
 // The three resolutions that media 1 (ids 12, 13, 14) reaches, by hand from
@@ -139,13 +199,14 @@ TEST_F(ModelResFileTest, WeavesInterleaveOutsideTheFastestModes)
             EXPECT_EQ(f.overlap, 2);
         }
     }
-    // Every microweave mode id the tables name has a weave mode, for four
-    // planes and for one, each over the head's four nozzle lines with the
-    // ESC/P codes cyan 2, magenta 1, yellow 4, black 0.
+    // Every microweave mode id the tables name has a weave mode, for the
+    // colour planes and for one, each over the head's six nozzle lines with
+    // the ESC/P codes cyan 2, magenta 1, yellow 4, black 0, light cyan 0x12
+    // and light magenta 0x11.
     for (const ModelWeaveFamily& f : cat.families) {
         for (int id : {f.colorModeId(), f.monoModeId()}) {
-            EXPECT_EQ(cat.weaveModes.at(id).colors, 4);
-            EXPECT_EQ(cat.weaveModes.at(id).escColors, (std::vector<std::uint8_t>{2, 1, 4, 0}));
+            EXPECT_EQ(cat.weaveModes.at(id).colors, 6);
+            EXPECT_EQ(cat.weaveModes.at(id).escColors, (std::vector<std::uint8_t>{2, 1, 4, 0, 0x12, 0x11}));
         }
     }
 }
@@ -156,6 +217,37 @@ TEST_F(ModelResFileTest, WeavesInterleaveOutsideTheFastestModes)
 // four-plane mode is 1 + 2 x 11 = 23, on the roll; the 600 x 600 class is
 // the fifth (index 4), so its colour mode id is 100 + 2 x 4 = 108. A job
 // without a media choice is refused by the option handler with -1200.
+// ESC/P3 jobs (mw_type bit 0x800) pick their band encoder, command set and
+// sequencer by media type. By hand from the catalog: FineArt (type 281)
+// JPEG+ 0 / set 1 / sequencer -1, Matte (363) JPEG 2 / 2 / 1, Film (284)
+// RHV2 1 / 2 / 1, Backlit (396) RHV2 1 / 1 / -1; every other media -1 for
+// all three. Both choices of a listed type (_Quality and _Max) share it.
+TEST_F(ModelResFileTest, EscP3ModesFollowTheMediaType)
+{
+    const std::map<std::string, std::array<int, 3>> listed{{"FineArt", {0, 1, -1}},
+                                                            {"Matte", {2, 2, 1}},
+                                                            {"Film", {1, 2, 1}},
+                                                            {"Backlit", {1, 1, -1}}};
+    EXPECT_EQ(s_report->escp3.size(), 56u);
+    std::set<std::string> seen;
+    for (const ModelCombination& c : s_report->escp3) {
+        ASSERT_EQ(c.code, 0) << c.media;
+        const std::string family = c.media.substr(0, c.media.find('_'));
+        const auto it = listed.find(family);
+        const std::array<int, 3> want = it == listed.end() ? std::array<int, 3>{-1, -1, -1} : it->second;
+        EXPECT_EQ((std::array<int, 3>{c.p3Encoder, c.p3CommandSet, c.p3Sequencer}), want) << c.media;
+        if (it != listed.end()) {
+            seen.insert(family);
+            EXPECT_EQ(c.halftone, 3) << c.media;
+        }
+    }
+    EXPECT_EQ(seen.size(), listed.size());
+    // ESC/P2 jobs never see the selectors.
+    for (const ModelCombination& c : s_report->combinations)
+        EXPECT_EQ((std::array<int, 3>{c.p3Encoder, c.p3CommandSet, c.p3Sequencer}), (std::array<int, 3>{-1, -1, -1}))
+            << c.media;
+}
+
 TEST_F(ModelResFileTest, ResolvesAHostsJob)
 {
     const std::string path = TempPath("model_resfile_resolve");
@@ -201,6 +293,15 @@ TEST(ModelResFileCheckTest, DamagedFilesAreReported)
         }
         f.builder = rebuilt;
     };
+    // The light-ink LUT again, with its cells or its slot labels changed.
+    auto lightLut = [&](ModelResFile& f, const std::vector<std::uint8_t>& labels, const LutSeparation& separate) {
+        drop(f, kResTypeEngine, kModelLutLight + 100);
+        ClutTable t = lutRgbClut(17, {1, 4, 2, 5, 3, 0}, separate);
+        t.inkCodes = labels;
+        LutResource lut;
+        lut.add(clutChunk(t)).add(dbgChunk("cdbg", 100, 100)).add(gamaChunk(180));
+        f.builder.addEngineResource(kModelLutLight, MakeEngineContainer(lut.build()));
+    };
     const Damage damages[] = {
         {"two-bit colour SML missing", [&](ModelResFile& f) { drop(f, kResTypeEngine, kModelSmlColor2 + 100); },
          "SML 12"},
@@ -221,6 +322,32 @@ TEST(ModelResFileCheckTest, DamagedFilesAreReported)
              f.builder.addEngineResource(kModelLutColor, MakeEngineContainer(lut.build()));
          },
          "gray 8 of the colour LUT prints ink 1 (10)"},
+        {"six-ink SML missing", [&](ModelResFile& f) { drop(f, kResTypeEngine, kModelSmlLight2 + 100); }, "SML 16"},
+        {"rate missing", [&](ModelResFile& f) { drop(f, kResTypeEngine, kModelRate + 100); }, "rate 51"},
+        {"correct modes missing", [&](ModelResFile& f) { drop(f, kResTypeEngine, kModelCorrectMode + 100); },
+         "correct modes (991) cannot be read"},
+        {"light and dark cyan swapped",
+         [&](ModelResFile& f) {
+             lightLut(f, {1, 4, 2, 5, 3, 0}, [](int r, int g, int b, const std::vector<std::uint8_t>& codes) {
+                 std::vector<std::uint8_t> v = modelPhotoSeparation(r, g, b, codes);
+                 std::swap(v[0], v[1]);
+                 return v;
+             });
+         },
+         "light ink 4 does not lead its dark ink"},
+        {"LUT slots in output order",
+         [&](ModelResFile& f) { lightLut(f, {1, 2, 3, 0, 4, 5}, modelPhotoSeparation); },
+         "the colour LUT's ink slots are not the ink set's LUT order"},
+        {"six-line mode without the light cyan line",
+         [](ModelResFile& f) {
+             for (const ModelWeaveFamily& w : f.catalog.families) {
+                 if (f.catalog.classes[static_cast<std::size_t>(w.classIndex)].inkSet == kModelInkSetLight)
+                     f.catalog.weaveModes.at(w.colorModeId()).escColors[4] = 0x11;
+             }
+         },
+         "2-bit 6 colours"},
+        {"light cyan and light magenta on one nozzle line",
+         [](ModelResFile& f) { f.catalog.planeEscColors[4] = 0x11; }, "2-bit 6 colours"},
         {"weave mode missing",
          [](ModelResFile& f) { f.catalog.weaveModes.erase(f.catalog.families.front().colorModeId()); },
          "no weave mode"},

@@ -299,13 +299,13 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImag
     return result;
 }
 
-int writeDemoPreview(const DemoJob& job, const std::string& previewPath, std::FILE* log)
+int decodeDemoStream(const DemoJob& job, EscpDecodeResult* decoded, ModelCombination* mode, std::FILE* log)
 {
     std::vector<std::pair<std::string, std::string>> settings = demoDefaultSettings();
     settings.insert(settings.end(), job.settings.begin(), job.settings.end());
-    const ModelCombination mode = resolveModelCombination(job.resourceFile, settings);
-    if (mode.code != 0 || mode.mwMode < 0) {
-        std::fprintf(log, "demohost: no print mode for the preview (%d)\n", mode.code);
+    *mode = resolveModelCombination(job.resourceFile, settings);
+    if (mode->code != 0 || mode->mwMode < 0) {
+        std::fprintf(log, "demohost: no print mode for the preview (%d)\n", mode->code);
         return 1;
     }
     std::vector<std::uint8_t> model;
@@ -316,20 +316,29 @@ int writeDemoPreview(const DemoJob& job, const std::string& previewPath, std::FI
     }
     qrn_resUnLoadFile();
     EscpGeometry geometry;
-    if (model.empty() || LoadEscpGeometry(model, static_cast<std::uint32_t>(mode.mwMode & 0xFF),
-                                                   mode.roll ? 3u : 1u, 0, &geometry) != 0) {
-        std::fprintf(log, "demohost: the resource file gives no head geometry for print mode %d\n", mode.mwMode);
+    if (model.empty() || LoadEscpGeometry(model, static_cast<std::uint32_t>(mode->mwMode & 0xFF),
+                                                   mode->roll ? 3u : 1u, 0, &geometry) != 0) {
+        std::fprintf(log, "demohost: the resource file gives no head geometry for print mode %d\n", mode->mwMode);
         return 1;
     }
-    geometry.columnDpi = mode.resolutionX;
-    geometry.rowDpi = mode.resolutionY;
+    geometry.columnDpi = mode->resolutionX;
+    geometry.rowDpi = mode->resolutionY;
     std::ifstream in(job.outputFile, std::ios::binary);
     const std::vector<std::uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const EscpDecodeResult decoded = DecodeEscp(stream.data(), stream.size(), geometry);
-    if (!decoded.ok() || decoded.pages.empty()) {
-        std::fprintf(log, "demohost: the stream does not decode:\n%s", SummarizeEscp(decoded).c_str());
+    *decoded = DecodeEscp(stream.data(), stream.size(), geometry);
+    if (!decoded->ok() || decoded->pages.empty()) {
+        std::fprintf(log, "demohost: the stream does not decode:\n%s", SummarizeEscp(*decoded).c_str());
         return 1;
     }
+    return 0;
+}
+
+int writeDemoPreview(const DemoJob& job, const std::string& previewPath, std::FILE* log)
+{
+    EscpDecodeResult decoded;
+    ModelCombination mode;
+    if (decodeDemoStream(job, &decoded, &mode, log) != 0)
+        return 1;
     const EscpPage& page = decoded.pages.front();
     int columns = 1;
     for (const auto& plane : page.planes)

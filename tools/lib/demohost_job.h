@@ -5,6 +5,8 @@
 #pragma once
 
 #include "src/qrcgapi.h"
+#include "tools/lib/escp2_decoder.h"
+#include "tools/lib/model_resfile.h"
 #include "tools/lib/pnm.h"
 
 #include <cstdio>
@@ -80,6 +82,10 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImag
 // byte the decoder does not know, has no page, or a file cannot be read or
 // written.
 int writeDemoPreview(const DemoJob& job, const std::string& previewPath, std::FILE* log);
+// The decoding behind the preview: the print mode the job's options select
+// in its resource file, and the whole stream decoded with that mode's head
+// geometry. 0, or 1 (with a message to `log`) as for the preview.
+int decodeDemoStream(const DemoJob& job, EscpDecodeResult* decoded, ModelCombination* mode, std::FILE* log);
 
 // The page line y of `image` placed at the page's top left corner, `width`
 // pixels of `bytesPerPixel` (1 gray, 3 RGB), white where the image does not

@@ -175,6 +175,10 @@ std::vector<std::uint8_t> lutSeparate(int r, int g, int b, const std::vector<std
 }
 
 ClutTable lutRgbClut(int grid, const std::vector<std::uint8_t>& codes) {
+  return lutRgbClut(grid, codes, lutSeparate);
+}
+
+ClutTable lutRgbClut(int grid, const std::vector<std::uint8_t>& codes, const LutSeparation& separate) {
   ClutTable t;
   t.dim = 3;
   t.grid = grid;
@@ -183,7 +187,7 @@ ClutTable lutRgbClut(int grid, const std::vector<std::uint8_t>& codes) {
   for (int a = 0; a < grid; ++a) {
     for (int b = 0; b < grid; ++b) {
       for (int c = 0; c < grid; ++c) {
-        const auto v = lutSeparate(t.gridPos[a], t.gridPos[b], t.gridPos[c], codes);
+        const auto v = separate(t.gridPos[a], t.gridPos[b], t.gridPos[c], codes);
         t.cells.insert(t.cells.end(), v.begin(), v.end());
       }
     }
@@ -198,6 +202,10 @@ LutResource lutPresetRgb(int grid, const std::vector<std::uint8_t>& codes, int g
 }
 
 EgryTable lutGrayPreset(int grid, const std::vector<std::uint8_t>& codes, int gamma) {
+  return lutGrayPreset(grid, codes, gamma, lutSeparate);
+}
+
+EgryTable lutGrayPreset(int grid, const std::vector<std::uint8_t>& codes, int gamma, const LutSeparation& separate) {
   EgryTable t;
   t.grid = grid;
   t.gamma = gamma;
@@ -205,7 +213,7 @@ EgryTable lutGrayPreset(int grid, const std::vector<std::uint8_t>& codes, int ga
   t.gridPos = lutGridPositions(grid);
   for (int k = 0; k < grid; ++k) {
     const int l = t.gridPos[k];
-    for (std::uint8_t v : lutSeparate(l, l, l, codes)) t.rows.push_back(static_cast<std::int16_t>(v));
+    for (std::uint8_t v : separate(l, l, l, codes)) t.rows.push_back(static_cast<std::int16_t>(v));
   }
   return t;
 }

@@ -29,6 +29,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -143,15 +144,22 @@ std::vector<std::uint8_t> lutGridPositions(int grid);
 // prints 2 x (v - 128) from 128 on. Other codes (clear ink and the rest) get
 // 0.
 std::vector<std::uint8_t> lutSeparate(int r, int g, int b, const std::vector<std::uint8_t>& codes);
-// The colour table of that separation at `grid` points per axis.
+// A separation: the ink amounts of an RGB colour for a list of ink codes,
+// one byte per code in the list's order.
+using LutSeparation =
+    std::function<std::vector<std::uint8_t>(int r, int g, int b, const std::vector<std::uint8_t>& codes)>;
+// The colour table of that separation (or of `separate`) at `grid` points
+// per axis.
 ClutTable lutRgbClut(int grid, const std::vector<std::uint8_t>& codes);
+ClutTable lutRgbClut(int grid, const std::vector<std::uint8_t>& codes, const LutSeparation& separate);
 // RGB colour table: clut of dimension 3 at `grid` points with the
 // separation above, "cdbg" 100/100 (linear) and "gama" `gamma`.
 LutResource lutPresetRgb(int grid, const std::vector<std::uint8_t>& codes = {1, 2, 3, 0},
                          int gamma = 180);
-// 16-gray table of the neutral axis for the same separation, at `grid`
-// points.
+// 16-gray table of the neutral axis for the same separation (or for
+// `separate`), at `grid` points.
 EgryTable lutGrayPreset(int grid, const std::vector<std::uint8_t>& codes, int gamma = 180);
+EgryTable lutGrayPreset(int grid, const std::vector<std::uint8_t>& codes, int gamma, const LutSeparation& separate);
 // Monochrome table: one ink (black), 255 - level at each grid point; "mdbg"
 // 100/100, "gama" `gamma`.
 LutResource lutPresetMono(int grid, int gamma = 180);

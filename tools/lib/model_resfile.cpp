@@ -12,12 +12,14 @@
 #include "core/linkrsc.h"
 #include "core/prtmode.h"
 #include "core/resmgr.h"
+#include "engine/HVN8CfgParse.h"
 #include "engine/HVN8ClrMgr.h"
 #include "engine/HVN8DthResMgr.h"
 #include "engine/HVN8IndexParse.h"
 #include "engine/HVN8IndexSearch.h"
 #include "engine/HVN8LutParse.h"
 #include "engine/HVN8MemMgr.h"
+#include "engine/HVN8RateParse.h"
 #include "engine/HVN8ResMgr.h"
 #include "engine/HVN8SmlParse.h"
 #include "src/converter/converter.h"
@@ -36,6 +38,49 @@ namespace qrtools {
 int ModelPrintClass::colorModeId() const { return 100 + 2 * index; }
 int ModelPrintClass::monoModeId() const { return 101 + 2 * index; }
 
+std::vector<std::uint8_t> modelPhotoSeparation(int r, int g, int b, const std::vector<std::uint8_t>& codes)
+{
+    // Black from the gray component, the rest on the chromatic inks.
+    const int c = 255 - r, m = 255 - g, y = 255 - b;
+    const int k = std::min({c, m, y});
+    const bool lightCyan = std::find(codes.begin(), codes.end(), 4) != codes.end();
+    const bool lightMagenta = std::find(codes.begin(), codes.end(), 5) != codes.end();
+    // A light dot lays a third of its dark ink's density: the light ink
+    // alone up to a dark amount of 64 (3 v, reaching 192), then falling
+    // linearly to 0 at 255 while the dark ink makes up the density:
+    // l = 192 (255 - v) / 191, d = v - l / 3, both rounded.
+    const auto light = [](int v) { return v <= 64 ? 3 * v : (2 * 192 * (255 - v) + 191) / (2 * 191); };
+    const auto dark = [&](int v) { return v <= 64 ? 0 : (3 * v - light(v) + 1) / 3; };
+    std::vector<std::uint8_t> out;
+    for (std::uint8_t code : codes) {
+        int v = 0;
+        switch (code) {
+        case 0:
+            v = k;
+            break;
+        case 1:
+            v = lightCyan ? dark(c - k) : c - k;
+            break;
+        case 2:
+            v = lightMagenta ? dark(m - k) : m - k;
+            break;
+        case 3:
+            v = y - k;
+            break;
+        case 4:
+            v = light(c - k);
+            break;
+        case 5:
+            v = light(m - k);
+            break;
+        default:
+            break;
+        }
+        out.push_back(static_cast<std::uint8_t>(v));
+    }
+    return out;
+}
+
 namespace {
 
 // Key types of the job attributes the tables select by.
@@ -48,11 +93,74 @@ constexpr std::int16_t kKeyPrtFormat = 10;
 
 constexpr std::uint32_t kMwHighSpeed = 1u << 2;
 
-// Ink set of the colour modes: C, M, Y, K (output order), and their ESC/P
-// colour codes (cyan 2, magenta 1, yellow 4, black 0).
-constexpr int kColorInkSet = 1;
-const std::vector<std::uint8_t> kColorInks{1, 2, 3, 0};
-const std::vector<std::uint8_t> kColorEsc{0x02, 0x01, 0x04, 0x00};
+void* CallocHost(unsigned int count, unsigned int size) { return std::calloc(count, size); }
+void FreeHost(void* p) { std::free(p); }
+
+// ESC/P colour code of the nozzle line that prints an engine colour code:
+// black 0, magenta 1, cyan 2, yellow 4, and the light inks with 0x10 on
+// their dark ink's code (light magenta 0x11, light cyan 0x12).
+std::uint8_t EscColor(int code)
+{
+    switch (code) {
+    case 1:
+        return 0x02;
+    case 2:
+        return 0x01;
+    case 3:
+        return 0x04;
+    case 4:
+        return 0x12;
+    case 5:
+        return 0x11;
+    default:
+        return 0x00;
+    }
+}
+
+// The resources of each ink set the file prints with. The colour codes and
+// their orders are the colour engine's own ink-set tables.
+struct InkSetResources {
+    int number;
+    int lut;
+    int sml[2];  // one-bit, two-bit dots
+    int dthSwc;
+    int dthOff;
+};
+constexpr InkSetResources kInkSetResourcess[] = {
+    {kModelInkSetMono, kModelLutMono, {kModelSmlMono1, kModelSmlMono2}, kModelDthSwcMono, kModelDthOffMono},
+    {kModelInkSetColor, kModelLutColor, {kModelSmlColor1, kModelSmlColor2}, kModelDthSwcColor, kModelDthOffColor},
+    {kModelInkSetLight, kModelLutLight, {kModelSmlLight1, kModelSmlLight2}, kModelDthSwcLight, kModelDthOffLight},
+};
+
+std::vector<std::uint8_t> RowCodes(const HVNClrTableRow* row)
+{
+    std::vector<std::uint8_t> codes;
+    for (int i = 0; row != nullptr && i < row->count; ++i)
+        codes.push_back(static_cast<std::uint8_t>(row->codes[i]));
+    return codes;
+}
+
+void DeriveInkSets(ModelCatalog& cat)
+{
+    for (const InkSetResources& r : kInkSetResourcess) {
+        ModelCatalog::InkSet s;
+        s.codes = RowCodes(HVNGetBaseOutputTable(r.number));
+        for (std::uint8_t code : s.codes) {
+            s.escColors.push_back(EscColor(code));
+            cat.planeEscColors[code] = EscColor(code);
+        }
+        s.lut = r.lut;
+        s.sml[0] = r.sml[0];
+        s.sml[1] = r.sml[1];
+        s.dthSwc = r.dthSwc;
+        s.dthOff = r.dthOff;
+        cat.inkSets[r.number] = s;
+    }
+}
+
+const ModelCatalog::InkSet& InkSetOf(const ModelCatalog& cat, int inkSet) { return cat.inkSets.at(inkSet); }
+
+int PlanesOf(const ModelCatalog& cat, int inkSet) { return static_cast<int>(InkSetOf(cat, inkSet).codes.size()); }
 
 // Nozzles of the model's one head (one line per ink), 600 dpi apart.
 constexpr int kHeadNozzles = 64;
@@ -103,6 +211,7 @@ void DeriveClasses(ModelCatalog& cat)
             c.resolutionY = y;
             c.bits = bits;
             c.halftoneType = HalftoneFor(x, y, bits);
+            c.inkSet = bits == 2 && x >= 1200 ? kModelInkSetLight : kModelInkSetColor;
             c.index = static_cast<int>(cat.classes.size());
             cat.classes.push_back(c);
             it = cat.classes.end() - 1;
@@ -154,16 +263,17 @@ void AddColorSection(PrintModeSections& pm, const ModelCatalog& cat, std::uint16
     pm.set(section, 11005, 0);
     for (std::int16_t key = 11006; key <= 11009; ++key)
         pm.set(section, key, 0);  // mode word, bytes 3 to 0
-    pm.set(section, 11016, mono ? 0 : kColorInkSet);
-    pm.set(section, 11031, mono ? 1 : static_cast<std::int16_t>(kColorInks.size()));
-    // Dot bits and halftone type by the printer resolution and depth.
+    // Dot bits, halftone type, ink set and plane count by the printer
+    // resolution and depth.
     MultiKeySpec byClass;
     byClass.keyTypes = {kKeyPrtResX, kKeyPrtResY, kKeyTypeBitPerColor};
-    byClass.valueTypes = {11015, 11033};
+    byClass.valueTypes = {11015, 11033, 11016, 11031};
     for (const ModelPrintClass& c : cat.classes) {
+        const int inkSet = mono ? kModelInkSetMono : c.inkSet;
         byClass.rows.push_back({static_cast<std::int16_t>(c.resolutionX), static_cast<std::int16_t>(c.resolutionY),
                                 static_cast<std::int16_t>(c.bits), static_cast<std::int16_t>(c.bits),
-                                static_cast<std::int16_t>(c.halftoneType)});
+                                static_cast<std::int16_t>(c.halftoneType), static_cast<std::int16_t>(inkSet),
+                                static_cast<std::int16_t>(PlanesOf(cat, inkSet))});
     }
     pm.append(section, ChainItem::fromMultiKey(byClass));
     // Microweave mode by resolution, depth and the three microweave bits.
@@ -232,6 +342,60 @@ PrintModeSections ModelPrintMode(const ModelCatalog& cat)
 }
 
 // ---------------------------------------------------------------------------
+// ESC/P3 print modes
+// ---------------------------------------------------------------------------
+
+// Key type of the job's ESC/P3 bit (mw_type bit 11).
+constexpr std::int16_t kKeyMwBit11 = 66;
+
+// The ESC/P3 modes by media: fine-art paper takes the JPEG coder with 12-bit
+// precision (smooth gradations, no banding in the shadows), film and backlit
+// signage take lossless RHV2 (hard edges and text of signs), matte paper the
+// 8-bit JPEG coder with the second command set. All are 2400 x 1200 one-bit
+// media, whose ordered dither is what the printer-side screening table is
+// built from.
+void DeriveEscP3Modes(ModelCatalog& cat)
+{
+    const struct {
+        const char* media;
+        int encoder, commandSet, sequencer;
+    } modes[] = {
+        {"FineArt_Std_Max", 0, 1, -1},
+        {"Matte_Std_Max", 2, 2, 1},
+        {"Film_Std_Max", 1, 2, 1},
+        {"Backlit_Std_Max", 1, 1, -1},
+    };
+    for (const auto& m : modes) {
+        // A media the option handler does not know keeps type -1: the
+        // check reports it, the tables leave it out.
+        const auto it = std::find_if(std::begin(ww_MediaType), std::end(ww_MediaType),
+                                     [&](const ww_SymbolTable& t) { return std::strcmp(t.name, m.media) == 0; });
+        const int type = it == std::end(ww_MediaType) ? -1 : static_cast<int>(it->value) / 10;
+        cat.escp3.push_back({m.media, type, m.encoder, m.commandSet, m.sequencer});
+    }
+}
+
+// Keys 28502, 29000 and 29001 by the ESC/P3 bit and the media type: one
+// two-key leaf each, -1 when the job is no ESC/P3 job or its media is not
+// listed.
+void AddEscP3Selectors(PrintModeSections& pm, const ModelCatalog& cat)
+{
+    auto leaf = [&](int ModelEscP3Mode::*field) {
+        LeafSpec spec{-1, {{kKeyMwBit11, {1}}, {kKeyTypeMediaType, {}}}, {}};
+        for (const ModelEscP3Mode& m : cat.escp3) {
+            if (m.mediaType < 0)
+                continue;
+            spec.keys[1].values.push_back(static_cast<std::int16_t>(m.mediaType));
+            spec.table.push_back(static_cast<std::int16_t>(m.*field));
+        }
+        return spec;
+    };
+    pm.setLeaf(28500, 28502, leaf(&ModelEscP3Mode::sequencer));
+    pm.setLeaf(29000, 29000, leaf(&ModelEscP3Mode::encoder));
+    pm.setLeaf(29000, 29001, leaf(&ModelEscP3Mode::commandSet));
+}
+
+// ---------------------------------------------------------------------------
 // Engine resources
 // ---------------------------------------------------------------------------
 
@@ -250,15 +414,18 @@ std::string IndexText(const ModelCatalog& cat)
     index.MonoDocTypes({"Photo", "Graphics", "Text"});
     for (const ModelPrintClass& c : cat.classes) {
         for (bool mono : {false, true}) {
+            const ModelCatalog::InkSet& colorSet = InkSetOf(cat, c.inkSet);
+            const ModelCatalog::InkSet& monoSet = InkSetOf(cat, kModelInkSetMono);
+            const ModelCatalog::InkSet& set = mono ? monoSet : colorSet;
             PrintModeRow row;
-            row.lutId = std::to_string(mono ? kModelLutMono : kModelLutColor);
-            row.rateId = "-1";
-            row.colorSmlId = std::to_string(c.bits == 2 ? kModelSmlColor2 : kModelSmlColor1);
-            row.monoSmlId = std::to_string(c.bits == 2 ? kModelSmlMono2 : kModelSmlMono1);
+            row.lutId = std::to_string(set.lut);
+            row.rateId = std::to_string(cat.rate);
+            row.colorSmlId = std::to_string(colorSet.sml[c.bits - 1]);
+            row.monoSmlId = std::to_string(monoSet.sml[c.bits - 1]);
             row.smlId = "0";
             row.sml2Id = "0";
-            row.dthSwcId = std::to_string(mono ? kModelDthSwcMono : kModelDthSwcColor);
-            row.dthOffId = std::to_string(mono ? kModelDthOffMono : kModelDthOffColor);
+            row.dthSwcId = std::to_string(set.dthSwc);
+            row.dthOffId = std::to_string(set.dthOff);
             row.inkSet = "0";  // black ink code: the black slot prints black
             row.micro = "MW" + std::to_string(c.resolutionX) + "x" + std::to_string(c.resolutionY);
             row.halftone = HalftoneName(c.halftoneType);
@@ -268,8 +435,8 @@ std::string IndexText(const ModelCatalog& cat)
             row.docType = "Photo";
             row.subType = "0";
             row.dotMode = std::to_string(c.bits);
-            const auto dbgColor = cat.lutDbg.at(kModelLutColor);
-            const auto dbgMono = cat.lutDbg.at(kModelLutMono);
+            const auto dbgColor = cat.lutDbg.at(colorSet.lut);
+            const auto dbgMono = cat.lutDbg.at(monoSet.lut);
             row.colorDbG0 = std::to_string(dbgColor.first);
             row.colorDbG255 = std::to_string(dbgColor.second);
             row.monoDbG0 = std::to_string(dbgMono.first);
@@ -282,18 +449,74 @@ std::string IndexText(const ModelCatalog& cat)
 
 Bytes Packed(const Bytes& plain) { return MakeEngineContainer(plain); }
 
+// The correct-mode resource: one record per ink set and dot depth a job can
+// print with (any micro or ink-set name), each with its own block. A block's
+// rows run in the colour manager's dither-offset order, one row per dot kind
+// of each colour, and name the one printer id kept for that colour code and
+// dot kind (position 3 x code + kind).
+Bytes CorrectModeResource(const std::set<std::pair<int, int>>& modes)
+{
+    CfgResourceDesc desc;
+    desc.version = 2;  // one-byte id positions
+    HVNMemMgr* mem = HVNCreateMemMgr(CallocHost, FreeHost);
+    for (const auto& [inkSet, bits] : modes) {
+        HVNClrMgr* clr = HVNCreateClrMgr(inkSet, bits, 0, mem);
+        if (clr == nullptr)
+            continue;  // no record: the check reports the mode
+        CfgBlockDesc block;
+        block.perRow = 1;
+        for (int order = 0; order < HVNGetOutputColorNum(clr); ++order) {
+            const int position = HVNGetOutputColorOrderByDthOff(clr, order);
+            const int code = HVNGetOutputColorCode(clr, position);
+            for (int kind = 0; kind < HVNGetOutputDotNum(clr, position); ++kind)
+                block.positions.push_back(3 * code + kind);
+        }
+        block.rows = static_cast<int>(block.positions.size());
+        desc.records.push_back({inkSet, bits, 0xFF, 0xFF, static_cast<int>(desc.blocks.size())});
+        desc.blocks.push_back(std::move(block));
+        HVNDeleteClrMgr(clr, mem);
+    }
+    HVNDeleteMemMgr(mem);
+    return BuildCfgResource(desc);
+}
+
 void AddEngineResources(ResFileBuilder& builder, ModelCatalog& cat)
 {
+    // The ink sets and dot depths jobs print with: each class's colour ink
+    // set, and black alone, at the class's depth.
+    std::set<std::pair<int, int>> used;
+    for (const ModelPrintClass& c : cat.classes) {
+        used.insert({c.inkSet, c.bits});
+        used.insert({kModelInkSetMono, c.bits});
+    }
+    std::set<int> usedSets;
+    for (const auto& u : used)
+        usedSets.insert(u.first);
+    cat.rate = kModelRate;
+    cat.correctModes = used;
+
     // LUTs: RGB over 17 points per axis with black from the gray component
     // (so a neutral ramp prints black ink only), plus the 16-gray table of
     // the neutral axis for gray input on the colour inks; gray to black.
-    LutResource color = lutPresetRgb(17, kColorInks, 180);
-    color.add(egryChunk(lutGrayPreset(17, kColorInks, 180)));
-    LutResource mono = lutPresetMono(17, 180);
-    cat.lutDbg[kModelLutColor] = {100, 100};
-    cat.lutDbg[kModelLutMono] = {100, 100};
-    cat.lutPlanes[kModelLutColor] = static_cast<int>(kColorInks.size());
-    cat.lutPlanes[kModelLutMono] = 1;
+    // The light-ink set separates with light ink first in the highlights.
+    for (int inkSet : usedSets) {
+        const int lut = InkSetOf(cat, inkSet).lut;
+        const std::vector<std::uint8_t> codes = RowCodes(HVNGetLutTable(inkSet));
+        LutResource res;
+        if (inkSet == kModelInkSetMono) {
+            res = lutPresetMono(17, 180);
+        } else {
+            const bool light = std::find(codes.begin(), codes.end(), 4) != codes.end();
+            const LutSeparation separate = light ? LutSeparation(modelPhotoSeparation) : LutSeparation(lutSeparate);
+            res.add(clutChunk(lutRgbClut(17, codes, separate)))
+                .add(dbgChunk("cdbg", 100, 100))
+                .add(gamaChunk(180))
+                .add(egryChunk(lutGrayPreset(17, codes, 180, separate)));
+        }
+        cat.lutDbg[lut] = {100, 100};
+        cat.lutPlanes[lut] = static_cast<int>(codes.size());
+        builder.addEngineResource(lut, Packed(res.build()));
+    }
 
     builder.addEngineResource(0, [&] {
         // The text with its terminating zero, as the engine reads it.
@@ -302,54 +525,71 @@ void AddEngineResources(ResFileBuilder& builder, ModelCatalog& cat)
         data.push_back(0);
         return data;
     }());
-    builder.addEngineResource(kModelLutColor, Packed(color.build()));
-    builder.addEngineResource(kModelLutMono, Packed(mono.build()));
 
     // SML: one dot size for the one-bit modes; small, medium and large for
     // the two-bit modes.
-    const std::vector<int> colorCodes(kColorInks.begin(), kColorInks.end());
-    const struct {
-        int id;
-        std::vector<int> codes;
-        int kinds;
-    } smls[] = {{kModelSmlColor1, colorCodes, 1},
-                {kModelSmlColor2, colorCodes, 3},
-                {kModelSmlMono1, {0}, 1},
-                {kModelSmlMono2, {0}, 3}};
-    for (const auto& s : smls) {
-        builder.addEngineResource(s.id, Packed(BuildSmlResource(SmlPreset(s.codes, s.kinds))));
-        cat.sml[s.id] = {static_cast<int>(s.codes.size()), s.kinds};
+    for (const auto& [inkSet, bits] : used) {
+        const ModelCatalog::InkSet& set = InkSetOf(cat, inkSet);
+        const int id = set.sml[bits - 1];
+        const int kinds = bits == 2 ? 3 : 1;
+        builder.addEngineResource(id, Packed(BuildSmlResource(SmlPreset({set.codes.begin(), set.codes.end()}, kinds))));
+        cat.sml[id] = {static_cast<int>(set.codes.size()), kinds};
     }
 
-    // Dither matrices: one blue-noise order, and its transposition and two
-    // mirror images, so that no two colours share a threshold pattern.
+    // Dither matrices: one blue-noise order, and its transposition, mirror
+    // images and turns, so that no two colours share a threshold pattern.
     const int n = kModelMatrixSide;
-    const std::vector<int> base = qr_tools::VoidAndCluster(n, n, 20260101u);
+    // The order's ranks run to n x n - 1 (4095); the dot-size rates end at
+    // 16 x 255 = 4080 and a level fires where its rate exceeds the cell's
+    // threshold, so the ranks are spread over 0..4079: full ink then fires
+    // every cell, and no cell fires at level 0.
+    std::vector<int> base = qr_tools::VoidAndCluster(n, n, 20260101u);
+    for (int& t : base)
+        t = static_cast<int>(static_cast<long long>(t) * 4080 / (static_cast<long long>(n) * n));
     for (int m = 0; m < kModelMatrixCount; ++m) {
         std::vector<int> cells(base.size());
         for (int y = 0; y < n; ++y) {
             for (int x = 0; x < n; ++x) {
                 int sx = x, sy = y;
-                if (m == 1)
+                if (m == 1) {
                     std::swap(sx, sy);
-                else if (m == 2)
+                } else if (m == 2) {
                     sx = n - 1 - x;
-                else if (m == 3)
+                } else if (m == 3) {
                     sy = n - 1 - y;
+                } else if (m == 4) {  // a quarter turn
+                    sx = n - 1 - y;
+                    sy = x;
+                } else if (m == 5) {  // a half turn
+                    sx = n - 1 - x;
+                    sy = n - 1 - y;
+                }
                 cells[static_cast<std::size_t>(y * n + x)] = base[static_cast<std::size_t>(sy * n + sx)];
             }
         }
         builder.addEngineResource(kModelFirstMatrix + m, Packed(qr_tools::ThresholdMatrixResource(n, n, cells)));
     }
-    std::vector<int> colorMatrices;
-    for (std::size_t i = 0; i < kColorInks.size(); ++i)
-        colorMatrices.push_back(kModelFirstMatrix + static_cast<int>(i));
-    builder.addEngineResource(kModelDthSwcColor, Packed(qr_tools::DitherSwitchResource({colorMatrices})));
-    builder.addEngineResource(kModelDthSwcMono, Packed(qr_tools::DitherSwitchResource({{kModelFirstMatrix}})));
-    cat.switchPlanes[kModelDthSwcColor] = static_cast<int>(colorMatrices.size());
-    cat.switchPlanes[kModelDthSwcMono] = 1;
-    builder.addEngineResource(kModelDthOffColor, Packed(qr_tools::DitherOffsetResource(qr_tools::OffsetRules4())));
-    builder.addEngineResource(kModelDthOffMono, Packed(qr_tools::DitherOffsetResource(qr_tools::OffsetRules4())));
+    // Dither switch and offsets per ink set: colour position i takes matrix
+    // i; the offset rules shift each position's tile apart.
+    for (int inkSet : usedSets) {
+        const ModelCatalog::InkSet& set = InkSetOf(cat, inkSet);
+        std::vector<int> matrices;
+        for (std::size_t i = 0; i < set.codes.size(); ++i)
+            matrices.push_back(kModelFirstMatrix + static_cast<int>(i));
+        builder.addEngineResource(set.dthSwc, Packed(qr_tools::DitherSwitchResource({matrices})));
+        cat.switchPlanes[set.dthSwc] = static_cast<int>(matrices.size());
+        const auto rules = set.codes.size() <= 4 ? qr_tools::OffsetRules4() : qr_tools::OffsetRules8();
+        builder.addEngineResource(set.dthOff, Packed(qr_tools::DitherOffsetResource(rules)));
+    }
+
+    // Dot rates: every colour code of the file with three dot kinds, the
+    // line from id 0 (0.75 of the ink weight) to id 255 (1.25). Correct
+    // modes for every ink set and depth printed.
+    std::vector<int> codes;
+    for (const auto& entry : cat.planeEscColors)
+        codes.push_back(entry.first);
+    builder.addEngineResource(kModelRate, Packed(BuildRateResource(RatePreset(codes, 3))));
+    builder.addEngineResource(kModelCorrectMode, Packed(CorrectModeResource(used)));
 }
 
 // ---------------------------------------------------------------------------
@@ -387,11 +627,29 @@ ZothUnitDesc WeaveUnit(const ModelWeaveFamily& f)
     return u;
 }
 
-ZothModeDesc WeaveMode(const ModelWeaveFamily& f, const ModelPrintClass& c, bool mono)
+// The head's nozzle lines, as engine colour codes: the four-ink set's codes
+// in its output order, then the light inks the six-ink set adds.
+std::vector<std::uint8_t> HeadLines(const ModelCatalog& cat)
 {
-    // The head carries all four nozzle lines whatever the job prints: a
-    // monochrome job's one plane goes to the black line of the same list.
-    const std::vector<std::uint8_t>& esc = kColorEsc;
+    std::vector<std::uint8_t> lines;
+    for (int inkSet : {kModelInkSetColor, kModelInkSetLight}) {
+        for (std::uint8_t code : InkSetOf(cat, inkSet).codes) {
+            if (std::find(lines.begin(), lines.end(), code) == lines.end())
+                lines.push_back(code);
+        }
+    }
+    return lines;
+}
+
+ZothModeDesc WeaveMode(const ModelCatalog& cat, const ModelWeaveFamily& f, const ModelPrintClass& c, bool mono)
+{
+    // The mode drives all six nozzle lines of the head whatever the job
+    // prints (the model reader wants a code for every line): a four-ink
+    // job leaves the light lines idle, a monochrome job's one plane goes to
+    // the black line.
+    std::vector<std::uint8_t> esc;
+    for (std::uint8_t code : HeadLines(cat))
+        esc.push_back(cat.planeEscColors.at(code));
     const auto colors = static_cast<std::int16_t>(esc.size());
     ZothModeDesc mode;
     mode.id = static_cast<std::uint32_t>(mono ? f.monoModeId() : f.colorModeId());
@@ -451,15 +709,16 @@ ZothModelDesc ModelDescription(ModelCatalog& cat)
     m.headNozzles = {static_cast<std::int16_t>(kHeadNozzles)};
     m.value1 = 120;
     m.value2 = 24;
-    for (std::size_t i = 0; i < kColorInks.size(); ++i) {
+    // The plane colours a page may carry: one per nozzle line of the head.
+    for (std::uint8_t code : HeadLines(cat)) {
         m.lineWeights.push_back(100);
-        m.planeColors.push_back({kColorInks[i], kColorEsc[i]});
+        m.planeColors.push_back({code, cat.planeEscColors.at(code)});
     }
     for (const ModelWeaveFamily& f : cat.families) {
         const ModelPrintClass& c = cat.classes[static_cast<std::size_t>(f.classIndex)];
         m.units.push_back(WeaveUnit(f));
         for (bool mono : {false, true}) {
-            ZothModeDesc mode = WeaveMode(f, c, mono);
+            ZothModeDesc mode = WeaveMode(cat, f, c, mono);
             ModelCatalog::WeaveMode w;
             w.dotCount = mode.dotCount;
             w.resolution = mode.resolution;
@@ -487,6 +746,7 @@ Bytes ModelResource(ModelCatalog& cat)
 ZothModelDesc modelWeaveDescription()
 {
     ModelCatalog catalog;
+    DeriveInkSets(catalog);
     DeriveClasses(catalog);
     return ModelDescription(catalog);
 }
@@ -494,8 +754,12 @@ ZothModelDesc modelWeaveDescription()
 ModelResFile modelResourceFile()
 {
     ModelResFile file;
+    DeriveInkSets(file.catalog);
     DeriveClasses(file.catalog);
-    ModelPrintMode(file.catalog).write(file.builder);
+    DeriveEscP3Modes(file.catalog);
+    PrintModeSections pm = ModelPrintMode(file.catalog);
+    AddEscP3Selectors(pm, file.catalog);
+    pm.write(file.builder);
     AddEngineResources(file.builder, file.catalog);
     file.builder.addMicroweaveResource(256, ModelResource(file.catalog));
     return file;
@@ -506,9 +770,6 @@ ModelResFile modelResourceFile()
 // ---------------------------------------------------------------------------
 
 namespace {
-
-void* CallocHost(unsigned int count, unsigned int size) { return std::calloc(count, size); }
-void FreeHost(void* p) { std::free(p); }
 
 struct IndexParser {
     HVNMemMgr* mgr = nullptr;
@@ -580,7 +841,42 @@ public:
     }
 
     // The job of the options as they are set now.
-    void RunSet(ModelCombination& c)
+    void RunSet(ModelCombination& c) { RunJob(c, 0, m_report.combinations); }
+
+    // A colour ESC/P3 job on the media, from the roll: the selectors the
+    // catalog lists for its media type (else -1), and ordered dither where
+    // a mode is listed.
+    void RunEscP3(const ww_SymbolTable& media)
+    {
+        ModelCombination c{media.name, "Color", "On", "Q-Std", "A4_Roll"};
+        ww_SetOptionChoiceByOrder("MediaType", c.media.c_str());
+        ww_SetOptionChoiceByOrder("Color", c.color.c_str());
+        ww_SetOptionChoiceByOrder("HighSpeed", c.highSpeed.c_str());
+        ww_SetOptionChoiceByOrder("Mode", c.mode.c_str());
+        ww_SetOptionChoiceByOrder("PageSize", c.pageSize.c_str());
+        RunJob(c, MWTYPE_P3, m_report.escp3);
+        const ModelCombination& r = m_report.escp3.back();
+        if (r.code != 0)
+            return;
+        const std::string who = "ESC/P3 " + Describe(r);
+        ModelEscP3Mode want;
+        const int mediaType = static_cast<int>(media.value) / 10;
+        for (const ModelEscP3Mode& m : m_cat.escp3) {
+            if (m.mediaType == mediaType)
+                want = m;
+        }
+        if (r.p3Encoder != want.encoder || r.p3CommandSet != want.commandSet || r.p3Sequencer != want.sequencer)
+            Error(who + ": encoder/command set/sequencer " + std::to_string(r.p3Encoder) + "/" +
+                  std::to_string(r.p3CommandSet) + "/" + std::to_string(r.p3Sequencer) + ", catalog " +
+                  std::to_string(want.encoder) + "/" + std::to_string(want.commandSet) + "/" +
+                  std::to_string(want.sequencer));
+        if (want.mediaType != 0 && r.halftone != 3)
+            Error(who + ": halftone type " + std::to_string(r.halftone) +
+                  ": the printer-side screening table needs ordered dither");
+    }
+
+private:
+    void RunJob(ModelCombination& c, std::uint32_t mwExtra, std::vector<ModelCombination>& into)
     {
         QrcgJobRecord job{};
         QrcgPageRecord pageRecord{};
@@ -590,18 +886,18 @@ public:
         if (converted != 0) {
             c.code = QRN_ERR_INV_ARGUMENT;
             ww_FreePrintParam(&job, &pageRecord, &extra);
-            m_report.combinations.push_back(c);
+            into.push_back(c);
             return;
         }
         job.ex_option |= EXOPT_NJ;  // as the job start sets it
+        job.mw_type |= mwExtra;
         tagPRTSTRUCT3_12 full{};
         static_cast<tagPRTSTRUCT3_9&>(full) = job;
         Check(c, full, pageRecord);
         ww_FreePrintParam(&job, &pageRecord, &extra);
-        m_report.combinations.push_back(c);
+        into.push_back(c);
     }
 
-private:
     void Error(std::string text) { m_report.errors.push_back(std::move(text)); }
 
     void Check(ModelCombination& c, tagPRTSTRUCT3_12& job, const QrcgPageRecord& page)
@@ -628,14 +924,21 @@ private:
         // paper-source item (key 10101) 1 is the roll (source 3), anything
         // else cut sheet (source 1).
         c.roll = p.bTopMarginItem == 1;
+        c.p3Encoder = p.sEncoder;
+        c.p3CommandSet = p.sESCP3Set;
+        c.p3Sequencer = p.sCmdSetP3;
 
         if (c.dotBits != job.bit_p_color)
             Error(who + ": dot bits " + std::to_string(c.dotBits) + " but " + std::to_string(job.bit_p_color) +
                   " bits per colour");
         if (c.halftone != 3 && c.halftone != 5 && c.halftone != 6)
             Error(who + ": halftone type " + std::to_string(c.halftone) + " is none the file carries");
-        const int inkPlanes = c.inkSet == 0 ? 1 : static_cast<int>(kColorInks.size());
-        if (c.planes != inkPlanes)
+        const auto inkSet = m_cat.inkSets.find(c.inkSet);
+        if (inkSet == m_cat.inkSets.end()) {
+            Error(who + ": ink set " + std::to_string(c.inkSet) + " is none the file prints with");
+            return;
+        }
+        if (c.planes != static_cast<int>(inkSet->second.codes.size()))
             Error(who + ": " + std::to_string(c.planes) + " planes for ink set " + std::to_string(c.inkSet));
 
         // Engine layer: exactly one index row, and what it names.
@@ -656,13 +959,18 @@ private:
             Error(who + ": no weave mode " + std::to_string(c.mwMode));
         } else {
             const ModelCatalog::WeaveMode& m = w->second;
-            // The job's planes in output order (C M Y K, or K alone) must
-            // find their ESC/P colour codes among the mode's nozzle lines.
-            const std::vector<std::uint8_t> wanted =
-                c.planes == 1 ? std::vector<std::uint8_t>{0x00} : kColorEsc;
-            bool linesOk = static_cast<int>(wanted.size()) == c.planes && m.colors >= c.planes;
-            for (std::uint8_t code : wanted)
-                linesOk = linesOk && std::find(m.escColors.begin(), m.escColors.end(), code) != m.escColors.end();
+            // The job's planes in output order (C M Y K, with the light
+            // inks C M Y K LC LM, or K alone) must find their ESC/P colour
+            // codes in the model's plane colour table and among the mode's
+            // nozzle lines.
+            // Each plane has a nozzle line of its own.
+            bool linesOk = m.colors >= c.planes;
+            std::set<std::uint8_t> lines;
+            for (std::uint8_t code : inkSet->second.codes) {
+                const auto esc = m_cat.planeEscColors.find(code);
+                linesOk = linesOk && esc != m_cat.planeEscColors.end() && lines.insert(esc->second).second &&
+                          std::find(m.escColors.begin(), m.escColors.end(), esc->second) != m.escColors.end();
+            }
             if (m.dotCount != c.resolutionX || m.resolution != c.resolutionY || m.bits != c.dotBits || !linesOk)
                 Error(who + ": weave mode " + std::to_string(c.mwMode) + " is " + std::to_string(m.dotCount) + "x" +
                       std::to_string(m.resolution) + " " + std::to_string(m.bits) + "-bit " +
@@ -696,6 +1004,19 @@ private:
             return;
         }
         const bool mono = c.inkSet == 0;
+        // The colour engine's view of the ink set: its output codes must be
+        // the planes the file's weave modes and SML tables were made for.
+        HVNClrMgr* clr = HVNCreateClrMgr(c.inkSet, c.dotBits, 0, mem);
+        const std::vector<std::uint8_t>& codes = m_cat.inkSets.at(c.inkSet).codes;
+        if (clr == nullptr) {
+            Error(who + ": the colour engine has no ink set " + std::to_string(c.inkSet));
+        } else {
+            bool same = HVNGetOutputColorNum(clr) == static_cast<int>(codes.size());
+            for (std::size_t i = 0; same && i < codes.size(); ++i)
+                same = HVNGetOutputColorCode(clr, static_cast<int>(i)) == codes[i];
+            if (!same)
+                Error(who + ": ink set " + std::to_string(c.inkSet) + " prints other colours in the colour engine");
+        }
         if (std::uint8_t* data = HVNGetResource(res, row.lutId, 1)) {
             HVNLutResParser* lut = HVNCreateLutResParser(data, HVNGetResourceDataSize(res, data), std::strncmp,
                                                          std::atoi, std::memcmp, mem);
@@ -709,8 +1030,11 @@ private:
                 if (g0 != i0 || g255 != i255)
                     Error(who + ": LUT double gamma " + std::to_string(g0) + "/" + std::to_string(g255) +
                           ", index row " + std::to_string(i0) + "/" + std::to_string(i255));
-                if (!mono)
+                if (!mono) {
+                    CheckLutCodes(who, *lut, clr);
                     CheckNeutralAxis(who, *lut);
+                    CheckLightInks(who, *lut);
+                }
                 HVNDeleteLutResParser(lut, mem);
             }
         } else {
@@ -721,7 +1045,6 @@ private:
             if (p == nullptr) {
                 Error(who + ": SML " + std::to_string(sml) + " does not parse");
             } else {
-                const std::vector<std::uint8_t> codes = mono ? std::vector<std::uint8_t>{0} : kColorInks;
                 for (std::uint8_t code : codes) {
                     if (HVNGetSmlDotNum(p, code) != (c.dotBits == 2 ? 3 : 1))
                         Error(who + ": SML " + std::to_string(sml) + " has " + std::to_string(HVNGetSmlDotNum(p, code)) +
@@ -732,7 +1055,7 @@ private:
         } else {
             Error(who + ": SML " + std::to_string(sml) + " cannot be fetched");
         }
-        HVNClrMgr* clr = HVNCreateClrMgr(c.inkSet, c.dotBits, 0, mem);
+        CheckCorrection(who, c, row, res, clr, mem);
         HVNDthResMgr* dth = clr == nullptr ? nullptr
                                            : HVNCreateDthResMgr(row.dthSwcId, row.dthOffId, clr, std::strncmp, res, mem);
         if (dth == nullptr) {
@@ -751,6 +1074,111 @@ private:
             HVNDeleteClrMgr(clr, mem);
         HVNDeleteResMgr(res);
         HVNDeleteMemMgr(mem);
+    }
+
+    // The LUT's ink slots are the colour engine's LUT order of the ink set
+    // (C LC M LM Y K for the light inks), slot by slot.
+    void CheckLutCodes(const std::string& who, const HVNLutResParser& lut, const HVNClrMgr* clr)
+    {
+        if (clr == nullptr)
+            return;
+        bool same = lut.colorInkCodes != nullptr && lut.colorUnitSize == HVNGetLutColorNum(clr);
+        for (long k = 0; same && k < lut.colorUnitSize; ++k)
+            same = lut.colorInkCodes[k] == HVNGetLutColorCode(clr, static_cast<int>(k));
+        if (!same)
+            Error(who + ": the colour LUT's ink slots are not the ink set's LUT order");
+    }
+
+    // Light inks come first: along the ramp from white to full cyan (and to
+    // full magenta) the first step prints the light ink and no dark ink,
+    // the last step the dark ink and no light ink, and the dark ink never
+    // falls on the way.
+    void CheckLightInks(const std::string& who, const HVNLutResParser& lut)
+    {
+        const long grid = lut.colorGridNum;
+        const long unit = lut.colorUnitSize;
+        if (lut.colorDim != 3 || grid < 2 || lut.colorCells == nullptr || lut.colorInkCodes == nullptr)
+            return;  // reported by the neutral-axis check
+        const auto slot = [&](std::uint8_t code) {
+            for (long k = 0; k < unit; ++k)
+                if (lut.colorInkCodes[k] == code)
+                    return k;
+            return -1L;
+        };
+        // Cyan lowers red (axis 0), magenta green (axis 1); grid point
+        // grid - 1 is full light.
+        const struct {
+            std::uint8_t darkCode, lightCode;
+            int axis;
+        } pairs[] = {{1, 4, 0}, {2, 5, 1}};
+        for (const auto& p : pairs) {
+            const long dark = slot(p.darkCode), light = slot(p.lightCode);
+            if (light < 0)
+                continue;
+            if (dark < 0) {
+                Error(who + ": light ink " + std::to_string(p.lightCode) + " without its dark ink");
+                continue;
+            }
+            const auto cell = [&](long level) {
+                long idx[3] = {grid - 1, grid - 1, grid - 1};
+                idx[p.axis] = level;
+                return lut.colorCells + ((idx[0] * grid + idx[1]) * grid + idx[2]) * unit;
+            };
+            const std::uint8_t* first = cell(grid - 2);
+            const std::uint8_t* full = cell(0);
+            if (first[light] == 0 || first[dark] != 0 || full[dark] == 0 || full[light] != 0)
+                Error(who + ": light ink " + std::to_string(p.lightCode) + " does not lead its dark ink");
+            for (long level = grid - 2; level > 0; --level) {
+                if (cell(level - 1)[dark] < cell(level)[dark])
+                    Error(who + ": dark ink " + std::to_string(p.darkCode) + " falls as the colour deepens");
+            }
+        }
+    }
+
+    // The dot-rate and correct-mode resources, as the engine reads them at
+    // job start and the ink-weight correction uses them: the correct mode
+    // has a block for the ink set and depth, and every colour and dot kind
+    // finds its printer id positions there and its two rate points.
+    void CheckCorrection(const std::string& who, const ModelCombination& c, const HVNIndexRecord& row, HVNResMgr* res,
+                         const HVNClrMgr* clr, HVNMemMgr* mem)
+    {
+        if (row.rateId != m_cat.rate || clr == nullptr)
+            return;  // reported with the row
+        HVNRateResParser* rate = nullptr;
+        if (std::uint8_t* data = HVNGetResource(res, row.rateId, kHVNResRate))
+            rate = HVNCreateRateResParser(data, HVNGetResourceDataSize(res, data), CompareBytes, mem);
+        HVNCfgResParser* cfg = nullptr;
+        if (std::uint8_t* data = HVNGetResource(res, kModelCorrectMode, kHVNResCorrectMode))
+            cfg = HVNCreateCfgResParser(data, HVNGetResourceDataSize(res, data), CompareBytes, mem);
+        const std::uint8_t* block =
+            cfg == nullptr ? nullptr
+                           : HVNSearchCorrectMode(cfg, c.inkSet, c.dotBits, row.micro, row.inkSet, std::strncmp);
+        if (rate == nullptr) {
+            Error(who + ": rate " + std::to_string(row.rateId) + " cannot be read");
+        } else if (cfg == nullptr) {
+            Error(who + ": the correct modes (" + std::to_string(kModelCorrectMode) + ") cannot be read");
+        } else if (block == nullptr) {
+            Error(who + ": no correct mode for ink set " + std::to_string(c.inkSet) + " at " +
+                  std::to_string(c.dotBits) + " bits");
+        } else {
+            for (int i = 0; i < HVNGetOutputColorNum(clr); ++i) {
+                const int code = HVNGetOutputColorCode(clr, i);
+                for (int k = 0; k < HVNGetOutputDotNum(clr, i); ++k) {
+                    const HVNCrctOffset ids = HVNGetCorrectOffset(block, code, k, HVNGetIdPosSize(cfg), clr);
+                    bool ok = ids.count > 0;
+                    for (int v = 0; v < ids.count; ++v)
+                        ok = ok && ids.value[v] >= 0 && ids.value[v] < kModelCorrectionIds;
+                    std::int32_t points[4] = {};
+                    if (!ok || HVNGetRateData2Point(rate, points, code, k) != 0)
+                        Error(who + ": ink " + std::to_string(code) + " dot kind " + std::to_string(k) +
+                              " has no correction");
+                }
+            }
+        }
+        if (cfg != nullptr)
+            HVNDeleteCfgResParser(cfg, mem);
+        if (rate != nullptr)
+            HVNDeleteRateResParser(rate, mem);
     }
 
     // A neutral ramp prints black ink only, darker as the input darkens:
@@ -809,8 +1237,8 @@ private:
                   std::to_string(c.planes) + " colours");
         if (!HasEngineResource(row.dthOffId))
             Error(who + ": dither offset " + std::to_string(row.dthOffId) + " missing");
-        if (row.rateId != -1 && !HasEngineResource(row.rateId))
-            Error(who + ": rate " + std::to_string(row.rateId) + " missing");
+        if (row.rateId != m_cat.rate || !HasEngineResource(row.rateId))
+            Error(who + ": rate " + std::to_string(row.rateId) + " missing or not the file's");
         ParseRow(who, c, row, sml);
     }
 
@@ -866,6 +1294,17 @@ ModelCheckReport checkModelResourceFile(const std::string& path, const ModelCata
                     checker.Run(media.name, "Color", "On", "Q-Std", page.name);
                 checker.Run(media.name, "Black", "Off", "Q-Std", "custom.8x10in");
             }
+            // The values the job start accepts: encoder -1 to 2, command
+            // set -1 to 2, sequencer -1 or 1.
+            for (const ModelEscP3Mode& m : catalog.escp3) {
+                if (m.mediaType < 0)
+                    report.errors.push_back("ESC/P3 mode for " + m.media + ": no such media");
+                if (m.encoder < -1 || m.encoder > 2 || m.commandSet < -1 || m.commandSet > 2 ||
+                    (m.sequencer != -1 && m.sequencer != 1))
+                    report.errors.push_back("ESC/P3 mode for " + m.media + ": a selector the job start refuses");
+            }
+            for (const ww_SymbolTable& media : ww_MediaType)
+                checker.RunEscP3(media);
         }
     }
     for (const char* option : {"MediaType", "Color", "HighSpeed", "Mode", "PageSize"})

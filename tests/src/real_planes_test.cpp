@@ -1,0 +1,671 @@
+// Whole jobs through the driver interface with both of the library's own
+// engines on the model's generated resource file, read back with the
+// printer stream decoder: every dot the colour engine set is printed once,
+// at its place, and nothing else; the printed area is the page less its
+// margins; a few properties of the printed page that hold whatever the
+// engines' halftoning (white prints nothing, black prints everything, a
+// neutral ramp prints black ink only); and jobs of several pages, an
+// aborted page and roll paper leave no block allocated.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/resmgr.h"
+#include "microweave/zoth_resource.h"
+#include "tests/src/real_engine.h"
+#include "tools/lib/demohost_job.h"
+#include "tools/lib/escp2_decoder.h"
+#include "tools/lib/model_resfile.h"
+#include "tools/lib/pnm.h"
+#include "tools/lib/resfile_builder.h"
+#include "tools/lib/zoth_test_host.h"
+
+namespace {
+
+using Settings = std::vector<std::pair<std::string, std::string>>;
+using Bytes = std::vector<std::uint8_t>;
+
+// The host side of a job: a counting allocator and the stream in memory.
+int g_live = 0;
+int g_allocated = 0;
+Bytes g_stream;
+
+void* countAlloc(QRN_UINT32 size)
+{
+    void* p = std::malloc(size);
+    if (p != nullptr) {
+        ++g_live;
+        ++g_allocated;
+    }
+    return p;
+}
+void countFree(void* p)
+{
+    if (p != nullptr)
+        --g_live;
+    std::free(p);
+}
+QRN_INT32 fixedTime(QRN_LOCAL_TIME* t)
+{
+    *t = QRN_LOCAL_TIME{2000, 1, 1, 0, 0, 0};
+    return 0;
+}
+QRN_INT32 resOpen(const char*) { return -1; }
+QRN_INT32 resRead(QRN_INT32, void*, QRN_INT32) { return -1; }
+QRN_INT32 resSeek(QRN_INT32, QRN_INT32, QRN_SEEK) { return -1; }
+QRN_INT32 resClose(QRN_INT32) { return -1; }
+QRN_INT32 toStream(const QRN_UINT8* data, QRN_INT32 size)
+{
+    g_stream.insert(g_stream.end(), data, data + size);
+    return size;
+}
+const QRN_RES_FUNC kHost{static_cast<QRN_INT32>(sizeof(QRN_RES_FUNC)), countAlloc, countFree, fixedTime,
+                         resOpen, resRead, resSeek, resClose};
+
+// One page of a job: its source line y (width pixels, 1 byte a pixel for
+// gray, 3 for RGB), how many lines are sent (-1: the printable height) and
+// whether the page is ended by an abort.
+struct PageInput {
+    std::function<void(int y, int width, int bpp, Bytes& line)> line;
+    int lines = -1;
+    bool abort = false;
+};
+
+struct JobRun {
+    QRN_ERR_CODE start = QRN_ERR_ERROR;
+    int width = 0, height = 0;  // printable area, source pixels
+    bool printed = false;       // every call answered success
+    Bytes stream;
+    int allocated = 0;          // host blocks the library took
+    int liveAfter = -1;         // host blocks left after qrcgRelease
+    std::string failure;        // the calls that failed, with their codes
+};
+
+bool isBlack(const Settings& s)
+{
+    for (const auto& [o, c] : s)
+        if (o == "Color")
+            return c == "Black";
+    return false;
+}
+
+JobRun runJob(const std::string& resource, const Settings& settings, const std::vector<PageInput>& pages)
+{
+    JobRun run;
+    g_live = 0;
+    g_allocated = 0;
+    g_stream.clear();
+    if (qrcgInitialize("RM600", &kHost) != QRN_ERR_NONE)
+        return run;
+    bool ok = qrcgSetResource(1, resource.c_str()) == QRN_ERR_NONE;
+    for (const auto& [o, c] : settings)
+        ok = ok && qrcgSetPrintOption(o.c_str(), c.c_str()) == QRN_ERR_NONE;
+    run.start = ok ? qrcgStartJob(toStream, "planes") : QRN_ERR_OPR_FAIL;
+    if (run.start == QRN_ERR_NONE) {
+        QRN_INT32 w = 0, h = 0;
+        qrcgGetPageAttribute(QRN_PAGEATTRIB_PRINTABLEAREA_WIDTH, &w);
+        qrcgGetPageAttribute(QRN_PAGEATTRIB_PRINTABLEAREA_HEIGHT, &h);
+        run.width = w;
+        run.height = h;
+        const int bpp = isBlack(settings) ? 1 : 3;
+        Bytes line;
+        for (const PageInput& page : pages) {
+            const QRN_ERR_CODE started = qrcgStartPage();
+            if (started != QRN_ERR_NONE) {
+                run.failure += " StartPage " + std::to_string(started);
+                ok = false;
+                break;
+            }
+            const int n = page.lines < 0 ? h : std::min<int>(page.lines, h);
+            for (int y = 0; ok && y < n; ++y) {
+                line.assign(static_cast<std::size_t>(w) * bpp, 0xFF);
+                page.line(y, w, bpp, line);
+                const QRN_ERR_CODE r = qrcgRasterOut(line.data(), static_cast<QRN_INT32>(line.size()), w);
+                if (r != QRN_ERR_NONE)
+                    run.failure += " RasterOut " + std::to_string(r) + " at line " + std::to_string(y);
+                ok = r == QRN_ERR_NONE;
+            }
+            const QRN_ERR_CODE ended = qrcgEndPage(page.abort ? 1 : 0);
+            if (ended != QRN_ERR_NONE)
+                run.failure += " EndPage " + std::to_string(ended);
+            ok = ended == QRN_ERR_NONE && ok;
+        }
+        const QRN_ERR_CODE ended = qrcgEndJob();
+        if (ended != QRN_ERR_NONE)
+            run.failure += " EndJob " + std::to_string(ended);
+        ok = ended == QRN_ERR_NONE && ok;
+        run.printed = ok;
+    }
+    qrcgRelease();
+    run.liveAfter = g_live;
+    run.allocated = g_allocated;
+    run.stream = g_stream;
+    return run;
+}
+
+// The photo-like sample (lines 0 .. lines - 1 of a width x lines image)
+// inside a frame of black source pixels two wide round it: the frame marks
+// the corners of the printed area.
+PageInput framedPhoto(int width, int lines)
+{
+    auto image = std::make_shared<qrtools::PnmImage>(qrtools::makePhotoSample(width, lines));
+    return PageInput{[image, width, lines](int y, int w, int bpp, Bytes& line) {
+                        qrtools::demoPageLine(*image, y, w, bpp, line);
+                        for (int x = 0; x < w; ++x) {
+                            if (y < 2 || y >= lines - 2 || x < 2 || x >= width - 2)
+                                std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * bpp, bpp, 0);
+                        }
+                    },
+                    lines};
+}
+
+// Every source pixel of the line the same gray level (RGB: all three).
+PageInput solid(int level, int lines = -1)
+{
+    return PageInput{[level](int, int, int, Bytes& line) { std::fill(line.begin(), line.end(), static_cast<std::uint8_t>(level)); },
+                    lines};
+}
+
+// Compares the decoded page with the colour engine's halftoned lines: the
+// engine's plane p (of `bits` bits a dot, the first dot in the most
+// significant bits of a byte) is the decoded plane planeOf[p]; line y of the
+// engine lands on raster y of the decoded page (counted from the page's
+// first printable raster), and the line's first dot on the column of the
+// microweave engine's left offset. Every dot the engine set
+// must be printed once with its value, and the page must hold no other dot.
+// Returns "" or the first difference.
+std::string comparePlanes(const std::map<int, Bytes>& lines, int planes, int stride, int bits,
+                          const std::vector<int>& planeOf, const qrtools::EscpPage& page, int left)
+{
+    if (page.repeated != 0 || page.outside != 0)
+        return "dots printed again " + std::to_string(page.repeated) + ", outside " + std::to_string(page.outside);
+    const int perByte = 8 / bits;
+    const int mask = (1 << bits) - 1;
+    long long expected = 0;
+    for (const auto& [y, line] : lines) {
+        if (line.size() != static_cast<std::size_t>(planes) * static_cast<std::size_t>(stride))
+            return "line " + std::to_string(y) + " was not recorded whole";
+        for (int p = 0; p < planes; ++p) {
+            const int q = planeOf[static_cast<std::size_t>(p)];
+            if (q < 0 || q >= static_cast<int>(page.planes.size()))
+                return "plane " + std::to_string(p) + " has no decoded plane";
+            const qrtools::EscpPlane& plane = page.planes[static_cast<std::size_t>(q)];
+            const std::uint8_t* src = line.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(stride);
+            const Bytes* got = y >= 0 && y < plane.height ? &plane.rows[static_cast<std::size_t>(y)] : nullptr;
+            for (int i = 0; i < stride * perByte; ++i) {
+                const int v = (src[i / perByte] >> (8 - bits * (i % perByte + 1))) & mask;
+                const int x = left + i;
+                const int g = got != nullptr && x < static_cast<int>(got->size()) ? (*got)[static_cast<std::size_t>(x)] : 0;
+                // Decoded dot: value in bits 0-1, times printed above.
+                const int want = v == 0 ? 0 : (v | 4);
+                if (g != want)
+                    return "plane " + std::to_string(p) + " line " + std::to_string(y) + " dot " + std::to_string(i) +
+                           ": engine " + std::to_string(v) + ", printed " + std::to_string(g & 3) + " x" +
+                           std::to_string(g >> 2);
+                expected += v != 0 ? 1 : 0;
+            }
+        }
+    }
+    if (expected != page.dots)
+        return "the engine set " + std::to_string(expected) + " dots, the page has " + std::to_string(page.dots);
+    return "";
+}
+
+// Extent of the dots of a decoded page, over all its planes.
+struct Extent {
+    int left = INT_MAX, right = -1, top = INT_MAX, bottom = -1;  // inclusive
+};
+
+Extent extentOf(const qrtools::EscpPage& page)
+{
+    Extent e;
+    for (const auto& plane : page.planes) {
+        for (int y = 0; y < plane.height; ++y) {
+            const Bytes& row = plane.rows[static_cast<std::size_t>(y)];
+            for (int x = 0; x < static_cast<int>(row.size()); ++x) {
+                if ((row[static_cast<std::size_t>(x)] & 3) == 0)
+                    continue;
+                e.left = std::min(e.left, x);
+                e.right = std::max(e.right, x);
+                e.top = std::min(e.top, y);
+                e.bottom = std::max(e.bottom, y);
+            }
+        }
+    }
+    return e;
+}
+
+int rasterCommands(const qrtools::EscpDecodeResult& d)
+{
+    int n = 0;
+    for (const auto& [name, count] : d.commands)
+        if (name.rfind("ESC i", 0) == 0)
+            n += count;
+    return n;
+}
+
+class RealPlanesTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        resource = std::string(QR_TEST_BINARY_DIR) + "/real_planes_" + std::to_string(getpid()) + ".res";
+        ASSERT_TRUE(qrtools::defaultResourceFile().write(resource));
+        ASSERT_EQ(qrn_resLoadFile(resource.c_str()), 0);
+        const QrnResourceBlock block = qrn_GetResourceBlock(256, 4000);
+        model.assign(block.data(), block.data() + block.size());
+        qrn_resUnLoadFile();
+        ASSERT_FALSE(model.empty());
+    }
+    static void TearDownTestSuite() { std::remove(resource.c_str()); }
+
+    static Settings settingsOf(const char* media, const char* highSpeed, const char* color, const char* page)
+    {
+        Settings s = qrtools::demoDefaultSettings();
+        s.insert(s.end(), {{"MediaType", media}, {"HighSpeed", highSpeed}, {"Color", color}, {"PageSize", page}});
+        return s;
+    }
+
+    // The print mode's head geometry, as the decoder needs it, and for each
+    // plane the colour engine reported (its colour code) the decoded plane
+    // that carries it: the microweave engine prints colour code c with the
+    // ESC/P colour its plane colour table gives c.
+    struct Readback {
+        qrtools::ModelCombination mode;
+        qrtools::EscpGeometry geometry;
+        std::vector<int> planeOf;
+    };
+    static void readback(const Settings& settings, const std::vector<signed char>& order, Readback* out)
+    {
+        out->mode = qrtools::resolveModelCombination(resource, settings);
+        ASSERT_EQ(out->mode.code, 0);
+        const auto mw = static_cast<std::uint32_t>(out->mode.mwMode & 0xFF);
+        const std::uint32_t source = out->mode.roll ? 3u : 1u;
+        ASSERT_EQ(qrtools::LoadEscpGeometry(model, mw, source, 0, &out->geometry), 0);
+        out->geometry.columnDpi = out->mode.resolutionX;
+        out->geometry.rowDpi = out->mode.resolutionY;
+        qrtools::ZothHost host;
+        host.resources.resources[256] = model;
+        RSC_IDENTIFIER id{mw, source};
+        RSC_Reader* reader = nullptr;
+        ASSERT_EQ(RSC_Constructor(&reader, &id, &host.callbacks), 0);
+        const RSC_ICMData* icm = reader->icm;
+        // Without stacked halftone, split lines or line grouping one engine
+        // plane is one ESC/P colour.
+        EXPECT_EQ(icm->stackedHalftone, 0);
+        EXPECT_EQ(icm->split, nullptr);
+        out->planeOf.clear();
+        for (signed char c : order) {
+            int q = -1;
+            for (int e = 0; e < icm->planeColorCount && q < 0; ++e) {
+                if (icm->planeColors[e] != static_cast<std::uint8_t>(c))
+                    continue;
+                const auto& codes = out->geometry.planeCodes;
+                const auto it = std::find(codes.begin(), codes.end(), icm->planeEscColors[e]);
+                if (it != codes.end())
+                    q = static_cast<int>(it - codes.begin());
+            }
+            out->planeOf.push_back(q);
+        }
+        RSC_Destructor(reader);
+    }
+
+    static qrtools::EscpDecodeResult decode(const JobRun& run, const Readback& rb)
+    {
+        return qrtools::DecodeEscp(run.stream.data(), run.stream.size(), rb.geometry);
+    }
+
+    // The printable area of a page (size in 1/300 in) in printer dots: the
+    // page less the model's margin of 35/300 in on every side.
+    struct Area {
+        int left, width, height;
+    };
+    static Area areaOf(int pageWidth300, int pageHeight300, const qrtools::ModelCombination& mode)
+    {
+        constexpr int kMargin = 35;
+        return Area{kMargin * mode.resolutionX / 300, (pageWidth300 - 2 * kMargin) * mode.resolutionX / 300,
+                    (pageHeight300 - 2 * kMargin) * mode.resolutionY / 300};
+    }
+
+    // Prints one page (made for the printable width) of the custom page from
+    // the roll through both engines and reads the stream back, with the
+    // decoded plane of each plane the colour engine reported.
+    static void printGolden(const char* media, const char* highSpeed, const char* color,
+                            const std::function<PageInput(int width)>& page, JobRun* run, Readback* rb,
+                            qrtools::EscpDecodeResult* decoded)
+    {
+        const Settings settings = settingsOf(media, highSpeed, color, "custom.3.6x5in");
+        realengine::BothBinding engines;
+        const JobRun probe = runJob(resource, settings, {});
+        ASSERT_EQ(probe.start, QRN_ERR_NONE);
+        *run = runJob(resource, settings, {page(probe.width)});
+        ASSERT_TRUE(run->printed) << run->failure;
+        EXPECT_EQ(run->liveAfter, 0);
+        readback(settings, realengine::rec().order, rb);
+        *decoded = decode(*run, *rb);
+        ASSERT_TRUE(decoded->ok()) << qrtools::SummarizeEscp(*decoded);
+    }
+
+    static std::string resource;
+    static Bytes model;
+};
+
+std::string RealPlanesTest::resource;
+Bytes RealPlanesTest::model;
+
+struct PlaneCase {
+    const char* media;
+    const char* highSpeed;
+    const char* color;
+    const char* page;
+    int pageWidth300, pageHeight300;  // the page in 1/300 in
+    int lines;                        // source lines sent (-1: the whole page)
+    // What the print mode is, as the resource-parameter table gives it.
+    int resolutionX, resolutionY, dotBits, halftoneType;
+};
+
+// Custom 3.6 x 5 in (the smallest page the roll takes) is 1080 x 1500 in
+// 1/300 in; A4 2480 x 3508. Pages in the dearest modes send a band of lines
+// (the roll page ends after them); the others the whole page.
+const PlaneCase kPlaneCases[] = {
+    {"FineArt_Std_Quality", "On", "Color", "custom.3.6x5in", 1080, 1500, 100, 2400, 1200, 1, 3},
+    {"FineArt_Std_Max", "Off", "Black", "custom.3.6x5in", 1080, 1500, 100, 2400, 1200, 1, 3},
+    {"PhotoGloss_Std_Max", "On", "Color", "custom.3.6x5in", 1080, 1500, 150, 1200, 1200, 2, 5},
+    {"Plain_Std_Max", "Off", "Black", "custom.3.6x5in", 1080, 1500, -1, 1200, 1200, 2, 5},
+    {"Vellum_CAD_Max", "On", "Color", "custom.3.6x5in", 1080, 1500, 100, 1200, 1200, 1, 6},
+    {"Vellum_CAD_Max", "On", "Black", "custom.3.6x5in", 1080, 1500, 100, 1200, 1200, 1, 6},
+    {"PhotoLuster_Std_Quality", "On", "Color", "custom.3.6x5in", 1080, 1500, -1, 1200, 600, 2, 5},
+    {"Plain_Std_Quality", "On", "Black", "custom.3.6x5in", 1080, 1500, -1, 600, 1200, 2, 5},
+    {"Bond_CAD_Speed", "Off", "Color", "custom.3.6x5in", 1080, 1500, -1, 600, 600, 2, 5},
+    {"Plain_Std_Speed", "On", "Color", "A4_Roll", 2480, 3508, 200, 600, 600, 2, 5},
+    {"Plain_Std_Speed", "On", "Black", "A4_Sheet", 2480, 3508, -1, 600, 600, 2, 5},
+    {"PhotoLuster_Std_Quality", "On", "Color", "A4_Sheet", 2480, 3508, 100, 1200, 600, 2, 5},
+};
+
+TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
+{
+    for (const PlaneCase& c : kPlaneCases) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.highSpeed + " " + c.color + " " + c.page);
+        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, c.page);
+        realengine::BothBinding engines;
+        const JobRun probe = runJob(resource, settings, {});
+        ASSERT_EQ(probe.start, QRN_ERR_NONE);
+        const int lines = c.lines < 0 ? probe.height : c.lines;
+        const JobRun run = runJob(resource, settings, {framedPhoto(probe.width, lines)});
+        ASSERT_TRUE(run.printed) << run.failure;
+        EXPECT_EQ(run.liveAfter, 0);
+        const realengine::Recorded& rec = realengine::rec();
+        EXPECT_EQ(rec.halftone.resolutionH, c.resolutionX);
+        EXPECT_EQ(rec.halftone.resolutionV, c.resolutionY);
+        EXPECT_EQ(rec.halftone.dotMode & 0xF, c.dotBits);
+        EXPECT_EQ(rec.halftone.halftoneType, c.halftoneType);
+        ASSERT_EQ(rec.pages.size(), 1u);
+        ASSERT_EQ(rec.zothPlanes, static_cast<int>(rec.order.size()));
+
+        Readback rb;
+        readback(settings, rec.order, &rb);
+        const qrtools::EscpDecodeResult d = decode(run, rb);
+        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        ASSERT_EQ(d.pages.size(), 1u);
+        const qrtools::EscpPage& page = d.pages[0];
+        EXPECT_EQ(comparePlanes(rec.pages[0], static_cast<int>(rec.order.size()), rec.stride, c.dotBits, rb.planeOf, page,
+                                rec.leftOffset),
+                  "");
+
+        // The frame's outer dots are the corners of the printable area: the
+        // page less its margins across, the lines sent (at the printer's
+        // rows per source line) down from the page's first raster.
+        const Area area = areaOf(c.pageWidth300, c.pageHeight300, rb.mode);
+        ASSERT_EQ(area.width % probe.width, 0);
+        const int rowsPerLine = area.width / probe.width * c.resolutionY / c.resolutionX;
+        const Extent e = extentOf(page);
+        EXPECT_EQ(rec.leftOffset, area.left);
+        EXPECT_EQ(e.left, area.left);
+        EXPECT_EQ(e.right, area.left + area.width - 1);
+        EXPECT_EQ(e.top, 0);
+        EXPECT_EQ(e.bottom, lines * rowsPerLine - 1);
+        if (c.lines < 0) {
+            EXPECT_EQ(e.bottom + 1, area.height);
+        }
+    }
+}
+
+// Properties of the printed page that hold whatever the engines' dot
+// patterns are, checked on the decoded planes.
+struct GoldenCase {
+    const char* media;
+    const char* highSpeed;
+    const char* color;
+};
+// Colour: 600 x 600 two-bit (error diffusion), 2400 x 1200 one-bit
+// (ordered dither), 1200 x 1200 one-bit (hybrid). Black, with the black-only
+// ink set: 1200 x 1200 and 600 x 600 two-bit (error diffusion), 1200 x 1200
+// one-bit (hybrid).
+const GoldenCase kGoldenColour[] = {
+    {"Plain_Std_Speed", "On", "Color"}, {"FineArt_Std_Quality", "On", "Color"}, {"Vellum_CAD_Max", "On", "Color"}};
+const GoldenCase kGoldenBlack[] = {
+    {"Plain_Std_Max", "Off", "Black"}, {"Plain_Std_Speed", "On", "Black"}, {"Vellum_CAD_Max", "On", "Black"}};
+constexpr int kGoldenLines = 40;
+
+TEST_F(RealPlanesTest, WhitePagePrintsNoRasterCommand)
+{
+    for (const GoldenCase& c : {kGoldenColour[0], kGoldenColour[1], kGoldenBlack[2]}) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.color);
+        JobRun run;
+        Readback rb;
+        qrtools::EscpDecodeResult d;
+        printGolden(c.media, c.highSpeed, c.color, [](int) { return solid(255, kGoldenLines); }, &run, &rb, &d);
+        EXPECT_EQ(rasterCommands(d), 0);
+        for (const auto& page : d.pages)
+            EXPECT_EQ(page.dots, 0);
+    }
+}
+
+// Solid black in the modes that print with the black-only ink set: the mono
+// table gives black its full amount and the diffusion modes carry what a
+// dot leaves over to the next, so every dot of the printable area is
+// printed, once, and none outside it. With two-bit dots "printed" is some
+// dot size: the file's dot-size table gives small, medium and large dots a
+// third of every level each, so the largest dot everywhere is not a
+// property of the page.
+TEST_F(RealPlanesTest, SolidBlackInBlackModePrintsEveryDotOfTheArea)
+{
+    for (const GoldenCase& c : kGoldenBlack) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.color);
+        JobRun run;
+        Readback rb;
+        qrtools::EscpDecodeResult d;
+        printGolden(c.media, c.highSpeed, c.color, [](int) { return solid(0, kGoldenLines); }, &run, &rb, &d);
+        ASSERT_EQ(d.pages.size(), 1u);
+        const qrtools::EscpPage& page = d.pages[0];
+        const Area area = areaOf(1080, 1500, rb.mode);
+        const int rows = kGoldenLines * area.width / run.width * rb.mode.resolutionY / rb.mode.resolutionX;
+        // The black-only ink set: one plane, black.
+        ASSERT_EQ(realengine::rec().halftone.inkSet, 0);
+        ASSERT_EQ(realengine::rec().order, std::vector<signed char>{0});
+        const qrtools::EscpPlane& black = page.planes.at(static_cast<std::size_t>(rb.planeOf.at(0)));
+        long long missing = 0;
+        for (int y = 0; y < rows; ++y)
+            for (int x = area.left; x < area.left + area.width; ++x)
+                missing += black.at(x, y) != 0 && black.timesAt(x, y) == 1 ? 0 : 1;
+        EXPECT_EQ(missing, 0);
+        EXPECT_EQ(page.dots, static_cast<long long>(rows) * area.width);
+    }
+}
+
+// Solid black in 2400 x 1200 one-bit, which prints Black with the colour
+// ink set and ordered dither: the table gives black its full amount, whose
+// dot rate (16 x 255) must exceed every threshold of the file's matrices, so
+// the black plane is full over the printable area and no other ink fires.
+TEST_F(RealPlanesTest, SolidBlackWithOrderedDitherFillsTheBlackPlane)
+{
+    JobRun run;
+    Readback rb;
+    qrtools::EscpDecodeResult d;
+    printGolden("FineArt_Std_Max", "Off", "Black", [](int) { return solid(0, kGoldenLines); }, &run, &rb, &d);
+    ASSERT_EQ(d.pages.size(), 1u);
+    ASSERT_EQ(rb.mode.halftone, 3);
+    const qrtools::EscpPage& page = d.pages[0];
+    const Area area = areaOf(1080, 1500, rb.mode);
+    const int rows = kGoldenLines * area.width / run.width * rb.mode.resolutionY / rb.mode.resolutionX;
+    const std::vector<signed char>& order = realengine::rec().order;
+    long long missing = 0, others = 0;
+    for (std::size_t p = 0; p < order.size(); ++p) {
+        const qrtools::EscpPlane& plane = page.planes.at(static_cast<std::size_t>(rb.planeOf.at(p)));
+        for (int y = 0; y < rows; ++y)
+            for (int x = area.left; x < area.left + area.width; ++x) {
+                if (order[p] == 0)
+                    missing += plane.at(x, y) != 0 && plane.timesAt(x, y) == 1 ? 0 : 1;
+                else
+                    others += plane.at(x, y) != 0 ? 1 : 0;
+            }
+    }
+    EXPECT_EQ(missing, 0);
+    EXPECT_EQ(others, 0);
+    EXPECT_EQ(page.dots, static_cast<long long>(rows) * area.width);
+}
+
+// The left half of every line white, the right half the photo-like sample:
+// no dot lands left of the first column of the right half.
+TEST_F(RealPlanesTest, WhiteLeftHalfPrintsNoDot)
+{
+    for (const GoldenCase& c : kGoldenColour) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.color);
+        int half = 0;
+        const auto page = [&half](int width) {
+            half = width / 2;
+            auto image = std::make_shared<qrtools::PnmImage>(qrtools::makePhotoSample(width - half, kGoldenLines));
+            return PageInput{[image, half](int y, int w, int bpp, Bytes& line) {
+                                Bytes right;
+                                qrtools::demoPageLine(*image, y, w - half, bpp, right);
+                                std::copy(right.begin(), right.end(), line.begin() + static_cast<std::ptrdiff_t>(half) * bpp);
+                            },
+                            kGoldenLines};
+        };
+        JobRun run;
+        Readback rb;
+        qrtools::EscpDecodeResult d;
+        printGolden(c.media, c.highSpeed, c.color, page, &run, &rb, &d);
+        ASSERT_EQ(d.pages.size(), 1u);
+        const Area area = areaOf(1080, 1500, rb.mode);
+        const Extent e = extentOf(d.pages[0]);
+        EXPECT_EQ(e.left, area.left + half * (area.width / run.width));
+        EXPECT_GT(d.pages[0].dots, 0);
+    }
+}
+
+// A neutral ramp (every source pixel gray, from black at the left to white
+// at the right) in colour: the colour table's gray diagonal holds black ink
+// only (black and, where the ink set has it, light black: codes 0 and 7),
+// and the table is interpolated in tetrahedra, which on the diagonal weigh
+// only the diagonal's points, so no cyan, magenta or yellow ink (nor their
+// light forms) is printed at all.
+TEST_F(RealPlanesTest, NeutralRampPrintsBlackInkOnly)
+{
+    for (const GoldenCase& c : kGoldenColour) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.color);
+        const PageInput ramp{[](int, int w, int bpp, Bytes& line) {
+                                for (int x = 0; x < w; ++x)
+                                    std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * bpp, bpp,
+                                                static_cast<std::uint8_t>(x * 255 / std::max(1, w - 1)));
+                            },
+                            kGoldenLines};
+        JobRun run;
+        Readback rb;
+        qrtools::EscpDecodeResult d;
+        printGolden(c.media, c.highSpeed, c.color, [&ramp](int) { return ramp; }, &run, &rb, &d);
+        ASSERT_EQ(d.pages.size(), 1u);
+        // The engine's planes, by the colours it reported.
+        const std::vector<signed char>& order = realengine::rec().order;
+        ASSERT_GT(order.size(), 1u);
+        long long black = 0, colour = 0;
+        for (std::size_t p = 0; p < order.size(); ++p) {
+            const int q = rb.planeOf.at(p);
+            ASSERT_GE(q, 0);
+            const qrtools::EscpPlane& plane = d.pages[0].planes.at(static_cast<std::size_t>(q));
+            long long dots = 0;
+            for (const Bytes& row : plane.rows)
+                dots += std::count_if(row.begin(), row.end(), [](std::uint8_t v) { return (v & 3) != 0; });
+            (order[p] == 0 || order[p] == 7 ? black : colour) += dots;
+        }
+        EXPECT_GT(black, 0);
+        EXPECT_EQ(colour, 0);
+    }
+}
+
+// Jobs of more than one page through both engines: each page is printed
+// as its engine lines, the engines' jobs are ended, and the host gets every
+// block back. An aborted page ends the microweave engine's job with it (its
+// abort releases the engine's instance), so a page after it is refused
+// cleanly and the job still ends and frees everything.
+struct PagesCase {
+    const char* name;
+    const char* media;
+    const char* highSpeed;
+    const char* color;
+    const char* page;
+    bool abortFirst;
+};
+
+TEST_F(RealPlanesTest, SeveralPagesAndAnAbortedPageLeaveNoBlock)
+{
+    const PagesCase cases[] = {
+        {"two pages from the roll", "PhotoLuster_Std_Quality", "On", "Color", "custom.3.6x5in", false},
+        {"two pages on cut sheet", "Plain_Std_Speed", "On", "Black", "A4_Sheet", false},
+        {"an aborted page, then another", "Plain_Std_Max", "Off", "Color", "custom.3.6x5in", true},
+    };
+    for (const PagesCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, c.page);
+        realengine::BothBinding engines;
+        const JobRun probe = runJob(resource, settings, {});
+        ASSERT_EQ(probe.start, QRN_ERR_NONE);
+        EXPECT_EQ(probe.liveAfter, 0);
+        PageInput first = framedPhoto(probe.width, 60);
+        first.abort = c.abortFirst;
+        const PageInput second = framedPhoto(probe.width, 40);
+        const JobRun run = runJob(resource, settings, {first, second});
+        EXPECT_GT(run.allocated, 0);
+        EXPECT_EQ(run.liveAfter, 0);
+        const realengine::Recorded& rec = realengine::rec();
+        EXPECT_EQ(rec.zothJobs, 0);
+        Readback rb;
+        readback(settings, rec.order, &rb);
+        const qrtools::EscpDecodeResult d = decode(run, rb);
+        ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+        if (c.abortFirst) {
+            EXPECT_FALSE(run.printed);
+            EXPECT_EQ(run.failure, " StartPage -1000");
+            // The microweave engine refused the second page: no line of it
+            // was halftoned.
+            ASSERT_EQ(rec.pages.size(), 2u);
+            EXPECT_TRUE(rec.pages[1].empty());
+            // The aborted page ends without its form feed; whatever passes
+            // went out before the abort print each dot once.
+            for (const auto& page : d.pages)
+                EXPECT_EQ(page.repeated, 0);
+            continue;
+        }
+        ASSERT_TRUE(run.printed) << run.failure;
+        ASSERT_EQ(rec.pages.size(), 2u);
+        ASSERT_EQ(d.pages.size(), 2u) << qrtools::SummarizeEscp(d);
+        for (std::size_t i = 0; i < 2; ++i) {
+            SCOPED_TRACE("page " + std::to_string(i + 1));
+            EXPECT_EQ(comparePlanes(rec.pages[i], static_cast<int>(rec.order.size()), rec.stride, rb.mode.dotBits,
+                                    rb.planeOf, d.pages[i], rec.leftOffset),
+                      "");
+        }
+    }
+}
+
+}  // namespace
