@@ -14,7 +14,8 @@
 // wall time without the measuring work below):
 //   Mdots_s       printed ink dots per second, in millions: printer pixels
 //                 of the printable area (input pixels x the printer's
-//                 resolution / 300 across and down) x inks (4);
+//                 resolution / 300 across and down) x the print mode's inks
+//                 (its plane count);
 //   ns_dot        nanoseconds of wall time per printed ink dot;
 //   conv, bin, weave, rle, other
 //                 shares of the job's CPU time (all threads, from
@@ -358,7 +359,6 @@ QRN_INT32 CountingSink(const QRN_UINT8*, QRN_INT32 size)
 }
 
 constexpr int kInputDpi = 300;
-constexpr int kInks = 4;
 
 // The print classes of the runs and a medium of each.
 struct ClassCase {
@@ -508,7 +508,11 @@ void BM_Pipeline(benchmark::State& state)
             rleThreshold = m.runLength;
         }
     }
-    g_planes = mode.planes > 0 ? mode.planes : kInks;
+    if (mode.planes < 1) {
+        state.SkipWithError("the print mode has no planes");
+        return;
+    }
+    g_planes = mode.planes;
 
     g_zoth = ZOTHLinkedEntries();
     ZOTHDLL_ENTRY zoth = g_zoth;
@@ -583,7 +587,7 @@ void BM_Pipeline(benchmark::State& state)
         state.SetIterationTime(wall);
 
         const double dots = static_cast<double>(width) * cls.x / kInputDpi * static_cast<double>(height) * cls.y /
-                            kInputDpi * kInks;
+                            kInputDpi * mode.planes;
         double conv, bin;
         if (ph.channelCalls.load() > 0) {
             conv = static_cast<double>(ph.convertNs.load()) * 1e-9;
@@ -624,7 +628,8 @@ void BM_Pipeline(benchmark::State& state)
         state.counters["alloc_line"] = static_cast<double>(lineAllocs) / std::max(1, static_cast<int>(height));
         state.counters["out_MiB"] = static_cast<double>(g_sunk.load()) / (1 << 20);
         state.counters["Gdots"] = dots * 1e-9;
-        state.SetLabel(std::string(cls.name) + " type " + std::to_string(type) +
+        state.SetLabel(std::string(cls.name) + " " + std::to_string(mode.planes) + " inks type " +
+                       std::to_string(type) +
                        (ph.channelCalls.load() > 0 ? " per-channel" : " one thread") + " " +
                        std::to_string(width) + "x" + std::to_string(height) + " px");
     }

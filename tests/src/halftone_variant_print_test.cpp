@@ -75,8 +75,14 @@ TEST_P(HalftoneVariantPrint, LayersAgreeAndTheJobResolvesToTheNewType)
     const VariantFile f(v);
     ASSERT_TRUE(f.written);
     const qrtools::ModelCheckReport report = qrtools::checkModelResourceFile(f.path + ".res", f.file.catalog);
-    for (const std::string& e : report.errors)
-        ADD_FAILURE() << e;
+    // Printer-side screening (the ESC/P3 modes of the core's own interface)
+    // takes ordered dither only: with another type the check names each
+    // ESC/P3 combination of the class. The driver interface's jobs are
+    // ESC/P2 and must all agree.
+    for (const std::string& e : report.errors) {
+        if (v.override.type == 3 || e.rfind("ESC/P3 ", 0) != 0)
+            ADD_FAILURE() << e;
+    }
     const qrtools::ModelCombination mode = qrtools::resolveModelCombination(f.path + ".res", Settings(v));
     EXPECT_EQ(mode.code, 0);
     EXPECT_EQ(mode.halftone, v.override.type);

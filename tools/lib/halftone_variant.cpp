@@ -16,7 +16,6 @@ namespace {
 
 constexpr std::int16_t kKeyPrtResX = 3;
 constexpr std::int16_t kKeyPrtResY = 4;
-constexpr std::int16_t kValueDotBits = 11015;
 constexpr std::int16_t kValueHalftone = 11033;
 
 std::int16_t Word(const Bytes& b, std::size_t i)
@@ -37,27 +36,39 @@ const char* HalftoneName(int type)
 
 // Rewrites the halftone value of the class's row in one multi-key table (two
 // unread words, rows R, keys K, values V, K key types, V value types, R rows
-// of K keys and V values). Answers the rows changed; 0 for any other table.
+// of K keys and V values) keyed on the printer resolution and bits per
+// colour, with the halftone type among its values. Answers the rows
+// changed; 0 for any other table.
 int PatchMultiKey(Bytes& data, const HalftoneOverride& o)
 {
     if (data.size() % 2 != 0 || data.size() < 10)
         return 0;
     const std::size_t words = data.size() / 2;
     const int rows = Word(data, 2), keys = Word(data, 3), values = Word(data, 4);
-    if (keys != 3 || values != 2 || rows < 1)
+    if (keys < 1 || values < 1 || rows < 1)
         return 0;
-    const std::size_t head = 5 + static_cast<std::size_t>(keys + values);
     const std::size_t width = static_cast<std::size_t>(keys + values);
+    const std::size_t head = 5 + width;
     if (words != head + static_cast<std::size_t>(rows) * width)
         return 0;
-    if (Word(data, 5) != kKeyPrtResX || Word(data, 6) != kKeyPrtResY || Word(data, 7) != kKeyTypeBitPerColor ||
-        Word(data, 8) != kValueDotBits || Word(data, 9) != kValueHalftone)
+    // Column of a key or value type in a row; -1 when the table lacks it.
+    auto column = [&](std::int16_t type, int first, int count) {
+        for (int i = 0; i < count; ++i)
+            if (Word(data, 5 + static_cast<std::size_t>(first + i)) == type)
+                return first + i;
+        return -1;
+    };
+    const int cX = column(kKeyPrtResX, 0, keys), cY = column(kKeyPrtResY, 0, keys),
+              cBits = column(kKeyTypeBitPerColor, 0, keys), cType = column(kValueHalftone, keys, values);
+    if (keys != 3 || cX < 0 || cY < 0 || cBits < 0 || cType < 0)
         return 0;
     int changed = 0;
     for (int r = 0; r < rows; ++r) {
         const std::size_t at = head + static_cast<std::size_t>(r) * width;
-        if (Word(data, at) == o.resolutionX && Word(data, at + 1) == o.resolutionY && Word(data, at + 2) == o.bits) {
-            SetWord(data, at + 4, static_cast<std::int16_t>(o.type));
+        if (Word(data, at + static_cast<std::size_t>(cX)) == o.resolutionX &&
+            Word(data, at + static_cast<std::size_t>(cY)) == o.resolutionY &&
+            Word(data, at + static_cast<std::size_t>(cBits)) == o.bits) {
+            SetWord(data, at + static_cast<std::size_t>(cType), static_cast<std::int16_t>(o.type));
             ++changed;
         }
     }

@@ -10,7 +10,9 @@
 // rows of the class's resolution and dot depth. Both are rewritten in the
 // entries the model file's writers produced, so every other resource stays
 // byte for byte the model's; the returned catalog names the new types, and
-// checkModelResourceFile() takes it.
+// checkModelResourceFile() takes it. The ESC/P3 modes (printer-side
+// screening) of a class given a type other than ordered dither do not
+// agree with it: such a file is for ESC/P2 jobs.
 #pragma once
 
 #include <vector>
