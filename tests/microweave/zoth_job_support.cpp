@@ -68,7 +68,8 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
   ZOTHS_USE_HEAD* use = nullptr;
   ZOTH_GetValue(instance, ZOTH_VALUE_USE_HEAD, &use);
   signed char colors[32] = {};
-  for (int p = 0; p < page.planes; ++p) colors[p] = static_cast<signed char>(p + 1);
+  const int perGroup = page.planes / (o.groups < 1 ? 1 : o.groups);
+  for (int p = 0; p < page.planes; ++p) colors[p] = static_cast<signed char>(p % perGroup + 1);
   run.startPage = ZOTH_StartPage(instance, o.leftOffset, colors);
   if (run.startPage == 0) {
     run.headStart = reinterpret_cast<ICM_INSTANCE*>(instance)->writer->currentVPos;
@@ -106,7 +107,7 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
 }
 
 void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,
-                        const JobOptions& o, const JobRun& run) {
+                        const JobOptions& o, const JobRun& run, const std::vector<int>& planeCodes) {
   ASSERT_EQ(run.startJob, 0);
   ASSERT_EQ(run.startPage, 0);
   ASSERT_EQ(run.draw, 0);
@@ -128,8 +129,9 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
   const qrtools::EscpPage& got = decoded.pages.empty() ? empty : decoded.pages[0];
   EXPECT_EQ(got.repeated, 0) << qrtools::SummarizeEscp(decoded);
   EXPECT_EQ(got.outside, 0);
+  auto codeOf = [&](int p) { return planeCodes.empty() ? mode.colorCodes[p] : planeCodes[p]; };
   for (int p = 0; p < page.planes; ++p) {
-    const int code = mode.colorCodes[p];
+    const int code = codeOf(p);
     const qrtools::EscpPlane* plane = nullptr;
     for (const qrtools::EscpPlane& candidate : got.planes) {
       if (candidate.code == code) plane = &candidate;
@@ -154,7 +156,7 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
   // Dots printed where the page has none.
   for (int p = 0; p < page.planes; ++p) {
     for (const qrtools::EscpPlane& plane : got.planes) {
-      if (plane.code != mode.colorCodes[p]) continue;
+      if (plane.code != codeOf(p)) continue;
       int extra = 0;
       for (int gy = 0; gy < plane.height; ++gy) {
         for (int gx = 0; gx < plane.width; ++gx) {

@@ -50,6 +50,9 @@ struct JobOptions {
   bool pairs = false;   // equal consecutive rasters are sent as one call of count 2
   bool skipLength = false;  // SetValue 1 with the page length
   bool compressed = false;  // the resource in its compressed container
+  // Halftone groups of a layered-halftone mode: the page's planes are
+  // groups x P, group after group, and plane g x P + p carries colour p + 1.
+  int groups = 1;
 };
 
 struct JobRun {
@@ -66,8 +69,11 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
               qrtools::ZothHost& host);
 
 // Decodes the stream and checks every dot of the page's printable window
-// against it: printed once with its value, nothing else printed.
+// against it: printed once with its value, nothing else printed. Page plane
+// p is looked for under ESC/P code planeCodes[p] (empty: the mode's colour
+// code p).
 void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,
-                        const JobOptions& options, const JobRun& run);
+                        const JobOptions& options, const JobRun& run,
+                        const std::vector<int>& planeCodes = {});
 
 }  // namespace zoth_test
