@@ -46,14 +46,15 @@ TEST_F(ZothColorMonoTest, PageWithoutSwitchPrintsEveryDotOnceInColour) {
   struct Case {
     int period;
     std::uint32_t source;
+    int rasters;
   };
-  for (const Case c : {Case{2, 1}, Case{1, 1}, Case{2, 3}}) {
-    SCOPED_TRACE(testing::Message() << "period " << c.period << " source " << c.source);
+  for (const Case c : {Case{2, 1, 260}, Case{1, 1, 260}, Case{2, 3, 260}, Case{2, 3, 230}}) {
+    SCOPED_TRACE(testing::Message() << "period " << c.period << " source " << c.source << " rasters " << c.rasters);
     qrtools::ResetZothAlloc();
     qrtools::ZothHost host;
     qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kColorMono);
     model.modes[0].switching->figures[0] = c.period;
-    const PageImage page = zoth_test::MakePage(4, 260, 5, 2, 23);
+    const PageImage page = zoth_test::MakePage(4, c.rasters, 5, 2, 23);
     JobOptions o;
     o.paperSource = c.source;
     if (c.source == 3) o.pageLength = 21543311;
@@ -150,6 +151,19 @@ TEST_F(ZothColorMonoTest, RecordedSwitchesPrintMonoThenColourAgain) {
   ASSERT_EQ(mono.size(), 1u);
   ASSERT_EQ(colour.size(), 1u);
   EXPECT_LT(mono[0], colour[0]);
+  // The feed after each selection, ESC ( v with a 32-bit raster count (the
+  // writer keeps the position it last fed to; a feed is target - position):
+  // into mono the writer last fed to 128 and moved back to 127, the mono
+  // plan's first pass stands at 128: 1 (the head is one raster further than
+  // the plan from here on). Back into colour the last mono pass that printed
+  // was fed to 192 (the pass at 224 prints nothing below the limit and sends
+  // no feed), the writer moved forward to 193, and the colour plan's first
+  // pass stands at 224: 31, which brings the head back onto the plan.
+  const std::vector<std::uint8_t> feedOne = {0x1B, 0x28, 0x76, 0x04, 0x00, 0x01, 0x00, 0x00, 0x00};
+  const std::vector<std::uint8_t> feed31 = {0x1B, 0x28, 0x76, 0x04, 0x00, 0x1F, 0x00, 0x00, 0x00};
+  ASSERT_GE(run.stream.size(), colour[0] + 16);
+  EXPECT_TRUE(std::equal(feedOne.begin(), feedOne.end(), run.stream.begin() + mono[0] + 7));
+  EXPECT_TRUE(std::equal(feed31.begin(), feed31.end(), run.stream.begin() + colour[0] + 7));
   // What the page should show: colour planes blank from 128 to 223.
   PageImage expected = page;
   for (int y = 128 + top; y < 224 + top; ++y) {
