@@ -15,15 +15,30 @@ using qrtools::ZothPreset;
 using zoth_test::JobOptions;
 using zoth_test::PageImage;
 
-class ZothColorMonoTest : public ::testing::Test {
- protected:
-  void SetUp() override { qrtools::ResetZothAlloc(); }
-  void TearDown() override {
-    EXPECT_EQ(qrtools::ZothAllocState().live, 0) << "blocks left allocated";
-    EXPECT_EQ(host_.resources.outstanding, 0);
+class ZothColorMonoTest : public zoth_test::JobFixture {};
+
+// Starts a job and page of the model's sheet mode with four planes of
+// 4 bytes and 300 rasters; null when either fails.
+ICM_INSTANCE* StartColorMonoPage(const qrtools::ZothModelDesc& model, qrtools::ZothHost& host) {
+  host.resources.resources[256] = qrtools::WriteZothModel(model);
+  ZOTHS_IDENTIFIER id{0x21, 1, 1, 4, 0x21};
+  ZOTHS_PRINTDATA_INFO data{4, 300, 4};
+  ZOTHS_OPTION option{0, nullptr, ZOTH_OPTION_VALUE_QUERY};
+  ZOTHS_VALUE value{};
+  ZOTH_INSTANCE_DEF* instance = nullptr;
+  EXPECT_EQ(ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common), 0);
+  if (instance == nullptr) return nullptr;
+  signed char colors[32] = {1, 2, 3, 4};
+  const int rc = ZOTH_StartPage(instance, 0, colors);
+  EXPECT_EQ(rc, 0);
+  if (rc != 0) {
+    ZOTH_EndJob(instance);
+    return nullptr;
   }
-  qrtools::ZothHost host_;
-};
+  return reinterpret_cast<ICM_INSTANCE*>(instance);
+}
+
+ZOTH_INSTANCE_DEF* Handle(ICM_INSTANCE* in) { return reinterpret_cast<ZOTH_INSTANCE_DEF*>(in); }
 
 // Offsets of a byte sequence in the stream.
 std::vector<std::size_t> Find(const std::vector<std::uint8_t>& s, const std::vector<std::uint8_t>& what) {
@@ -84,18 +99,11 @@ TEST_F(ZothColorMonoTest, PageWithoutSwitchPrintsEveryDotOnceInColour) {
 // once.
 TEST_F(ZothColorMonoTest, RecordedSwitchesPrintMonoThenColourAgain) {
   const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kColorMono);
-  host_.resources.resources[256] = qrtools::WriteZothModel(model);
   const int top = model.modes[0].sources[0].ignoreTop;  // page raster = working raster + top
   PageImage page = zoth_test::MakePage(4, 300, 4, 2, 9);
-  ZOTHS_IDENTIFIER id{0x21, 1, 1, 4, 0x21};
-  ZOTHS_PRINTDATA_INFO data{4, 300, 4};
-  ZOTHS_OPTION option{0, nullptr, ZOTH_OPTION_VALUE_QUERY};
-  ZOTHS_VALUE value{};
-  ZOTH_INSTANCE_DEF* instance = nullptr;
-  ASSERT_EQ(ZOTH_StartJob(&instance, &id, &data, &option, &value, &host_.common), 0);
-  signed char colors[32] = {1, 2, 3, 4};
-  ASSERT_EQ(ZOTH_StartPage(instance, 0, colors), 0);
-  auto* in = reinterpret_cast<ICM_INSTANCE*>(instance);
+  ICM_INSTANCE* in = StartColorMonoPage(model, host_);
+  ASSERT_NE(in, nullptr);
+  ZOTH_INSTANCE_DEF* instance = Handle(in);
   ICM_Switching& sw = *in->switchBlock;
   zoth_test::JobRun run;
   run.startJob = run.startPage = 0;
@@ -177,19 +185,11 @@ TEST_F(ZothColorMonoTest, RecordedSwitchesPrintMonoThenColourAgain) {
 // A colour/mono job with a switch to mono recorded at working raster 40;
 // the first failing DrawData result (0 none) and the send calls made.
 int RunSwitchJob(const qrtools::ZothModelDesc& model, int failAt, qrtools::ZothHost& host) {
-  host.resources.resources[256] = qrtools::WriteZothModel(model);
   host.send.failAt = failAt;
   PageImage page = zoth_test::MakePage(4, 300, 4, 2, 9);
-  ZOTHS_IDENTIFIER id{0x21, 1, 1, 4, 0x21};
-  ZOTHS_PRINTDATA_INFO data{4, 300, 4};
-  ZOTHS_OPTION option{0, nullptr, ZOTH_OPTION_VALUE_QUERY};
-  ZOTHS_VALUE value{};
-  ZOTH_INSTANCE_DEF* instance = nullptr;
-  EXPECT_EQ(ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common), 0);
-  if (instance == nullptr) return -1;
-  signed char colors[32] = {1, 2, 3, 4};
-  EXPECT_EQ(ZOTH_StartPage(instance, 0, colors), 0);
-  auto* in = reinterpret_cast<ICM_INSTANCE*>(instance);
+  ICM_INSTANCE* in = StartColorMonoPage(model, host);
+  if (in == nullptr) return -1;
+  ZOTH_INSTANCE_DEF* instance = Handle(in);
   ICM_RecordColorMonoSwitch(in, 40);
   int rc = 0;
   for (int y = 0; y < 300 && rc == 0; ++y) {

@@ -106,8 +106,8 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
   return run;
 }
 
-void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,
-                        const JobOptions& o, const JobRun& run, const std::vector<int>& planeCodes) {
+void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& o, const JobRun& run,
+               const qrtools::EscpDecodeOptions& decodeOptions, qrtools::EscpDecodeResult* out) {
   ASSERT_EQ(run.startJob, 0);
   ASSERT_EQ(run.startPage, 0);
   ASSERT_EQ(run.draw, 0);
@@ -115,9 +115,16 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
   qrtools::EscpGeometry geometry;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(model), 0x21, o.paperSource, 0, &geometry), 0);
   geometry.startPosition = run.headStart;
-  const qrtools::EscpDecodeResult decoded = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry);
-  ASSERT_TRUE(decoded.ok()) << qrtools::SummarizeEscp(decoded);
-  ASSERT_LE(decoded.pages.size(), 1u);
+  *out = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry, decodeOptions);
+  ASSERT_TRUE(out->ok()) << qrtools::SummarizeEscp(*out);
+  ASSERT_LE(out->pages.size(), 1u);
+}
+
+void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,
+                        const JobOptions& o, const JobRun& run, const std::vector<int>& planeCodes) {
+  qrtools::EscpDecodeResult decoded;
+  DecodeRun(model, o, run, {}, &decoded);
+  if (::testing::Test::HasFatalFailure()) return;
   const qrtools::ZothModeDesc& mode = model.modes[0];
   const qrtools::ZothSourceDesc& source = mode.sources[o.paperSource == 1 ? 0 : 1];
   const int top = source.ignoreTop;

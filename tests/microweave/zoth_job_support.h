@@ -64,9 +64,26 @@ struct JobRun {
   std::vector<std::uint8_t> stream;
 };
 
+// Job tests start from a clean allocation count and end with every block
+// and every resource handed back.
+class JobFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { qrtools::ResetZothAlloc(); }
+  void TearDown() override {
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0) << "blocks left allocated";
+    EXPECT_EQ(host_.resources.outstanding, 0);
+  }
+  qrtools::ZothHost host_;
+};
+
 // Runs one job of one page through ZOTH_StartJob .. ZOTH_EndJob.
 JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const JobOptions& options,
               qrtools::ZothHost& host);
+
+// Checks that every call of the run succeeded and decodes its stream with
+// the model's geometry (one page at most, no unknown byte).
+void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& options, const JobRun& run,
+               const qrtools::EscpDecodeOptions& decodeOptions, qrtools::EscpDecodeResult* out);
 
 // Decodes the stream and checks every dot of the page's printable window
 // against it: printed once with its value, nothing else printed. Page plane

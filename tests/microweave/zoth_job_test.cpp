@@ -13,15 +13,7 @@ using qrtools::MakeZothPreset;
 using qrtools::ZothPreset;
 using zoth_test::JobOptions;
 
-class ZothJobTest : public ::testing::Test {
- protected:
-  void SetUp() override { qrtools::ResetZothAlloc(); }
-  void TearDown() override {
-    EXPECT_EQ(qrtools::ZothAllocState().live, 0) << "blocks left allocated";
-    EXPECT_EQ(host_.resources.outstanding, 0);
-  }
-  qrtools::ZothHost host_;
-};
+class ZothJobTest : public zoth_test::JobFixture {};
 
 TEST_F(ZothJobTest, RollPaperPrintsEveryDotOnce) {
   // The core's roll page length: the page end stops padding after the data

@@ -13,15 +13,7 @@ using qrtools::ZothPreset;
 using zoth_test::JobOptions;
 using zoth_test::PageImage;
 
-class ZothLayeredTest : public ::testing::Test {
- protected:
-  void SetUp() override { qrtools::ResetZothAlloc(); }
-  void TearDown() override {
-    EXPECT_EQ(qrtools::ZothAllocState().live, 0) << "blocks left allocated";
-    EXPECT_EQ(host_.resources.outstanding, 0);
-  }
-  qrtools::ZothHost host_;
-};
+class ZothLayeredTest : public zoth_test::JobFixture {};
 
 // A page whose every line carries at least one dot, so that every raster of
 // every plane shows which nozzle printed it.
@@ -43,18 +35,11 @@ PageImage DensePage(int planes, int rasters, int bytesPerLine, int bits, std::ui
 // group 1 page plane 4 + p.
 void ExpectLayerGroups(const qrtools::ZothModelDesc& model, const PageImage& page, const JobOptions& o,
                        const zoth_test::JobRun& run) {
-  ASSERT_EQ(run.startJob, 0);
-  ASSERT_EQ(run.startPage, 0);
-  ASSERT_EQ(run.draw, 0);
-  ASSERT_EQ(run.endPage, 0);
-  qrtools::EscpGeometry geometry;
-  ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(model), 0x21, o.paperSource, 0, &geometry), 0);
-  geometry.startPosition = run.headStart;
   qrtools::EscpDecodeOptions options;
   options.recordNozzles = true;
-  const qrtools::EscpDecodeResult decoded =
-      qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry, options);
-  ASSERT_TRUE(decoded.ok()) << qrtools::SummarizeEscp(decoded);
+  qrtools::EscpDecodeResult decoded;
+  zoth_test::DecodeRun(model, o, run, options, &decoded);
+  ASSERT_FALSE(::testing::Test::HasFatalFailure());
   ASSERT_EQ(decoded.pages.size(), 1u);
   const qrtools::EscpPage& got = decoded.pages[0];
   EXPECT_EQ(got.repeated, 0);
