@@ -233,4 +233,33 @@ TEST_F(ZothColorMonoTest, SwitchFailuresEndTheRun) {
   EXPECT_EQ(qrtools::ZothAllocState().live, 0);
 }
 
+TEST_F(ZothColorMonoTest, AllocationFailureAtEveryCall) {
+  // Each allocation of a colour/mono job and of a layered-halftone job fails
+  // in turn: the call that meets it returns a code, nothing is left
+  // allocated. The colour/mono job's switching block answers 44.
+  for (const ZothPreset preset : {ZothPreset::kColorMono, ZothPreset::kLayered}) {
+    SCOPED_TRACE(qrtools::ZothPresetName(preset));
+    const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(preset);
+    const bool layered = preset == ZothPreset::kLayered;
+    const PageImage page = zoth_test::MakePage(layered ? 8 : 4, 120, 4, 2, 13);
+    JobOptions o;
+    o.groups = layered ? 2 : 1;
+    std::vector<int> codes;
+    for (int k = 1;; ++k) {
+      qrtools::ZothHost host;
+      qrtools::ResetZothAlloc(k);
+      const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host);
+      EXPECT_EQ(qrtools::ZothAllocState().live, 0) << k;
+      EXPECT_EQ(host.resources.outstanding, 0) << k;
+      if (qrtools::ZothAllocState().failed == 0) break;
+      const int code = run.startJob != 0 ? run.startJob : run.startPage != 0 ? run.startPage : run.draw;
+      EXPECT_GT(code, 0) << k;
+      codes.push_back(code);
+      ASSERT_LT(k, 1000);
+    }
+    EXPECT_EQ(std::count(codes.begin(), codes.end(), 44), layered ? 0 : 1);
+  }
+  qrtools::ResetZothAlloc();
+}
+
 }  // namespace
