@@ -1,10 +1,8 @@
 // Vector form of the error-diffusion kernels. The serial part of error
 // diffusion is only the decision and the shares a pixel passes along its own
 // line; everything else moves out of the loop:
-//  - before it: per ink value (a table kept per thread) the weight, per fire
-//    level the limit of a dot (curve threshold, or below every total for a
-//    forced dot) and its output level, and the footprint class of either
-//    outcome; per pass of pixels the thresholds and fire levels;
+//  - before it, per pass of pixels: thresholds, rates, weight, curve
+//    threshold, forced level and the footprint class of either outcome;
 //  - after it: the next-line shares, summed per output pixel over the
 //    footprint classes from per-class error rows (an error that is not of a
 //    class is 0 there, and every share of 0 is 0), in vectors. Integer sums
@@ -15,7 +13,6 @@
 #include <hwy/highway.h>
 
 #include <algorithm>
-#include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -50,7 +47,7 @@ constexpr std::int64_t kEmSize = kHist + kChunk + kPad;
 constexpr std::int32_t kNoClass = kClassCount;
 
 template <std::uint8_t Parts>
-constexpr std::int32_t ShareOf(std::int32_t e) {
+inline std::int32_t ShareOf(std::int32_t e) {
   std::int32_t v = 0;
   if constexpr ((Parts & Q2) != 0) v += e >> 2;
   if constexpr ((Parts & Q3) != 0) v += e >> 3;
@@ -58,10 +55,6 @@ constexpr std::int32_t ShareOf(std::int32_t e) {
   if constexpr ((Parts & Q5) != 0) v += e >> 5;
   return v;
 }
-
-// A dot takes a multiple of 32 off the error: (e - kDot) >> p is
-// (e >> p) - (kDot >> p) for every part p.
-static_assert(HVN_HYBRID_ED_DOT_VALUE > 0 && HVN_HYBRID_ED_DOT_VALUE % 32 == 0);
 
 template <std::uint8_t Parts>
 HWY_INLINE V32 ShareOf(V32 e) {
@@ -76,19 +69,15 @@ HWY_INLINE V32 ShareOf(V32 e) {
 
 // Current-line shares of pixel x: offset 1 and 2 into the running carries,
 // further ones into the error row (which still holds this line's carries
-// there). `e` is the total before the outcome, `dot` all ones for a dot: the
-// remaining error is e - kDot then, and as kDot is a multiple of 32 every
-// part of it is the part of e less the part of kDot. So the shares need not
-// wait for the outcome, only their final correction does.
+// there).
 template <int Set, int Cls, std::size_t I>
 HWY_INLINE void CurrentTap(std::int32_t& c1, std::int32_t& c2, std::int32_t* E, std::int64_t x,
-                           std::int32_t e, std::int32_t dot) {
+                           std::int32_t e) {
   constexpr const Footprint& f = kFoot[Set][Cls];
   if constexpr (I < f.count) {
     constexpr Tap t = f.taps[I];
     if constexpr (!t.next) {
-      constexpr std::int32_t kDotShare = ShareOf<t.parts>(HVN_HYBRID_ED_DOT_VALUE);
-      const std::int32_t v = ShareOf<t.parts>(e) - (dot & kDotShare);
+      const std::int32_t v = ShareOf<t.parts>(e);
       if constexpr (t.off == 1) {
         c1 += v;
       } else if constexpr (t.off == 2) {
@@ -102,8 +91,8 @@ HWY_INLINE void CurrentTap(std::int32_t& c1, std::int32_t& c2, std::int32_t* E, 
 
 template <int Set, int Cls, std::size_t... I>
 HWY_INLINE void CurrentShares(std::int32_t& c1, std::int32_t& c2, std::int32_t* E, std::int64_t x,
-                              std::int32_t e, std::int32_t dot, std::index_sequence<I...>) {
-  (CurrentTap<Set, Cls, I>(c1, c2, E, x, e, dot), ...);
+                              std::int32_t e, std::index_sequence<I...>) {
+  (CurrentTap<Set, Cls, I>(c1, c2, E, x, e), ...);
 }
 
 // Next-line shares that land on the pixels of one vector: `em` is the error
@@ -141,63 +130,12 @@ HWY_INLINE V32 NextSum(const std::int32_t (*em)[kEmSize], std::int64_t base, uns
   return acc;
 }
 
-// The current-line shares of pixel x, class k2, outcome `dot`.
-template <int Set>
-HWY_INLINE void Shares(int k2, std::int32_t& c1, std::int32_t& c2, std::int32_t* E,
-                       std::int64_t x, std::int32_t total, std::int32_t dot) {
-  constexpr auto kTaps = std::make_index_sequence<kMaxTaps>{};
-  switch (k2) {
-    case kZero: CurrentShares<Set, kZero>(c1, c2, E, x, total, dot, kTaps); break;
-    case kOpen: CurrentShares<Set, kOpen>(c1, c2, E, x, total, dot, kTaps); break;
-    case kQuiet: CurrentShares<Set, kQuiet>(c1, c2, E, x, total, dot, kTaps); break;
-    case kNear: CurrentShares<Set, kNear>(c1, c2, E, x, total, dot, kTaps); break;
-    case kFar: CurrentShares<Set, kFar>(c1, c2, E, x, total, dot, kTaps); break;
-    default: CurrentShares<Set, kFarthest>(c1, c2, E, x, total, dot, kTaps); break;
-  }
-}
-
-// Decides pixels x0 .. x1 - 1 of the pass starting at pixel g0, carrying c1
-// and c2 (the running error of the next two pixels): output levels into
-// `values`, remaining errors into `err`, footprint classes into `cls`;
-// returns the set of classes that occur (bit k for class k). The serial
-// chain per pixel is total -> outcome -> near shares -> next total, kept
-// short: the outcome is a mask from one compare (a branch on it mispredicts
-// on every kind of row), and the shares are taken from the total before the
-// outcome and corrected by a constant for a dot, so they need not wait for
-// the compare. The class still picks the code of its footprint.
-template <int Set>
-HWY_INLINE unsigned DecidePass(const EdCall& c, const EdValueTable& table,
-                               const std::uint8_t* HWY_RESTRICT levels, std::int64_t x0,
-                               std::int64_t x1, std::int64_t g0, std::int32_t& c1,
-                               std::int32_t& c2, std::uint8_t* HWY_RESTRICT values,
-                               std::int32_t* HWY_RESTRICT err, std::int32_t* HWY_RESTRICT cls) {
-  constexpr std::int32_t kDot = HVN_HYBRID_ED_DOT_VALUE;
-  std::int32_t* E = c.errors;
-  unsigned present = 0;
-  for (std::int64_t x = x0; x < x1; ++x) {
-    const std::int64_t i = x - g0;
-    const EdValueEntry& v = table.entry[c.ink[x]];
-    const std::uint32_t k = levels[i];
-    const std::int32_t total = c1 + v.weight;
-    // All ones for a dot (in 64 bits: the limit of a forced dot lies below
-    // every 32-bit total).
-    const auto dot = static_cast<std::int32_t>((v.limit[k] - std::int64_t{total}) >> 63);
-    const int k2 = v.clsOff ^ ((v.clsOff ^ v.clsOn) & dot);
-    c1 = c2;
-    c2 = E[x + 2];
-    Shares<Set>(k2, c1, c2, E, x, total, dot);
-    values[i] = static_cast<std::uint8_t>(dot & v.dotLevel[k]);
-    err[i] = total - (dot & kDot);
-    cls[i] = k2;
-    present |= 1u << k2;
-  }
-  return present;
-}
-
 template <int Bits, int DotSet, int Set>
 void DiffuseVector(const EdCall& c) {
   constexpr int kPerByte = 8 / Bits;
   constexpr int kRowWidth = Bits == 2 ? 3 : 1;
+  constexpr std::int32_t kS = Bits == 2 ? DotSet + 1 : 1;
+  constexpr std::int32_t kDot = HVN_HYBRID_ED_DOT_VALUE;
   const D32 d;
   const std::int64_t n = static_cast<std::int64_t>(hn::Lanes(d));
 
@@ -241,7 +179,40 @@ void DiffuseVector(const EdCall& c) {
       // The decisions and the current-line shares. Pixels of the first and
       // last output byte outside the span are no dots.
       std::memset(values, 0, sizeof values);
-      present = DecidePass<Set>(c, table, levels, x0, x1, g0, c1, c2, values, err, cls);
+      for (std::int64_t x = x0; x < x1; ++x) {
+        const std::int64_t i = x - g0;
+        const std::uint32_t q = c.ink[x];
+        const EdValueEntry& v = table.entry[q];
+        const std::uint32_t k = levels[i];
+        std::uint32_t force = 0;
+        bool selector;
+        if constexpr (Bits == 1) {
+          selector = k != 0;
+        } else {
+          force = (q != 0 && k > static_cast<std::uint32_t>(kS)) ? k : 0;
+          selector = q != 0 && k == static_cast<std::uint32_t>(kS);
+        }
+        std::int32_t total = c1 + v.weight;
+        const bool dot = force != 0 || total > (selector ? v.curveOn : v.curveOff);
+        const std::uint32_t value = dot ? (force != 0 ? force : kS) : 0u;
+        total -= dot ? kDot : 0;
+        const int k2 = dot ? v.clsOn : v.clsOff;
+        values[i] = static_cast<std::uint8_t>(value);
+        c1 = c2;
+        c2 = E[x + 2];
+        constexpr auto kTaps = std::make_index_sequence<kMaxTaps>{};
+        switch (k2) {
+          case kZero: CurrentShares<Set, kZero>(c1, c2, E, x, total, kTaps); break;
+          case kOpen: CurrentShares<Set, kOpen>(c1, c2, E, x, total, kTaps); break;
+          case kQuiet: CurrentShares<Set, kQuiet>(c1, c2, E, x, total, kTaps); break;
+          case kNear: CurrentShares<Set, kNear>(c1, c2, E, x, total, kTaps); break;
+          case kFar: CurrentShares<Set, kFar>(c1, c2, E, x, total, kTaps); break;
+          default: CurrentShares<Set, kFarthest>(c1, c2, E, x, total, kTaps); break;
+        }
+        err[i] = total;
+        cls[i] = k2;
+        present |= 1u << k2;
+      }
       const std::int64_t b0 = x0 / kPerByte;
       const std::int64_t b1 = (x1 - 1) / kPerByte + 1;
       PackLevels(values + (b0 * kPerByte - g0), static_cast<std::size_t>((b1 - b0) * kPerByte), Bits,
@@ -384,20 +355,10 @@ const EdValueTable& EdValueTableOf(const HVNRateTable& table, const std::int32_t
         std::min<std::uint32_t>((static_cast<std::uint32_t>(w) + 32u) >> 6, 255u);
     EdValueEntry& e = entry.table.entry[q];
     e.weight = w;
-    const std::int32_t curveOff = curves[index];
-    const std::int32_t curveOn = curves[256 + index];
+    e.curveOff = curves[index];
+    e.curveOn = curves[256 + index];
     e.clsOff = static_cast<std::uint8_t>(ClassOfSet(footSet, w, false));
     e.clsOn = static_cast<std::uint8_t>(ClassOfSet(footSet, w, true));
-    // The 1-bit kernels take the selector from any fired rate; the 2-bit
-    // ones from exactly the kernel's dot level, and a higher level (of a
-    // nonzero value) forces that dot.
-    const std::uint32_t dot = bits == 2 ? static_cast<std::uint32_t>(dotSet) + 1 : 1u;
-    for (std::uint32_t k = 0; k < 4; ++k) {
-      const bool forced = bits == 2 && q != 0 && k > dot;
-      const bool selector = bits == 2 ? q != 0 && k == dot : k != 0;
-      e.limit[k] = forced ? std::int64_t{INT32_MIN} - 1 : selector ? curveOn : curveOff;
-      e.dotLevel[k] = static_cast<std::uint8_t>(forced ? k : dot);
-    }
   }
   std::memcpy(entry.rateCopy, column, sizeof column);
   std::memcpy(entry.curveCopy, curves, sizeof entry.curveCopy);

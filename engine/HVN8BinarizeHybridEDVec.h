@@ -25,15 +25,13 @@ struct EdCall {
   std::int32_t nozzle;
 };
 
-// What the decision needs from an ink value alone: its weight (1/64 level)
-// and the footprint class of either outcome; and per fire level of its rates (0-3) the limit a
-// running total must exceed for a dot (below every 32-bit total where the
-// level forces the dot, so the decision is one compare) and the output
-// level of that dot.
+// What the decision needs from an ink value alone: its weight (1/64 level),
+// the curve thresholds without and with the selector, and the footprint
+// class of either outcome.
 struct EdValueEntry {
-  std::int64_t limit[4];
   std::int32_t weight;
-  std::uint8_t dotLevel[4];
+  std::int32_t curveOff;
+  std::int32_t curveOn;
   std::uint8_t clsOff;
   std::uint8_t clsOn;
 };
