@@ -794,12 +794,12 @@ TEST_P(RefbinEd, MatchesModelWhenSpansMeetPastTheirReach) {
   }
 }
 
-// The decision is one compare against a limit per ink value and fire level:
-// the curve's threshold, or, where the level forces the dot, a limit below
-// every total. Curves at the ends of the 32-bit range (a threshold no total
-// exceeds, one every total but the lowest exceeds), rate tables whose every
-// level fires at some pixels (forced dots of nonzero values, value 0 never
-// forced), over spans starting at every offset of a 64-pixel vector.
+// The decision per pixel: a fire level above the kernel's dot forces the dot
+// (never for value 0), else the running total must exceed the curve's
+// threshold. Curves at the ends of the 32-bit range (a threshold no total
+// exceeds, one every total exceeds), rate tables whose every level fires at
+// some pixels, zero values among the rest, over spans starting at every
+// offset of a 64-pixel vector and running 1 to 3 vectors plus a tail.
 TEST_P(RefbinEd, MatchesModelWithForcedLevelsAndCurvesAtTheEnds) {
   const EdCase& k = Kernel();
   constexpr int32_t kVec = 64;
