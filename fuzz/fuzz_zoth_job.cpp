@@ -3,13 +3,16 @@
 // run-length threshold, raster command form, ignore counts, overlap and
 // repeat divisor, colour offsets, ring length) and the job (paper source,
 // page length, left offset); the rest is a sequence of raster calls
-// {raster step, count, fill byte, data bytes}. Whatever the engine accepts
+// {raster step, count, fill byte, data bytes}. The layered presets send two
+// halftone groups of planes; on the colour/mono preset byte 6 can record a
+// switch to mono (the ring's searches never find one). Whatever the engine accepts
 // must print without reading outside its buffers, every refusal must be a
 // code, and the job end must release everything.
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
 
+#include "microweave/zoth_core.h"
 #include "microweave/zoth_types.h"
 #include "tools/lib/zoth_model_writer.h"
 #include "tools/lib/zoth_test_host.h"
@@ -18,6 +21,8 @@ namespace {
 
 constexpr std::int32_t kLengths[] = {1, 7, 40, 100, 333, 1000, 21543311};
 constexpr int kLineBytes = 9;
+constexpr qrtools::ZothPreset kMore[] = {qrtools::ZothPreset::kLayered, qrtools::ZothPreset::kStackedLayers,
+                                         qrtools::ZothPreset::kColorMono};
 
 int Sink(void*, char*, unsigned int, int) { return 1; }
 
@@ -25,8 +30,14 @@ int Sink(void*, char*, unsigned int, int) { return 1; }
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 7) return 0;
-  constexpr std::size_t presets = sizeof(qrtools::kAllZothPresets) / sizeof(qrtools::kAllZothPresets[0]);
-  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(qrtools::kAllZothPresets[data[0] % presets], 1, 4);
+  constexpr std::size_t all = sizeof(qrtools::kAllZothPresets) / sizeof(qrtools::kAllZothPresets[0]);
+  constexpr std::size_t more = sizeof(kMore) / sizeof(kMore[0]);
+  const std::size_t pick = data[0] % (all + more);
+  const qrtools::ZothPreset preset = pick < all ? qrtools::kAllZothPresets[pick] : kMore[pick - all];
+  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(preset, 1, 4);
+  // Page colours and halftone groups of the job.
+  const int colours = preset == qrtools::ZothPreset::kStackedLayers ? 2 : model.modes[0].colorCount;
+  const int groups = model.modes[0].layered.has_value() ? 2 : 1;
   model.check = false;
   qrtools::ZothModeDesc& mode = model.modes[0];
   mode.bitsPerPixel = static_cast<std::int16_t>(1 + (data[1] & 1));
@@ -47,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     host.resources.resources[256] = qrtools::WriteZothModel(model);
     const std::uint32_t source = (data[5] & 1) ? 3 : 1;
     ZOTHS_IDENTIFIER id{0x21, source, 1, 4, 0x21};
-    const std::int16_t planes = mode.colorCount;
+    const auto planes = static_cast<std::int16_t>(colours * groups);
     // The sheet page is padded to its length at the page end: the roll length
     // only with roll paper, which stops padding after the data.
     ZOTHS_PRINTDATA_INFO info{kLineBytes, kLengths[(data[5] >> 1) % (source == 3 ? 7 : 6)], planes};
@@ -59,8 +70,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (rc < 1 || rc > 1003) std::abort();
     } else {
       signed char colors[32] = {};
-      for (int p = 0; p < planes; ++p) colors[p] = static_cast<signed char>(p + 1);
+      for (int p = 0; p < planes; ++p) colors[p] = static_cast<signed char>(p % colours + 1);
       int r = ZOTH_StartPage(instance, data[6] % 40, colors);
+      if (r == 0 && preset == qrtools::ZothPreset::kColorMono && (data[6] & 0x80) != 0) {
+        ICM_RecordColorMonoSwitch(reinterpret_cast<ICM_INSTANCE*>(instance), (data[6] & 0x3F) * 4);
+      }
       std::vector<unsigned char> line(static_cast<std::size_t>(planes) * kLineBytes * 2);
       std::int32_t raster = 0;
       for (std::size_t at = 7; r == 0 && at + 3 <= size; at += 3) {

@@ -2,9 +2,8 @@
 //
 // ZOTH_StartJob checks its records, copies the caller's platform table into
 // the engine's own callback record and builds the instance; every other
-// entry point dispatches on the instance's first byte (0 microweave core).
-// The simple transform path (option flag bit 3) is not part of this engine
-// build: a job that asks for it is refused with 801.
+// entry point dispatches on the instance's first byte (0 microweave core,
+// 1 the simple transform path of option flag bit 3).
 #include "microweave/zoth_api.h"
 
 #include "microweave/zoth_core.h"

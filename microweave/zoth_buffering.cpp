@@ -291,7 +291,10 @@ int RBM_SetRasterdata(RBM_RasterBuffer* buffer, std::int32_t raster, std::int32_
   const std::int32_t k = raster % b->ringRasters;
   std::uint8_t* flags = b->hasData + k * b->hasDataBytes;
   for (int i = 0; i < b->hasDataBytes; ++i) flags[i] = 0;
-  const int count = b->layeredLines ? PlaneSlots(b) : b->planes;
+  // Every group's planes: one pointer per line in layered line mode, else
+  // group g's plane p lies (g x planes + p) x planeStep after the raster's
+  // pointer.
+  const int count = PlaneSlots(b);
   const std::int32_t L = b->lineLength;
   const std::int32_t S = b->slotSize;
   const int R = b->mask.repeat;

@@ -10,7 +10,8 @@
 // blank rasters and send only the occupied part of each line.
 //
 // Figures (taken at construction):
-//   L  bytes per line of one plane;  planes 1..32;  b plane groups (1)
+//   L  bytes per line of one plane;  planes 1..32;  b plane groups (1, or
+//      one per halftone index of a layered-halftone mode; planes x b <= 32)
 //   N  rasters the ring holds;  D horizontal dot count;  B bits per pixel
 //   (1 or 2);  O overlap count;  V repeat divisor;  R = D / V
 //   A = B x B x R  alignment unit, in source bytes
@@ -101,9 +102,10 @@ int RBM_StartPage(RBM_RasterBuffer* buffer, std::int32_t leftOffset, std::uint8_
                   std::uint8_t setting2, std::uint8_t setting3, std::int32_t settingWord,
                   std::int32_t* remainder);
 
-// Stores raster n of every plane: lines[index] is the first plane's line and
-// each further plane lies planeStep bytes after the previous one (layered
-// line mode: lines[index x b x planes + i], one pointer per plane). Null and
+// Stores raster n of every plane of every group: lines[index] is the first
+// line (group 0, plane 0) and each further line lies planeStep bytes after
+// the previous one, group after group (layered line mode:
+// lines[index x b x planes + i], one pointer per line). Null and
 // all-zero lines are blank. *hasData = 1 when any plane holds data.
 int RBM_SetRasterdata(RBM_RasterBuffer* buffer, std::int32_t raster, std::int32_t planeStep,
                       const std::uint8_t* const* lines, std::int32_t index, std::int32_t unused,

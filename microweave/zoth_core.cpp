@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "microweave/zoth_complementcommon.h"
+#include "microweave/zoth_layeredht.h"
 #include "microweave/zoth_sls.h"
 
 namespace {
@@ -357,9 +358,18 @@ int ICM_StartJob(ICM_INSTANCE** out, const ICM_JobDescription* job, const ZOTH_C
   if (rc != 0) return fail(rc);
   ICM_SetFunctionFlag(in);
   RSC_ICMData* icm = in->icm;
-  // Colour/mono switching is not printed by this engine's pass loop: such
-  // print modes are refused. Split lines need the reader's split table.
-  if (in->flags.colorMono) return fail(ICM_ERR_REFUSED);
+  // Colour/mono switching divides by the record's period and moves the head
+  // by its mono offset. Split lines need the reader's split table.
+  if (in->flags.colorMono &&
+      (icm->switching == nullptr || icm->switching->period < 1 || icm->switching->monoOffset < 0)) {
+    return fail(ICM_ERR_SWITCHING_RECORD);
+  }
+  // Layered halftone: one ring plane group per halftone index, each group a
+  // full set of the page's planes (the job declares groups x planes).
+  const int groups = LHT_GetHalftoneIndexMax(in->reader->lht) + 1;
+  if (groups > 32 || in->planes % groups != 0) return fail(ICM_ERR_LAYER_GROUPS);
+  in->ringFactor = static_cast<std::uint8_t>(groups);
+  in->planes = static_cast<std::int16_t>(in->planes / groups);
   if (in->flags.split && (icm->split == nullptr || icm->split->factor < 1)) return fail(ICM_ERR_REFUSED);
   // 5. Feature blocks.
   if ((rc = AllocBlock(in, in->flags.bandExclusion, &in->bandBlock, ICM_ERR_BLOCK0_MEMORY)) != 0 ||
@@ -398,9 +408,6 @@ int ICM_StartJob(ICM_INSTANCE** out, const ICM_JobDescription* job, const ZOTH_C
   rc = MLE_Constructor(&in->mle, in->optionValue, cb, in->reader);
   if (rc != 0) return fail(rc);
   in->heads = static_cast<std::int16_t>(MLE_GetHeadNum(in->mle));
-  // Layered halftone keeps one ring group per halftone layer, which this
-  // core does not store: refused.
-  if (MLE_GetLayeredHTEnable(in->mle) != 0) return fail(ICM_ERR_REFUSED);
   BindSchedule(in);
   // 10. Lines of one 14-byte raster command.
   std::int16_t lines = 1;
@@ -462,6 +469,14 @@ int ICM_StartPage(ICM_INSTANCE* in, std::int32_t leftOffset, const signed char* 
   }
   ICM_SetFunctionFlag(in);
   const RSC_ICMData* icm = in->icm;
+  // Every halftone group repeats the first group's colour codes: a host that
+  // sends other planes there has not laid out its rasters by group.
+  for (int i = in->planes; i < in->planes * in->ringFactor; ++i) {
+    if (colors[i] != colors[i % in->planes]) {
+      in->state = 4;
+      return ICM_ERR_LAYER_GROUPS;
+    }
+  }
   int rc = MapColours(in, colors);
   if (rc == 0 && in->flags.lineGrouping) {
     rc = GroupByLines(in);
@@ -486,9 +501,21 @@ int ICM_StartPage(ICM_INSTANCE* in, std::int32_t leftOffset, const signed char* 
   in->workingLength = static_cast<std::int32_t>(working);
   in->printableLength = in->workingLength;
   if (in->switchBlock != nullptr) {
-    in->switchBlock->state = 0;
-    in->switchBlock->passCount = 0;
-    in->switchBlock->position[0] = in->switchBlock->position[1] = kIntMax;
+    // Colour printing with nothing recorded; the mono ink's slot by its
+    // ESC/P code.
+    ICM_Switching& sw = *in->switchBlock;
+    sw.state = 1;
+    sw.passCount = 0;
+    sw.position[0] = sw.position[1] = kIntMax;
+    sw.nextSlot = 0;
+    sw.selectedSlot = -1;
+    const auto code = static_cast<std::uint8_t>(icm->switching->monoCode);
+    for (int i = 0; i < in->colourSlots && i < in->headInkCapacity; ++i) {
+      if (in->headInk[i] == code) {
+        sw.selectedSlot = static_cast<std::int16_t>(i);
+        break;
+      }
+    }
   }
   // 8. The logic engine's page.
   std::int32_t start = 0;

@@ -41,6 +41,10 @@ enum : int {
   ICM_ERR_SPLIT_COLOR = 16,     // mapped code not among the ICM colour codes
   ICM_ERR_PLANE_COLOR = 17,     // colour code not in the plane colour table
   ICM_ERR_UND_COLOR = 18,       // mapped code not in the UND table (or no row left)
+  // Layered halftone: the job's planes are not a whole number of the print
+  // mode's halftone groups (more than 32 lines per raster), or a later
+  // group's planes carry other colour codes than the first group's.
+  ICM_ERR_LAYER_GROUPS = 19,
   ICM_ERR_GET = 22,             // get id not handled, or a null pointer
   ICM_ERR_SET = 20,             // set id not handled, or a null pointer
   ICM_ERR_HEAD_INK_MEMORY = 28,
@@ -75,6 +79,9 @@ enum : int {
   // (colour offsets included). Refused instead of losing the dots.
   ICM_ERR_RING_REACH = 83,
   ICM_ERR_BELOW_MINIMUM = 82,
+  // The colour/mono switching record has a period below 1 or a negative
+  // mono offset.
+  ICM_ERR_SWITCHING_RECORD = 84,
   ICM_ERR_NO_USE_HEAD = 93,
   // Refused job arguments (the job-start range of the interface).
   ICM_ERR_REFUSED = 801,
@@ -106,12 +113,20 @@ struct ICM_BandExclusion {
   std::uint8_t armed;
 };
 
-// Work block of colour/mono switching (function flag 10).
+// Work block of colour/mono switching (function flag 10). States:
+//   1 colour printing, the ring is searched for the next mono raster;
+//   2 colour printing, a switch to mono is recorded;
+//   3 mono printing (only the selected slot), searched for the next colour
+//     raster;
+//   4 mono printing, a switch back to colour is recorded.
+// Every page starts in state 1 with both positions empty (INT_MAX). The
+// ring's searches report nothing in this engine, so a page stays in state 1.
 struct ICM_Switching {
-  std::int32_t state;        // 0 off; the searches of the ring report nothing,
-                             // so no switch is ever recorded
-  std::int32_t passCount;
-  std::int32_t position[2];  // recorded switch positions, INT_MAX none
+  std::int32_t state;
+  std::int32_t passCount;     // passes printed this page
+  std::int32_t position[2];   // recorded switch positions (rasters), INT_MAX none
+  std::int16_t nextSlot;      // position slot of the next record (alternates)
+  std::int16_t selectedSlot;  // colour slot printed in mono, -1 none on this page
 };
 
 // Work block of the horizontal position table (function flag 13).
@@ -140,7 +155,8 @@ struct ICM_INSTANCE {
   std::int32_t bytesPerLine;
   std::int32_t pageLength;
   std::int16_t planes;
-  std::uint8_t ringFactor;  // 1
+  std::uint8_t ringFactor;  // plane groups of the ring: 1, or with layered
+                            // halftone one per halftone index
   std::int16_t optionValue;
   const signed char* pixelShift;
   std::uint32_t optionFlags;
@@ -219,7 +235,10 @@ struct ICM_JobDescription {
 
 // The raster record ZOTH_DrawData hands in: one pointer per raster (count
 // 1 or 2), each pointing at the raster's first plane; every further plane of
-// a raster lies bytesPerLine bytes after the previous one.
+// a raster lies bytesPerLine bytes after the previous one. In a layered-
+// halftone mode of G halftone groups the job declares G x P planes: a
+// raster's lines are the P planes of group 0, then those of group 1, ...,
+// all at the same stride (the ring's plane g x P + p is group g, plane p).
 struct ICM_RasterRecord {
   unsigned char** planes;
   std::uint32_t bytesPerLine;
@@ -285,6 +304,10 @@ int ICM_Draw_Rasterdata(ICM_INSTANCE* instance);
 void ICM_Updata_Bufferingarea(ICM_INSTANCE* instance);
 // Arc correction of the feed to vertical position v (function flag 8).
 void ICM_Calc_ARC_vpos(ICM_INSTANCE* instance, std::int32_t v);
+// Colour/mono switching: a switch raster the ring's search found, recorded
+// in the next position slot; the current plan prints nothing from it on
+// (state 1 -> 2, 3 -> 4; other states change nothing).
+void ICM_RecordColorMonoSwitch(ICM_INSTANCE* instance, std::int32_t raster);
 // Horizontal position of a cell: copy = first info code - 1, top = aligned
 // start in source bytes.
 std::int32_t ICM_Calc_hpos(const ICM_INSTANCE* instance, int copy, std::int32_t top);

@@ -141,3 +141,18 @@ const std::int16_t* LHT_GetHalftoneIndexArrayOfVirtualNozzleArray(int index, con
   if (index < 0 || index >= data->arrayCount || data->nozzleIndexes == nullptr) return nullptr;
   return data->nozzleIndexes[index];
 }
+
+int LHT_GetHalftoneIndexMax(const LHT_Data* data) {
+  if (data == nullptr || data->enable == 0 || data->layerCount < 1 || data->halftoneIndexes == nullptr) {
+    return 0;
+  }
+  int most = 0;
+  for (int a = 0; a < data->arrayCount; ++a) {
+    const std::int16_t* list = data->halftoneIndexes[a];
+    if (list == nullptr) continue;
+    for (int k = 0; k < data->layerCount; ++k) {
+      if (list[k] > most) most = list[k];
+    }
+  }
+  return most;
+}

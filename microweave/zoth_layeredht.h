@@ -44,3 +44,8 @@ int LHT_IsValidStackedHTEachNozzleLine(const LHT_Data* data);
 int LHT_CreateLayerArrayOfVirtualNozzleArray(int nozzles, LHT_Data* data);
 const std::int16_t* LHT_GetLayerArrayOfVirtualNozzleArray(int index, const LHT_Data* data);
 const std::int16_t* LHT_GetHalftoneIndexArrayOfVirtualNozzleArray(int index, const LHT_Data* data);
+// The largest halftone index a nozzle can be given: the largest of the
+// loaded lists while the layered halftone is on and has layers, else 0 (every
+// nozzle then gets 0). Negative indexes (nozzles that print nothing) count
+// as 0. The ring keeps one plane group per index from 0 to this one.
+int LHT_GetHalftoneIndexMax(const LHT_Data* data);

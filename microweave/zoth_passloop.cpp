@@ -15,6 +15,21 @@
 // a zero byte taken from the instance's own zero-filled masked line, never
 // from the slot after it. Overlap passes AND each line with one or two mask
 // rows before it is sent.
+//
+// Layered halftone: a nozzle reads the ring's plane group of its halftone
+// index (the layer of the head it belongs to), so one nozzle line prints
+// each layer from that layer's halftone of the plane.
+//
+// Colour/mono switching (function flag 10): at every multiple of the switching
+// record's period the ring is searched for the raster where the page turns
+// mono (or colour again); the switch is recorded, the current plan stops
+// short of it, and once the passes reach it the page is planned again with
+// the mono unit (microweave type 1) or the colour unit (type 0) from that
+// raster on. In mono only the mono ink's slot prints, through the nozzle
+// windows of the upper nozzle line (the line of offset 0); the writer's head
+// position moves back by the record's mono offset, which is the mono line's
+// distance to the upper line, so that its nozzles land where the upper
+// line's would. The ring's searches report nothing in this engine.
 #include <climits>
 #include <cstdint>
 
@@ -30,6 +45,7 @@ struct LineRef {
   int nozzle;           // head-relative nozzle
   std::int32_t raster;  // stored raster index
   int plane;
+  int group;            // ring plane group: the nozzle's halftone index
 };
 
 // The extent of a cell.
@@ -45,6 +61,25 @@ struct Cell {
 };
 
 constexpr int kStopWalk = -1;
+// Microweave types of the logic engine's units for colour/mono switching.
+constexpr int kColourType = 0;
+constexpr int kMonoType = 1;
+
+bool MonoPrinting(const ICM_INSTANCE* in) {
+  const ICM_Switching* sw = in->switchBlock;
+  return in->flags.colorMono && sw != nullptr && (sw->state == 3 || sw->state == 4);
+}
+
+// The page colour whose nozzle window a slot row prints through: the slot
+// table's entry, or in mono printing the upper nozzle line's.
+int InfoColour(const ICM_INSTANCE* in, int entry) {
+  return MonoPrinting(in) ? MLE_GetUpperColumnIndex(in->mle) : entry;
+}
+
+// Ring plane group of the window's nozzle k - firstNozzle.
+int NozzleGroup(const MLE_NOZZLE_INFO* info, int index) {
+  return info->lhtIndex != nullptr ? info->lhtIndex[index] : 0;
+}
 // A split sub-line code that names no sub-line: its line step is not sent.
 constexpr std::uint8_t kSkipStep = 255;
 
@@ -88,25 +123,26 @@ int WalkCell(ICM_INSTANCE* in, int slot, int head, int lines, int step, int step
     if (entry < 0) continue;
     const int plane = in->sourcePlane[r * slots + slot];
     MLE_NOZZLE_INFO* info = nullptr;
-    int rc = MLE_GetNozzleInfo(in->mle, head, entry, &info);
+    int rc = MLE_GetNozzleInfo(in->mle, head, InfoColour(in, entry), &info);
     if (rc != 0) return rc;
     if (info->firstNozzle >= info->endNozzle) continue;
     if (info->endNozzle > lines) return ICM_ERR_PASS_LOOP;
     while (pos < info->firstNozzle) {
-      rc = visit(LineRef{nullptr, 0, pos, 0, plane});
+      rc = visit(LineRef{nullptr, 0, pos, 0, plane, 0});
       if (rc != 0) return rc == kStopWalk ? 0 : rc;
       ++pos;
     }
     if (pos > info->firstNozzle) return ICM_ERR_PASS_LOOP;  // rows overlap
     std::int32_t raster = info->firstRaster + info->infoPitch * (info->dotShift + info->firstNozzle);
     for (int k = info->firstNozzle; k < info->endNozzle; ++k, raster += info->infoPitch) {
-      rc = visit(LineRef{info, k - info->firstNozzle, k, raster, plane});
+      const int index = k - info->firstNozzle;
+      rc = visit(LineRef{info, index, k, raster, plane, NozzleGroup(info, index)});
       if (rc != 0) return rc == kStopWalk ? 0 : rc;
       ++pos;
     }
   }
   while (pos < lines) {
-    const int rc = visit(LineRef{nullptr, 0, pos, 0, 0});
+    const int rc = visit(LineRef{nullptr, 0, pos, 0, 0, 0});
     if (rc != 0) return rc == kStopWalk ? 0 : rc;
     ++pos;
   }
@@ -126,7 +162,7 @@ int IsBlank(ICM_INSTANCE* in, int slot, int head, bool* blank, std::int32_t* lea
     if (entry < 0) continue;
     const int plane = in->sourcePlane[r * slots + slot];
     MLE_NOZZLE_INFO* info = nullptr;
-    const int rc = MLE_GetNozzleInfo(in->mle, head, entry, &info);
+    const int rc = MLE_GetNozzleInfo(in->mle, head, InfoColour(in, entry), &info);
     if (rc != 0) return rc;
     if (info->firstNozzle >= info->endNozzle) continue;
     const int c = info->infoCode1 - 1;
@@ -138,7 +174,8 @@ int IsBlank(ICM_INSTANCE* in, int slot, int head, bool* blank, std::int32_t* lea
       if (ring == 0) continue;
       std::int32_t f = 0;
       std::int32_t t = 0;
-      if (RBM_GetSpacesize(in->ring, raster, plane, 0, c, &f, &t) == 0) continue;
+      const int group = NozzleGroup(info, k - info->firstNozzle);
+      if (RBM_GetSpacesize(in->ring, raster, plane, group, c, &f, &t) == 0) continue;
       *blank = false;
       *copy = c;
       if (f < *lead) *lead = f;
@@ -364,7 +401,7 @@ int GetLine(ICM_INSTANCE* in, const Cell& cell, const LineRef& ref, bool mask,
   if (ring < 0) return ICM_ERR_RING_REACH;
   if (ring == 0) return 0;
   std::uint8_t* addr = nullptr;
-  if (RBM_GetRasterdata(in->ring, ref.raster, ref.plane, 0, cell.copy, &addr) == 0) return 0;
+  if (RBM_GetRasterdata(in->ring, ref.raster, ref.plane, ref.group, cell.copy, &addr) == 0) return 0;
   const std::uint8_t* src = addr + cell.offset;
   int needed = 0;
   if (mask) {
@@ -494,7 +531,10 @@ int PrintPass(ICM_INSTANCE* in) {
   const int slots = in->colourSlots;
   const bool perHead = in->headInkSize > slots;
   const RSC_SplitTable* split = in->flags.split ? icm->split : nullptr;
+  const bool mono = MonoPrinting(in);
   for (int s = 0; s < slots; ++s) {
+    // In mono only the mono ink's slot prints.
+    if (mono && s != in->switchBlock->selectedSlot) continue;
     if (icm->variantCount > 1) {
       const int index = MLE_GetIndexNozzle(in->mle, in->slotTable[s] < 0 ? s : in->slotTable[s]);
       in->mask.passClass = index < icm->variantCount - 1 ? index : icm->variantCount - 1;
@@ -556,11 +596,85 @@ void AdvanceHpos(ICM_INSTANCE* in) {
   }
 }
 
+// Whether the switching block's pass count is at a multiple of its period.
+bool AtPeriod(const ICM_INSTANCE* in) {
+  return in->switchBlock->passCount % in->icm->switching->period == 0;
+}
+
+// Before a pass, at a multiple of the period: search the stored rasters the
+// current pass has not passed yet for the raster where the page turns mono
+// (colour printing) or colour (mono printing).
+void SearchSwitch(ICM_INSTANCE* in) {
+  ICM_Switching* sw = in->switchBlock;
+  if (!in->flags.colorMono || sw == nullptr || !AtPeriod(in)) return;
+  if ((sw->state != 1 && sw->state != 3) || sw->selectedSlot < 0) return;
+  const std::int32_t start = in->passPosition > 0 ? in->passPosition : 0;
+  const std::int32_t count = in->rastersStored - start;
+  if (count < 1) return;
+  const std::int32_t found = sw->state == 1 ? RBM_SearchNextMonoRaster(in->ring, start, count)
+                                            : RBM_SearchNextColorRaster(in->ring, start, count);
+  if (found >= 0) ICM_RecordColorMonoSwitch(in, found);
+}
+
+// After a pass: count it and, at a multiple of the period, switch once the
+// passes have reached a recorded position, i.e. the next pass of the current
+// plan could print no raster above it any more (its lowest line, the mono
+// offset below the upper line while printing colour, lies at or past it):
+// plan the page again from there with the other unit (which then prints
+// nothing above it), announce the new ink set and move the writer's head
+// position by the mono offset (back into mono, forward out of it).
+int SwitchAfterPass(ICM_INSTANCE* in) {
+  ICM_Switching* sw = in->switchBlock;
+  if (!in->flags.colorMono || sw == nullptr) return 0;
+  sw->passCount += 1;
+  if (!AtPeriod(in) || (sw->state != 2 && sw->state != 4)) return 0;
+  const bool toMono = sw->state == 2;
+  const std::int32_t offset = in->icm->switching->monoOffset;
+  const std::int64_t lowest = static_cast<std::int64_t>(in->passPosition) - (toMono ? offset : 0);
+  for (std::int32_t& position : sw->position) {
+    if (position == INT_MAX || lowest < position) continue;
+    std::int32_t pos = 0;
+    int rc = MLE_ChangeMicroWeaveLogic(in->mle, toMono ? kMonoType : kColourType, position, &pos);
+    if (rc == 0) rc = MLE_SetNotPrintRaster(in->mle, position, -1);
+    if (rc == 0) rc = PMM_ReAlloc_POLMaskPattern(&in->maskJob, &in->schedule, &in->callbacks);
+    if (rc == 0) rc = QRC_SendColorMonoSelection(in->writer, toMono ? 1 : 2);
+    if (rc != 0) return rc;
+    QRC_ChangeCurrentHeadPos(in->writer, toMono ? -offset : offset);
+    in->passPosition = pos;
+    in->lastPass = 0;
+    position = INT_MAX;
+    sw->state = toMono ? 3 : 1;
+    break;
+  }
+  return 0;
+}
+
 }  // namespace
 
+void ICM_RecordColorMonoSwitch(ICM_INSTANCE* in, std::int32_t raster) {
+  ICM_Switching* sw = in->switchBlock;
+  if (sw == nullptr || raster < 0 || (sw->state != 1 && sw->state != 3)) return;
+  sw->position[sw->nextSlot] = raster;
+  sw->nextSlot = static_cast<std::int16_t>(sw->nextSlot ^ 1);
+  MLE_SetNotPrintRaster(in->mle, -1, raster);
+  sw->state += 1;
+}
+
 void ICM_Updata_Bufferingarea(ICM_INSTANCE* in) {
-  std::int64_t end = static_cast<std::int64_t>(in->passPosition) +
-                     static_cast<std::int16_t>(MLE_GetOffsetNozzleMax(in->mle)) + in->icm->ringRasters;
+  std::int64_t end = 0;
+  const ICM_Switching* sw = in->flags.colorMono ? in->switchBlock : nullptr;
+  if (sw == nullptr) {
+    end = static_cast<std::int64_t>(in->passPosition) +
+          static_cast<std::int16_t>(MLE_GetOffsetNozzleMax(in->mle)) + in->icm->ringRasters;
+  } else if (AtPeriod(in)) {
+    // Colour printing reaches the mono offset above the upper line.
+    end = static_cast<std::int64_t>(in->passPosition) + in->icm->ringRasters -
+          ((sw->state == 1 || sw->state == 2) ? in->icm->switching->monoOffset : 0);
+  } else {
+    // Kept within a period; still capped below so that the page end
+    // completes every pass.
+    end = in->bufferingEnd;
+  }
   if (end > in->workingLength && (in->identifier.paperSource != 3 || in->state == 1)) {
     end = in->workingLength;
   }
@@ -617,6 +731,7 @@ int ICM_Draw_Rasterdata(ICM_INSTANCE* in) {
         }
       }
     }
+    SearchSwitch(in);
     // A page grown on roll paper is re-planned before its next pass.
     if (in->pageExtended) {
       in->pageExtended = 0;
@@ -644,6 +759,8 @@ int ICM_Draw_Rasterdata(ICM_INSTANCE* in) {
     rc = MLE_Next(in->mle, &in->passPosition, &in->lastPass);
     if (rc != 0) return rc;
     in->passesEmitted += 1;
+    rc = SwitchAfterPass(in);
+    if (rc != 0) return rc;
     ICM_Updata_Bufferingarea(in);
     if (in->flags.arc) ICM_Calc_ARC_vpos(in, MLE_GetVPos(in->mle));
     if (in->flags.hposTable) AdvanceHpos(in);

@@ -451,8 +451,10 @@ int Builder::ReadOptionalTables(ZOTH_CURSOR* at) {
     auto* sw = ZothAllocArray<RSC_SwitchingRecord>(cb_, 1);
     if (sw == nullptr) return RSC_ERR_SWITCHING_MEMORY;
     icm->switching = sw;
-    for (std::int32_t& figure : sw->figure) figure = at->le32();
-    sw->value = at->le16();
+    sw->period = at->le32();
+    sw->monoOffset = at->le32();
+    sw->reserved = at->le32();
+    sw->monoCode = at->le16();
     if (const int rc = ReadCount(at, &sw->count)) return rc;
     if (const int rc = ReadArray(at, sw->count, &sw->bytes, cb_, RSC_ERR_SWITCHING_MEMORY)) {
       return rc;

@@ -178,12 +178,16 @@ struct RSC_HorizontalPositions {
   std::int16_t* offsets;    // k x overlap count horizontal offsets, in dots
 };
 
-// Switching record (function flag 0x400): three 32-bit figures, a 16-bit
-// figure and a byte list, kept for the microweave core's colour/mono
-// switching.
+// Colour/mono switching record (function flag 0x400): three 32-bit figures,
+// a 16-bit figure and a byte list. The microweave core reads the first two
+// figures and the 16-bit figure; the third figure and the byte list are kept
+// and read by nothing.
 struct RSC_SwitchingRecord {
-  std::int32_t figure[3];
-  std::int16_t value;
+  std::int32_t period;      // passes between two switching decisions (>= 1)
+  std::int32_t monoOffset;  // rasters between the mono ink's nozzle line and
+                            // the upper nozzle line (>= 0)
+  std::int32_t reserved;
+  std::int16_t monoCode;    // low byte: ESC/P colour code of the ink printed in mono
   std::int16_t count;
   std::uint8_t* bytes;  // count bytes
 };

@@ -32,7 +32,9 @@ struct ZOTHS_IDENTIFIER {
 struct ZOTHS_PRINTDATA_INFO {
     std::int32_t bytes_per_line;  // of one plane, at least 1
     std::int32_t page_length;     // in rasters, at least 1
-    std::int16_t planes;          // 1..32
+    std::int16_t planes;          // 1..32; in a layered-halftone print mode of
+                                  // G halftone groups G x the page's planes
+                                  // (see ZOTHS_RASTERDATA)
 };
 
 // Option flags of ZOTHS_OPTION.
@@ -69,6 +71,10 @@ struct ZOTHS_RASTERDATA {
     // One pointer per raster (raster_count of them; for a count of 2 the two
     // may point at the same line or at two different ones). Each points at
     // the raster's first plane; plane p lies p x bytes_per_line bytes after it.
+    // A layered-halftone print mode prints each layer of a nozzle line from
+    // its own halftone of the plane: the raster then carries G groups of the
+    // page's P planes, group g's plane p as plane g x P + p, and the page's
+    // colour codes repeat the first group's for every group.
     unsigned char** planes;
     std::uint32_t bytes_per_line;  // of one plane, also the stride between planes
     std::int16_t raster_count;     // 1 or 2

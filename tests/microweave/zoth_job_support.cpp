@@ -68,7 +68,8 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
   ZOTHS_USE_HEAD* use = nullptr;
   ZOTH_GetValue(instance, ZOTH_VALUE_USE_HEAD, &use);
   signed char colors[32] = {};
-  for (int p = 0; p < page.planes; ++p) colors[p] = static_cast<signed char>(p + 1);
+  const int perGroup = page.planes / (o.groups < 1 ? 1 : o.groups);
+  for (int p = 0; p < page.planes; ++p) colors[p] = static_cast<signed char>(p % perGroup + 1);
   run.startPage = ZOTH_StartPage(instance, o.leftOffset, colors);
   if (run.startPage == 0) {
     run.headStart = reinterpret_cast<ICM_INSTANCE*>(instance)->writer->currentVPos;
@@ -105,8 +106,8 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
   return run;
 }
 
-void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,
-                        const JobOptions& o, const JobRun& run) {
+void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& o, const JobRun& run,
+               const qrtools::EscpDecodeOptions& decodeOptions, qrtools::EscpDecodeResult* out) {
   ASSERT_EQ(run.startJob, 0);
   ASSERT_EQ(run.startPage, 0);
   ASSERT_EQ(run.draw, 0);
@@ -114,9 +115,16 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
   qrtools::EscpGeometry geometry;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(model), 0x21, o.paperSource, 0, &geometry), 0);
   geometry.startPosition = run.headStart;
-  const qrtools::EscpDecodeResult decoded = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry);
-  ASSERT_TRUE(decoded.ok()) << qrtools::SummarizeEscp(decoded);
-  ASSERT_LE(decoded.pages.size(), 1u);
+  *out = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry, decodeOptions);
+  ASSERT_TRUE(out->ok()) << qrtools::SummarizeEscp(*out);
+  ASSERT_LE(out->pages.size(), 1u);
+}
+
+void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,
+                        const JobOptions& o, const JobRun& run, const std::vector<int>& planeCodes) {
+  qrtools::EscpDecodeResult decoded;
+  DecodeRun(model, o, run, {}, &decoded);
+  if (::testing::Test::HasFatalFailure()) return;
   const qrtools::ZothModeDesc& mode = model.modes[0];
   const qrtools::ZothSourceDesc& source = mode.sources[o.paperSource == 1 ? 0 : 1];
   const int top = source.ignoreTop;
@@ -128,8 +136,9 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
   const qrtools::EscpPage& got = decoded.pages.empty() ? empty : decoded.pages[0];
   EXPECT_EQ(got.repeated, 0) << qrtools::SummarizeEscp(decoded);
   EXPECT_EQ(got.outside, 0);
+  auto codeOf = [&](int p) { return planeCodes.empty() ? mode.colorCodes[p] : planeCodes[p]; };
   for (int p = 0; p < page.planes; ++p) {
-    const int code = mode.colorCodes[p];
+    const int code = codeOf(p);
     const qrtools::EscpPlane* plane = nullptr;
     for (const qrtools::EscpPlane& candidate : got.planes) {
       if (candidate.code == code) plane = &candidate;
@@ -154,7 +163,7 @@ void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& pa
   // Dots printed where the page has none.
   for (int p = 0; p < page.planes; ++p) {
     for (const qrtools::EscpPlane& plane : got.planes) {
-      if (plane.code != mode.colorCodes[p]) continue;
+      if (plane.code != codeOf(p)) continue;
       int extra = 0;
       for (int gy = 0; gy < plane.height; ++gy) {
         for (int gx = 0; gx < plane.width; ++gx) {

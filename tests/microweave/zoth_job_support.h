@@ -50,6 +50,9 @@ struct JobOptions {
   bool pairs = false;   // equal consecutive rasters are sent as one call of count 2
   bool skipLength = false;  // SetValue 1 with the page length
   bool compressed = false;  // the resource in its compressed container
+  // Halftone groups of a layered-halftone mode: the page's planes are
+  // groups x P, group after group, and plane g x P + p carries colour p + 1.
+  int groups = 1;
 };
 
 struct JobRun {
@@ -61,13 +64,33 @@ struct JobRun {
   std::vector<std::uint8_t> stream;
 };
 
+// Job tests start from a clean allocation count and end with every block
+// and every resource handed back.
+class JobFixture : public ::testing::Test {
+ protected:
+  void SetUp() override { qrtools::ResetZothAlloc(); }
+  void TearDown() override {
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0) << "blocks left allocated";
+    EXPECT_EQ(host_.resources.outstanding, 0);
+  }
+  qrtools::ZothHost host_;
+};
+
 // Runs one job of one page through ZOTH_StartJob .. ZOTH_EndJob.
 JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const JobOptions& options,
               qrtools::ZothHost& host);
 
+// Checks that every call of the run succeeded and decodes its stream with
+// the model's geometry (one page at most, no unknown byte).
+void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& options, const JobRun& run,
+               const qrtools::EscpDecodeOptions& decodeOptions, qrtools::EscpDecodeResult* out);
+
 // Decodes the stream and checks every dot of the page's printable window
-// against it: printed once with its value, nothing else printed.
+// against it: printed once with its value, nothing else printed. Page plane
+// p is looked for under ESC/P code planeCodes[p] (empty: the mode's colour
+// code p).
 void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,
-                        const JobOptions& options, const JobRun& run);
+                        const JobOptions& options, const JobRun& run,
+                        const std::vector<int>& planeCodes = {});
 
 }  // namespace zoth_test

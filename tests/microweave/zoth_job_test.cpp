@@ -13,15 +13,7 @@ using qrtools::MakeZothPreset;
 using qrtools::ZothPreset;
 using zoth_test::JobOptions;
 
-class ZothJobTest : public ::testing::Test {
- protected:
-  void SetUp() override { qrtools::ResetZothAlloc(); }
-  void TearDown() override {
-    EXPECT_EQ(qrtools::ZothAllocState().live, 0) << "blocks left allocated";
-    EXPECT_EQ(host_.resources.outstanding, 0);
-  }
-  qrtools::ZothHost host_;
-};
+class ZothJobTest : public zoth_test::JobFixture {};
 
 TEST_F(ZothJobTest, RollPaperPrintsEveryDotOnce) {
   // The core's roll page length: the page end stops padding after the data
@@ -51,10 +43,11 @@ TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
 }
 
 // The features preset splits each nozzle line into two sub-lines (every
-// other nozzle, sub-line codes 0x00/0x10 and 0x01/0x11 on both heads). Its
-// colour/mono switching and layered halftone are not printed by the engine:
-// such a mode is refused at job start, each on its own. The split model
-// also leaves out the nozzle-line grouping (its table keys page colours 1
+// other nozzle, sub-line codes 0x00/0x10 and 0x01/0x11 on both heads). The
+// split model leaves out its layered halftone (eleven halftone groups, which
+// a job would have to send as 22 planes), its colour/mono switching (its
+// record's mono offset of 20 rasters is more than the ring leaves), and
+// also the nozzle-line grouping (its table keys page colours 1
 // and 2, while this job's planes map to the mode's ESC/P codes), and the
 // arc-corrected feeds and per-pass horizontal offsets, which move the dots
 // on the paper on purpose and so cannot be compared raster for raster.
@@ -68,15 +61,27 @@ qrtools::ZothModelDesc SplitModel() {
   return model;
 }
 
-TEST_F(ZothJobTest, ModesNotPrintedAreRefusedAtJobStart) {
+TEST_F(ZothJobTest, FeatureModesRefuseJobsTheyCannotPrint) {
+  // Layered halftone with indexes up to 10 keeps eleven groups of planes: a
+  // two-plane job is none of them (19). A switching record whose period is
+  // below 1 or whose mono offset is negative cannot be followed (84). Both
+  // at job start, nothing sent.
   const zoth_test::PageImage page = zoth_test::MakePage(2, 40, 4, 2, 3);
-  qrtools::ZothModelDesc all = qrtools::MakeZothPreset(ZothPreset::kFeatures);
+  const qrtools::ZothModelDesc all = qrtools::MakeZothPreset(ZothPreset::kFeatures);
   qrtools::ZothModelDesc layered = SplitModel();
   layered.modes[0].layered = all.modes[0].layered;
-  for (const qrtools::ZothModelDesc* model : {&all, &layered}) {
+  qrtools::ZothModelDesc noPeriod = SplitModel();
+  noPeriod.modes[0].switching = qrtools::ZothSwitchingDesc{{0, 1, 0}, 0, {}};
+  qrtools::ZothModelDesc backwards = SplitModel();
+  backwards.modes[0].switching = qrtools::ZothSwitchingDesc{{2, -1, 0}, 0, {}};
+  struct Case {
+    const qrtools::ZothModelDesc* model;
+    int code;
+  };
+  for (const Case c : {Case{&all, 19}, Case{&layered, 19}, Case{&noPeriod, 84}, Case{&backwards, 84}}) {
     qrtools::ZothHost host;
-    const zoth_test::JobRun run = zoth_test::RunJob(*model, page, JobOptions{}, host);
-    EXPECT_EQ(run.startJob, 801);
+    const zoth_test::JobRun run = zoth_test::RunJob(*c.model, page, JobOptions{}, host);
+    EXPECT_EQ(run.startJob, c.code);
     EXPECT_TRUE(run.stream.empty());
   }
 }

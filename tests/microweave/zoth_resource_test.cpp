@@ -359,7 +359,10 @@ TEST_P(FeaturesTest, EveryModuleAndTable) {
   EXPECT_EQ(icm->colorCodes[1], 0x01);  // C codes only with split
   EXPECT_EQ(icm->horizontalPositions->positions[1], 8);
   EXPECT_EQ(icm->horizontalPositions->offsets[1], 4);
-  EXPECT_EQ(icm->switching->figure[2], 30);
+  EXPECT_EQ(icm->switching->period, 10);
+  EXPECT_EQ(icm->switching->monoOffset, 20);
+  EXPECT_EQ(icm->switching->reserved, 30);
+  EXPECT_EQ(icm->switching->monoCode, 40);
   EXPECT_EQ(icm->switching->bytes[2], 3);
   EXPECT_EQ(icm->arc->numerator, 360);
   EXPECT_EQ(icm->arc->corrections[1], -1);

@@ -152,6 +152,54 @@ TEST(EscpDecoder, SplitSubLinesTakeEveryOtherNozzle) {
             (std::vector<Dot>{{0, 12, 1, 1}, {2, 15, 1, 1}, {1, 18, 1, 1}, {3, 21, 1, 1}}));
 }
 
+TEST(EscpDecoder, RecordsTheVirtualNozzleOfEachDot) {
+  // The split geometry above, head 1 (virtual nozzle 4 on), pitch 3, and
+  // cyan on head 1 one raster lower (SmallGeometry). Line i of sub-line k is
+  // virtual nozzle 4 + 2i + k; line i of cyan is nozzle 4 + i. A dot printed
+  // again keeps the nozzle that printed it last.
+  EscpGeometry g = SmallGeometry();
+  g.nozzlePitch = 3;
+  g.colours.push_back({0x10, 0, 1, 0, 2, 0});
+  g.colours.push_back({0x11, 0, 1, 0, 2, 1});
+  const Bytes s = cat({
+      // ESC i 0x11, raw, 1 bit, n = 1, m = 2: lines 20 (dot 2), 10 (dot 3).
+      {0x1B, 0x69, 0x11, 0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x20, 0x10},
+      kCR,
+      // ESC i cyan, raw, 1 bit, n = 1, m = 2: lines 80 (dot 0), 80 (dot 0).
+      {0x1B, 0x69, 0x02, 0x00, 0x01, 0x01, 0x00, 0x02, 0x00, 0x80, 0x80},
+      kCR,
+      // ESC i black (head 0, nozzle 0), raw, n = 1, m = 1: 20, dot 2 of
+      // raster 0. Then a feed of 3 rasters puts line 0 of sub-line 0x10
+      // (nozzle 4, raster 3 + 4 x 3 = 15) onto sub-line 1's line 0 (raster
+      // 15, dot 2).
+      {0x1B, 0x69, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x20},
+      kCR,
+      {0x1B, 0x28, 0x76, 0x04, 0x00, 0x03, 0x00, 0x00, 0x00},
+      {0x1B, 0x69, 0x10, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x20},
+      kCR,
+  });
+  qrtools::EscpDecodeOptions o;
+  o.recordNozzles = true;
+  const EscpDecodeResult r = DecodeEscp(s.data(), s.size(), g, o);
+  EXPECT_TRUE(r.ok()) << qrtools::SummarizeEscp(r);
+  ASSERT_EQ(r.pages.size(), 1u);
+  const qrtools::EscpPlane& black = r.pages[0].planes.at(0);
+  const qrtools::EscpPlane& cyan = r.pages[0].planes.at(2);
+  // Sub-line 1: line 0 nozzle 5 on raster 15, line 1 nozzle 7 on raster 21;
+  // sub-line 0 after the feed: nozzle 4 on raster 15, dot 2 again.
+  EXPECT_EQ(black.nozzleAt(2, 15), 4);
+  EXPECT_EQ(black.timesAt(2, 15), 2);
+  EXPECT_EQ(black.nozzleAt(3, 21), 7);
+  EXPECT_EQ(black.nozzleAt(2, 0), 0);
+  // Cyan: lines 0 and 1 (nozzles 4, 5) on rasters 1 + 4 x 3 = 13 and 16.
+  EXPECT_EQ(cyan.nozzleAt(0, 13), 4);
+  EXPECT_EQ(cyan.nozzleAt(0, 16), 5);
+  // No dot: -1; without the option nothing is kept.
+  EXPECT_EQ(cyan.nozzleAt(1, 13), -1);
+  EXPECT_EQ(black.nozzleAt(0, 100), -1);
+  EXPECT_TRUE(Decode(s, g).pages[0].planes.at(0).nozzles.empty());
+}
+
 TEST(EscpDecoder, GeometryDotStepSpreadsTheDotsOfALine) {
   EscpGeometry g = SmallGeometry();
   g.dotStep = 2;

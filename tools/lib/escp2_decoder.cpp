@@ -26,6 +26,12 @@ int EscpPlane::timesAt(int x, int y) const {
   return x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] >> 2 : 0;
 }
 
+int EscpPlane::nozzleAt(int x, int y) const {
+  if (x < 0 || y < 0 || y >= static_cast<int>(nozzles.size())) return -1;
+  const auto& row = nozzles[static_cast<std::size_t>(y)];
+  return x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] : -1;
+}
+
 void EscpPlane::put(int x, int y, int v) {
   if (y >= static_cast<int>(rows.size())) rows.resize(static_cast<std::size_t>(y) + 1);
   auto& row = rows[static_cast<std::size_t>(y)];
@@ -504,6 +510,8 @@ class Decoder {
     long long x;            // column of dot 0
     long long step;         // columns between dots
     std::size_t dots;       // dots per line (set by the first line)
+    long long nozzle;       // virtual nozzle of line 0
+    long long nozzleStep;   // virtual nozzles between lines
   };
 
   Cell beginCell(int code, int head, int bits) {
@@ -531,7 +539,8 @@ class Decoder {
     EscpPlane& p = plane(planeIndex, code);
     p.bits = std::max(p.bits, bits);
     const long long pt = pitch();
-    return {planeIndex, bits, pos_ + rasterOffset + (start + subLine) * pt, pt * lineStep, x_, dotStep(), 0};
+    return {planeIndex, bits, pos_ + rasterOffset + (start + subLine) * pt, pt * lineStep, x_, dotStep(), 0,
+            start + subLine, lineStep};
   }
 
   void placeLine(Cell& cell, std::size_t i, const std::vector<std::uint8_t>& line) {
@@ -552,6 +561,12 @@ class Decoder {
       }
       if (p.timesAt(static_cast<int>(x), static_cast<int>(y)) > 0) ++page_.repeated;
       p.put(static_cast<int>(x), static_cast<int>(y), v);
+      if (o_.recordNozzles) {
+        if (y >= static_cast<long long>(p.nozzles.size())) p.nozzles.resize(static_cast<std::size_t>(y) + 1);
+        auto& row = p.nozzles[static_cast<std::size_t>(y)];
+        if (x >= static_cast<long long>(row.size())) row.resize(static_cast<std::size_t>(x) + 1, -1);
+        row[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(cell.nozzle + static_cast<long long>(i) * cell.nozzleStep);
+      }
     }
   }
 

@@ -80,6 +80,8 @@ struct EscpDecodeOptions {
   std::size_t maxReports = 1000;  // unknown bytes kept (all are counted)
   int maxColumns = 1 << 20;       // dots beyond these count as outside the page
   int maxRasters = 1 << 20;
+  // Keep, per dot, the virtual nozzle that last printed it (EscpPlane::nozzleAt).
+  bool recordNozzles = false;
 };
 
 // One decoded plane of a page. Each raster holds one byte per dot up to its
@@ -94,6 +96,10 @@ struct EscpPlane {
   int at(int x, int y) const;       // the dot's value (0 outside)
   int timesAt(int x, int y) const;  // times printed (0 outside)
   void put(int x, int y, int v);    // one more print of value v (x, y >= 0)
+  // With EscpDecodeOptions::recordNozzles: the virtual nozzle (head start +
+  // line x sub-line step + sub-line) that last printed the dot, -1 none.
+  std::vector<std::vector<std::int32_t>> nozzles;
+  int nozzleAt(int x, int y) const;
 };
 
 struct EscpPage {

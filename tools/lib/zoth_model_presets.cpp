@@ -301,6 +301,51 @@ ZothModelDesc Features(int major, int minor) {
   return m;
 }
 
+// A two-pass interleave of 16 nozzles at pitch 2: feeds 1 and 31, so the
+// pass at 32k prints the even rasters 32k..32k+30 and the pass at 32k+1 the
+// odd ones up to 32k+31. Ring: offset spread 1 + 15 x 2 + 1 = 32.
+ZothModelDesc Interleave16(int major, int minor) {
+  ZothModelDesc m = Base(major, minor, {16}, {}, 4, 32);
+  m.modes[0].cyclePasses = 2;
+  m.units.push_back(Unit(1, 2, {ZothLayer(1, 0, 0, {1, 31}, {{0, 16}, {0, 16}})}, 32));
+  return m;
+}
+
+ZothModelDesc Layered(int major, int minor) {
+  // Every nozzle line in two layers: nozzles 0..7 print halftone 0, nozzles
+  // 8..15 halftone 1 (a job sends both halftones of every plane).
+  ZothModelDesc m = Interleave16(major, minor);
+  m.modes[0].layered = ZothLayeredDesc{2, {{0, 8}, {0, 8}, {0, 8}, {0, 8}}, {{0, 1}, {0, 1}, {0, 1}, {0, 1}}, 0};
+  return m;
+}
+
+ZothModelDesc StackedLayers(int major, int minor) {
+  // Page colour 1 prints on the nozzle lines 00 and 01, page colour 2 on 02
+  // and 04: the first line of each pair prints halftone 0, the second
+  // halftone 1. The halftone lists run in nozzle-line order, which is the
+  // reverse of the colour codes' (04, 02, 01, 00).
+  ZothModelDesc m = Interleave16(major, minor);
+  m.planeColors = {{1, kEscColors[0]}, {1, kEscColors[1]}, {2, kEscColors[2]}, {2, kEscColors[3]}};
+  m.modes[0].layered = ZothLayeredDesc{1, {{0}, {0}, {0}, {0}}, {{1}, {0}, {1}, {0}}, 1};
+  return m;
+}
+
+ZothModelDesc ColorMono(int major, int minor) {
+  // One pass prints 32 adjacent rasters. Black's nozzle line sits one raster
+  // above the others (offset 1): the upper line is cyan's, and the mono
+  // offset is 1. A switching decision every second pass keeps the buffering
+  // end for two passes: the ring holds both (1 + 2 x 32 + 1 = 66). Slot 1
+  // (mono) plans with the same unit.
+  ZothModelDesc m = Base(major, minor, {32}, {}, 4, 66);
+  ZothModeDesc& mode = m.modes[0];
+  mode.colorOffsets = {1, 0, 1, 0};
+  mode.slotMask = 0x3;
+  for (ZothSourceDesc& s : mode.sources) s.slots[1] = {1, 0};
+  mode.switching = ZothSwitchingDesc{{2, 1, 0}, kEscColors[0], {}};
+  m.units.push_back(Unit(1, 1, {ZothLayer(1, 0, 0, {32}, {{0, 32}})}, 32));
+  return m;
+}
+
 }  // namespace
 
 ZothLayerDesc ZothLayer(std::int16_t code, std::int32_t start, std::int32_t end, std::vector<std::int16_t> feeds,
@@ -336,6 +381,12 @@ const char* ZothPresetName(ZothPreset preset) {
       return "bit_flag_mask";
     case ZothPreset::kFeatures:
       return "features";
+    case ZothPreset::kLayered:
+      return "layered";
+    case ZothPreset::kStackedLayers:
+      return "stacked_layers";
+    case ZothPreset::kColorMono:
+      return "color_mono";
   }
   return "?";
 }
@@ -358,6 +409,12 @@ ZothModelDesc MakeZothPreset(ZothPreset preset, int major, int minor) {
       return BitFlagMask(major, minor);
     case ZothPreset::kFeatures:
       return Features(major, minor);
+    case ZothPreset::kLayered:
+      return Layered(major, minor);
+    case ZothPreset::kStackedLayers:
+      return StackedLayers(major, minor);
+    case ZothPreset::kColorMono:
+      return ColorMono(major, minor);
   }
   throw std::invalid_argument("unknown preset");
 }

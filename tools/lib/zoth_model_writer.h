@@ -87,6 +87,9 @@ struct ZothHPosDesc {
   std::vector<std::int16_t> offsets;  // positions x overlap count
 };
 
+// Colour/mono switching record: figures {period in passes, mono offset in
+// rasters, a figure the engine does not read}; value: the ESC/P colour code
+// of the ink printed in mono.
 struct ZothSwitchingDesc {
   std::array<std::int32_t, 3> figures{};
   std::int16_t value = 0;
@@ -266,6 +269,10 @@ enum class ZothPreset {
   kSwitch,       // a switch phase (alignment table C)
   kBitFlagMask,  // POL bit-flag mask kind over a two-pass overlap
   kFeatures,     // 1.3 form: every feature module and table (1.3 and 1.4)
+  // Not in kAllZothPresets: their jobs need a layout of their own.
+  kLayered,        // two-pass interleave whose nozzle lines print two halftone layers
+  kStackedLayers,  // each page colour on two nozzle lines, one halftone each
+  kColorMono,      // single pass with colour/mono switching (mono unit in slot 1)
 };
 inline constexpr ZothPreset kAllZothPresets[] = {ZothPreset::kSinglePass,  ZothPreset::kInterleave2,
                                                  ZothPreset::kOverlap2,    ZothPreset::kTwoHeads,

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <climits>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -470,6 +472,53 @@ TEST(RefbinDitherVector, SpansAndTablesAroundVectorLengths) {
   });
 }
 
+// With byte permutes across the whole vector the rate planes are read as two
+// 128-entry halves, picked by bit 7 of the index: vectors whose indexes come
+// from both halves and from every 16-entry block, rates whose low 16 bits
+// use every byte value (the fire test reads 13 of them), spans starting at
+// every offset of a 64-pixel vector and running 1 to 3 vectors plus tails.
+TEST(RefbinDitherVector, IndexesFromBothHalvesOfTheTableInOneVector) {
+  constexpr int32_t kVec = 64;
+  qr_test::ForEachTarget([&] {
+    for (const DitherCase& k : kDitherKernels) {
+      SCOPED_TRACE(k.name);
+      Rng rng(4242u + static_cast<uint32_t>(k.inBits * 10 + k.outBits + (k.mnph ? 100 : 0)));
+      const int A = k.outBits == 2 ? 4 : 8;
+      const int width = k.outBits == 2 ? 3 : 1;
+      refbin::Thresholds th = RandomMatrix(rng, {64, 64, 17, 40});
+      refbin::Rates rates;
+      rates.width = width;
+      rates.rows = 256;
+      rates.r.resize(256 * static_cast<size_t>(width));
+      for (auto& r : rates.r) r = Uniform(rng, 0, 65535);
+      const int32_t n = 5 * kVec;
+      // Pattern 0 steps through all 256 values in an order that mixes the
+      // halves; pattern 1 alternates low and high values pixel by pixel.
+      for (int pattern = 0; pattern < 2; ++pattern) {
+        std::vector<uint16_t> ink(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) {
+          ink[static_cast<size_t>(i)] = static_cast<uint16_t>(
+              pattern == 0 ? (i * 37 + 11) & 255 : (i % 2 != 0 ? 255 - (i / 2) % 128 : (i / 2) % 128));
+        }
+        std::vector<uint8_t> before(static_cast<size_t>(n / A));
+        for (auto& b : before) b = static_cast<uint8_t>(Uniform(rng, 0, 255));
+        for (int32_t start = 0; start < kVec; ++start) {
+          for (int32_t w = 1; w <= 3; ++w) {
+            for (int32_t tail : {0, 1, 2, 3, 5, 17, 31, 47, 62, 63}) {
+              int32_t hOff = 0, vOff = 0, nozzle = 0;
+              RandomPlace(rng, th, hOff, vOff, nozzle);
+              ASSERT_EQ(RunDitherOnce(k, th, rates, ink, before, refbin::Counts{}, hOff, vOff,
+                                      start, w * kVec + tail, nozzle),
+                        "")
+                  << "pattern " << pattern;
+            }
+          }
+        }
+      }
+    }
+  });
+}
+
 // The dispatcher really switches: each forced target is the one that runs.
 TEST(RefbinDitherVector, ForcedTargetRuns) {
   for (int64_t t : qr_test::DispatchTargets()) {
@@ -579,14 +628,15 @@ std::string CompareEd(const EdCase& k, const EdLine& l, const std::string& where
 // One span through both, the error row carried over from earlier calls.
 std::string RunEdOnce(const EdCase& k, EdLine& l, const refbin::Thresholds& th,
                       const RealMatrix& real, const refbin::Rates& rates, int32_t hOff,
-                      int32_t vOff, int32_t start, int32_t length, int32_t nozzle) {
+                      int32_t vOff, int32_t start, int32_t length, int32_t nozzle,
+                      const std::array<int32_t, 512>& curves = kCurves) {
   HVNDthOffEntry off{hOff, vOff};
   HVNRateTable pair[2] = {{rates.r.data(), rates.rows},
                           {kDecoyRates.data(), static_cast<int32_t>(kDecoyRates.size() / 3)}};
   refbin::ErrorDiffuse({k.outBits, k.dotSet, k.footprints}, l.outModel, l.cModel, l.ink,
-                       l.errModel, rates, th, hOff, vOff, kCurves, start, length, nozzle);
+                       l.errModel, rates, th, hOff, vOff, curves, start, length, nozzle);
   k.fn(l.outReal.data(), &l.cReal, l.ink.data(), nullptr, l.errReal.data() + refbin::kMargin,
-       pair, &real.info, &off, kCurves.data(), start, length, nozzle);
+       pair, &real.info, &off, curves.data(), start, length, nozzle);
   std::string where = "W=" + std::to_string(th.width) + " H=" + std::to_string(th.height) +
                       " xs=" + std::to_string(th.xShift) + " ys=" + std::to_string(th.yShift) +
                       " hOff=" + std::to_string(hOff) + " vOff=" + std::to_string(vOff) +
@@ -741,6 +791,51 @@ TEST_P(RefbinEd, MatchesModelWhenSpansMeetPastTheirReach) {
       ASSERT_EQ(RunEdOnce(k, l, th, real, rates, 1, 2, split, 96 - split, 5), "")
           << "tone " << tone << " split " << split;
     }
+  }
+}
+
+// The decision per pixel: a fire level above the kernel's dot forces the dot
+// (never for value 0), else the running total must exceed the curve's
+// threshold. Curves at the ends of the 32-bit range (a threshold no total
+// exceeds, one every total exceeds), rate tables whose every level fires at
+// some pixels, zero values among the rest, over spans starting at every
+// offset of a 64-pixel vector and running 1 to 3 vectors plus a tail.
+TEST_P(RefbinEd, MatchesModelWithForcedLevelsAndCurvesAtTheEnds) {
+  const EdCase& k = Kernel();
+  constexpr int32_t kVec = 64;
+  Rng rng(8088u + static_cast<uint32_t>(k.outBits * 7 + k.dotSet * 3 +
+                                        static_cast<int>(k.footprints) * 31));
+  refbin::Thresholds th = RandomMatrix(rng, {16, 16, 5, 11});
+  RealMatrix real(th);
+  std::array<int32_t, 512> curves = kCurves;
+  for (size_t i = 0; i < curves.size(); ++i) {
+    switch (i % 5) {
+      case 0: curves[i] = INT32_MAX; break;
+      case 1: curves[i] = INT32_MIN; break;
+      case 2: curves[i] = -Uniform(rng, 0, 40000); break;
+      default: break;
+    }
+  }
+  // Large rates make every level fire at many pixels.
+  refbin::Rates rates;
+  rates.width = k.outBits == 2 ? 3 : 1;
+  rates.rows = 256;
+  rates.r.resize(256 * static_cast<size_t>(rates.width));
+  for (int32_t q = 0; q < 256; ++q) {
+    for (int32_t c = 0; c < rates.width; ++c) {
+      rates.r[static_cast<size_t>(q * rates.width + c)] = Uniform(rng, 0, 4095) >> c;
+    }
+  }
+  for (int32_t start = 0; start < kVec; ++start) {
+    const int32_t w = 1 + start % 3;
+    const int32_t length = w * kVec + (start * 11) % kVec;
+    EdLine l = NewEdLine(rng, start + length + 7, k.outBits);
+    if (start % 4 == 0) {
+      for (size_t i = 0; i < l.ink.size(); i += 3) l.ink[i] = 0;  // zero values among the rest
+    }
+    ASSERT_EQ(RunEdOnce(k, l, th, real, rates, start % 7, 3, start, length, 500 + start, curves),
+              "")
+        << "start " << start;
   }
 }
 
