@@ -143,26 +143,56 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   static_assert(!kPd || N >= 4, "the pattern-dither step works on LUT inks 0 and 2");
   static_assert(!(kWp && (kPd || kUserTable)), "W-print runs with neither user table nor pattern dither");
 
-  // Entry of the Normal kinds: the batched walk where it applies (repeat
-  // mode 1, no user table, no pattern dither), else the block walk.
+  // Entries of the Normal and ExpandH2NxV2 kinds: the batched walk where it
+  // applies (no user table, no pattern dither; Normal at repeat mode 1, 2, 4
+  // or 8, ExpandH2NxV2 at 2, 4 or 8), else the block walk.
   static void NormalEntry(const Args& a) {
     if constexpr (!kUserTable && !kPd) {
       if (a.mode == 1) {
-        Kernel3D k(a);
-        if (a.sampleType == 2) {
-          k.template BatchedNormal<2>(a);
-        } else {
-          k.template BatchedNormal<1>(a);
-        }
+        RunBatched<kTwoPixels>(a);
+        return;
+      }
+      if (a.mode == 2 || a.mode == 4 || a.mode == 8) {
+        RunBatched<kRepeated>(a);
         return;
       }
     }
     Base::Normal(a);
   }
 
+  static void ExpandEntry(const Args& a) {
+    if constexpr (!kUserTable && !kPd) {
+      if (a.mode == 2 || a.mode == 4 || a.mode == 8) {
+        RunBatched<kExpandLine>(a);
+        return;
+      }
+    }
+    Base::Expand(a);
+  }
+
  private:
   using Values = DWORD[N];
   using Lanes = DWORD[G];
+
+  // How the batched walk lays a batch's input out as 2 x 2 blocks:
+  //   kTwoPixels   repeat mode 1: two input pixels of each line per block
+  //                (an odd last pixel twice)
+  //   kRepeated    repeat mode m = 2, 4, 8: each input pixel of each line
+  //                fills m / 2 one-column blocks, its level in both columns
+  //   kExpandLine  the vertical expansion at m = 2, 4, 8: one line, taken as
+  //                both lines of one-column blocks (never detail), only
+  //                line 0 written
+  enum Layout { kTwoPixels, kRepeated, kExpandLine };
+
+  template <Layout L>
+  static void RunBatched(const Args& a) {
+    Kernel3D k(a);
+    if (a.sampleType == 2) {
+      k.template Batched<2, L>(a);
+    } else {
+      k.template Batched<1, L>(a);
+    }
+  }
 
   // Pattern-dither state of one call.
   struct Pattern {
@@ -405,52 +435,81 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
 
   // ---- batched walk ---------------------------------------------------------------
 
-  // The level planes and intent bytes of the next `pixels` input pixels of
-  // both lines (at most a batch); an odd last pixel is repeated as its
-  // block's right pixel, which makes that one-column block a two-column
-  // block of equal columns with the same result.
-  template <int S>
-  static void GatherBatch(const hvn_cc::InputCursor<6, 2>& cur, int pixels,
-                          hvn_cc3d::BatchLevels& lv) {
-    auto& it = lv.intent;
-    for (int line = 0; line < 2; ++line) {
-      const BYTE* const* ch = cur.ch + 3 * line;
-      BYTE* r = lv.plane[3 * line];
-      BYTE* g = lv.plane[3 * line + 1];
-      BYTE* b = lv.plane[3 * line + 2];
-      if (S == 1 && cur.pixelBytes == 3 && ch[1] == ch[0] + 1 && ch[2] == ch[0] + 2) {
-        hvn_cc3d::SplitRgb8(ch[0], pixels, r, g, b);
-      } else if (S == 1 && cur.pixelBytes == 1) {
-        std::memcpy(r, ch[0], static_cast<std::size_t>(pixels));
-        std::memcpy(g, ch[1], static_cast<std::size_t>(pixels));
-        std::memcpy(b, ch[2], static_cast<std::size_t>(pixels));
-      } else {
-        for (int c = 0; c < 3; ++c) {
-          BYTE* out = lv.plane[3 * line + c];
-          const BYTE* src = ch[c];
-          for (int p = 0; p < pixels; ++p) {
-            out[p] = static_cast<BYTE>(hvn_cc::SampleLevel<S>(src + p * cur.pixelBytes));
-          }
+  // Levels and intent bytes of the next `pixels` input pixels of one line
+  // (channel pointers ch, intent pointer in) into planes r, g, b and `it`.
+  template <int S, class Cursor>
+  static void GatherLine(const Cursor& cur, const BYTE* const* ch, const BYTE* in, int pixels,
+                         BYTE* r, BYTE* g, BYTE* b, BYTE* it) {
+    if (S == 1 && cur.pixelBytes == 3 && ch[1] == ch[0] + 1 && ch[2] == ch[0] + 2) {
+      hvn_cc3d::SplitRgb8(ch[0], pixels, r, g, b);
+    } else if (S == 1 && cur.pixelBytes == 1) {
+      std::memcpy(r, ch[0], static_cast<std::size_t>(pixels));
+      std::memcpy(g, ch[1], static_cast<std::size_t>(pixels));
+      std::memcpy(b, ch[2], static_cast<std::size_t>(pixels));
+    } else {
+      BYTE* const planes[3] = {r, g, b};
+      for (int c = 0; c < 3; ++c) {
+        BYTE* out = planes[c];
+        const BYTE* src = ch[c];
+        for (int p = 0; p < pixels; ++p) {
+          out[p] = static_cast<BYTE>(hvn_cc::SampleLevel<S>(src + p * cur.pixelBytes));
         }
       }
-      if (cur.intentStep == 0) {
-        std::memset(it[line], *cur.in[line], static_cast<std::size_t>(pixels));
-      } else {
-        for (int p = 0; p < pixels; ++p) it[line][p] = cur.in[line][p * cur.intentStep];
-      }
+    }
+    if (cur.intentStep == 0) {
+      std::memset(it, *in, static_cast<std::size_t>(pixels));
+    } else {
+      for (int p = 0; p < pixels; ++p) it[p] = in[p * cur.intentStep];
+    }
+  }
+
+  // The batch's planes of the layout from the next input pixels: `pixels`
+  // input pixels for kTwoPixels (an odd last one repeated as its block's right
+  // pixel, which makes that one-column block a two-column block of equal
+  // columns with the same result), else pixels x `mode` bytes, each input
+  // pixel repeated `mode` times.
+  template <int S, Layout L, class Cursor>
+  static void GatherBatch(const Cursor& cur, int pixels, int mode, hvn_cc3d::BatchLevels& lv) {
+    constexpr int kLines = L == kExpandLine ? 1 : 2;
+    for (int line = 0; line < kLines; ++line) {
+      GatherLine<S>(cur, cur.ch + 3 * line, cur.in[line], pixels, lv.plane[3 * line],
+                    lv.plane[3 * line + 1], lv.plane[3 * line + 2], lv.intent[line]);
+    }
+    if constexpr (L == kTwoPixels) {
       if ((pixels & 1) != 0) {
-        for (int c = 0; c < 3; ++c) lv.plane[3 * line + c][pixels] = lv.plane[3 * line + c][pixels - 1];
-        it[line][pixels] = it[line][pixels - 1];
+        for (int line = 0; line < 2; ++line) {
+          for (int c = 0; c < 3; ++c) {
+            lv.plane[3 * line + c][pixels] = lv.plane[3 * line + c][pixels - 1];
+          }
+          lv.intent[line][pixels] = lv.intent[line][pixels - 1];
+        }
+      }
+    } else {
+      // From the last pixel down, so that no level is overwritten before it
+      // is repeated.
+      BYTE* const rows[8] = {lv.plane[0], lv.plane[1], lv.plane[2], lv.intent[0],
+                             lv.plane[3], lv.plane[4], lv.plane[5], lv.intent[1]};
+      for (int row = 0; row < 4 * kLines; ++row) {
+        BYTE* v = rows[row];
+        for (int p = pixels - 1; p >= 0; --p) {
+          std::memset(v + static_cast<std::ptrdiff_t>(p) * mode, v[p],
+                      static_cast<std::size_t>(mode));
+        }
+      }
+      if constexpr (L == kExpandLine) {
+        const std::size_t bytes = static_cast<std::size_t>(pixels) * mode;
+        for (int c = 0; c < 3; ++c) std::memcpy(lv.plane[3 + c], lv.plane[c], bytes);
+        std::memcpy(lv.intent[1], lv.intent[0], bytes);
       }
     }
   }
 
-  template <int Bytes>
+  template <int Bytes, int Lines>
   void CopyOut(const BYTE (&out)[N][2][hvn_cc3d::kBatchPixels], int at, int bytes) const {
     const std::size_t size = Bytes != 0 ? Bytes : static_cast<std::size_t>(bytes);
     for (int k = 0; k < N; ++k) {
       std::memcpy(this->ink_[k][0] + at, out[k][0], size);
-      std::memcpy(this->ink_[k][1] + at, out[k][1], size);
+      if constexpr (Lines == 2) std::memcpy(this->ink_[k][1] + at, out[k][1], size);
     }
   }
 
@@ -462,21 +521,24 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     return px;
   }
 
-  // Normal at repeat mode 1 in batches: the detail distances and channel
-  // sums of a batch's blocks come from the vector stage, then the blocks are
-  // converted in order (lookups, running mean, stores), as the block walk
-  // does them.
-  template <int S>
-  void BatchedNormal(const Args& a) {
-    this->FetchLines(a.interm, true);
+  // The batched walk: the detail distances and channel sums of a batch's
+  // blocks come from the vector stage, then the blocks are converted in
+  // order (lookups, running mean, stores), as the block walk does them.
+  template <int S, Layout L>
+  void Batched(const Args& a) {
+    constexpr bool kTwoLines = L != kExpandLine;
+    this->FetchLines(a.interm, kTwoLines);
     BYTE* const intent0 = this->intent_[0];
     BYTE* const intent1 = this->intent_[1];
-    const bool writeIntent = intent0 != nullptr && intent1 != nullptr;
+    const bool writeIntent = intent0 != nullptr && (!kTwoLines || intent1 != nullptr);
     // W-print output modes other than 0, 1 and 2 write no ink.
     const bool writeInks = !kWp || (wpMode_ >= 0 && wpMode_ <= 2);
-    HVNSetWritingArea(a.interm, a.startX, a.endX);
+    const int mode = a.mode;
+    const int outStart = mode * a.startX;
+    const int outEnd = mode * a.endX;
+    HVNSetWritingArea(a.interm, outStart, outEnd);
 
-    hvn_cc::InputCursor<6, 2> cur(a, S);
+    hvn_cc::InputCursor<kTwoLines ? 6 : 3, kTwoLines ? 2 : 1> cur(a, S);
     DWORD x = a.seed;
     DWORD xBefore = a.seed;
     DWORD remembered = (a.seed >> 24) & 0xFEu;
@@ -515,11 +577,21 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     // The batch's ink values, ink by ink and line by line, copied out whole.
     alignas(64) BYTE out[N][2][hvn_cc3d::kBatchPixels] = {};
     alignas(64) BYTE detailBytes[hvn_cc3d::kBatchPixels] = {};
-    for (int i = a.startX; i < a.endX;) {
+    // Blocks per input pixel of the repeating layouts (128 blocks, a batch,
+    // are a whole number of input pixels).
+    const int blocksPerPixel = L == kTwoPixels ? 1 : mode / 2;
+    for (int i = outStart; i < outEnd;) {
       const int iBatch = i;
-      const int pixels = std::min(hvn_cc3d::kBatchPixels, a.endX - i);
-      const int blocks = (pixels + 1) >> 1;
-      GatherBatch<S>(cur, pixels, lv);
+      int blocks;
+      int inputPixels;
+      if constexpr (L == kTwoPixels) {
+        inputPixels = std::min(hvn_cc3d::kBatchPixels, outEnd - i);
+        blocks = (inputPixels + 1) >> 1;
+      } else {
+        blocks = std::min(hvn_cc3d::kBatchBlocks, (outEnd - i) >> 1);
+        inputPixels = blocks / blocksPerPixel;
+      }
+      GatherBatch<S, L>(cur, inputPixels, mode, lv);
       const bool firstFresh = (i & 2) == 0;
       hvn_cc3d::TestBlocks(lv, blocks, gp_, xBefore, x, firstFresh, t);
       if (!firstFresh) t.e[0] = remembered ^ 0x80u;
@@ -531,9 +603,15 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
         if ((flags & hvn_cc3d::kDetail) != 0) {
           Values v0a, v0b, v1a, v1b;
           DetailValues(PixelAt(lv, it[0], 0, pa), e, v0a);
-          DetailValues(PixelAt(lv, it[0], 0, pa + 1), e, v0b);
           DetailValues(PixelAt(lv, it[1], 1, pa), e, v1a);
-          DetailValues(PixelAt(lv, it[1], 1, pa + 1), e, v1b);
+          if constexpr (L == kTwoPixels) {
+            DetailValues(PixelAt(lv, it[0], 0, pa + 1), e, v0b);
+            DetailValues(PixelAt(lv, it[1], 1, pa + 1), e, v1b);
+          } else {
+            // One-column blocks: both columns are the one pixel.
+            std::copy(v0a, v0a + N, v0b);
+            std::copy(v1a, v1a + N, v1b);
+          }
           for (int k = 0; k < N; ++k) {
             const DWORD mask = keep[k];
             StorePair(&out[k][1][pa], v1a[k] & mask, v1b[k] & mask);
@@ -602,17 +680,20 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       // last pixel twice, as gathered).
       if (writeIntent) {
         std::memcpy(intent0 + iBatch, it[0], static_cast<std::size_t>(2 * blocks));
-        std::memcpy(intent1 + iBatch, it[1], static_cast<std::size_t>(2 * blocks));
+        if constexpr (kTwoLines) {
+          std::memcpy(intent1 + iBatch, it[1], static_cast<std::size_t>(2 * blocks));
+        }
       }
       if (writeInks) {
+        constexpr int kLines = kTwoLines ? 2 : 1;
         hvn_cc3d::SpreadLine0(&line0[0][0], 2 * kPairs, N, blocks, &out[0][0][0]);
-        hvn_cc3d::MergeLine1(&out[0][0][0], N, detailBytes, 2 * blocks);
+        if constexpr (kTwoLines) hvn_cc3d::MergeLine1(&out[0][0][0], N, detailBytes, 2 * blocks);
         // A whole batch copies a constant size (vector moves, no string
         // instructions).
         if (blocks == hvn_cc3d::kBatchBlocks) {
-          CopyOut<hvn_cc3d::kBatchPixels>(out, iBatch, hvn_cc3d::kBatchPixels);
+          CopyOut<hvn_cc3d::kBatchPixels, kLines>(out, iBatch, hvn_cc3d::kBatchPixels);
         } else {
-          CopyOut<0>(out, iBatch, 2 * blocks);
+          CopyOut<0, kLines>(out, iBatch, 2 * blocks);
         }
       }
       // The state after the batch: the last block's x stepped once, the
@@ -624,7 +705,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       remembered = lastFresh ? t.e[blocks - 1] : t.e[blocks - 1] ^ 0x80u;
       // The last block's pixel 0a, for the next batch's first block.
       for (int c = 0; c < 3; ++c) runPrev[c] = lv.plane[c][2 * (blocks - 1)];
-      cur.Advance(2 * blocks);
+      cur.Advance(L == kTwoPixels ? 2 * blocks : inputPixels);
     }
     cur.Store(a);
   }
@@ -770,11 +851,11 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 }  // extern "C"
 
 // Named members. Each forwards its arguments to the walk of its kind.
-#define HVN_CC3D_WALK_ExpandH2NxV2 Expand
+#define HVN_CC3D_WALK_ExpandH2NxV2 ExpandEntry
 #define HVN_CC3D_WALK_Normal NormalEntry
 #define HVN_CC3D_WALK_ReduceH Reduce
 #define HVN_CC3D_WALK_UserNormal Normal
-#define HVN_CC3D_WALK_WpExpandH2NxV2 Expand
+#define HVN_CC3D_WALK_WpExpandH2NxV2 ExpandEntry
 #define HVN_CC3D_WALK_WpNormal NormalEntry
 #define HVN_CC3D_WALK_PdExpandH2NxV2 Expand
 #define HVN_CC3D_WALK_PdNormal Normal
@@ -807,22 +888,30 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_DEFINE_ALL)
 HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_DEFINE_PD)
 
-// The Normal kinds over the block walk alone, whatever the mode.
-template <int N, unsigned V>
-void BlockWalkNormal(HVNESCP2LutColorData* const* lutPair, const void* kindData,
+// The kinds over the block walks alone, whatever the mode.
+enum class OldWalk { kNormal, kExpand, kReduce };
+template <int N, unsigned V, OldWalk Walk>
+void BlockWalkKernel(HVNESCP2LutColorData* const* lutPair, const void* kindData,
                      HVNIntermediateData* interm, DWORD seed, INT pixelStep, INT sampleType,
                      INT mode, const BYTE*** inputLines, const BYTE** intentLines, INT intentStep,
                      INT startX, INT endX) {
-  Kernel3D<N, V>::Normal(Args{lutPair, kindData, interm, seed, pixelStep, sampleType, mode,
-                              inputLines, intentLines, intentStep, startX, endX});
+  const Args a{lutPair,     kindData,   interm,     seed,   pixelStep, sampleType,
+               mode,        inputLines, intentLines, intentStep, startX, endX};
+  if constexpr (Walk == OldWalk::kNormal) {
+    Kernel3D<N, V>::Normal(a);
+  } else if constexpr (Walk == OldWalk::kExpand) {
+    Kernel3D<N, V>::Expand(a);
+  } else {
+    Kernel3D<N, V>::Reduce(a);
+  }
 }
 
-#define HVN_CC3D_ROW_BLOCKWALK(N)                                                          \
-  {N, HVNColorConvert3D##N##CExpandH2NxV2, BlockWalkNormal<N, kPlain>,                     \
-   HVNColorConvert3D##N##CReduceH},
-#define HVN_CC3D_ROW_WPRINT_BLOCKWALK(N)                                                   \
-  {N, HVNColorConvert3D##N##CWpExpandH2NxV2, BlockWalkNormal<N, kWprint>,                  \
-   HVNColorConvertDummyWp},
+#define HVN_CC3D_ROW_BLOCKWALK(N)                                                  \
+  {N, BlockWalkKernel<N, kPlain, OldWalk::kExpand>,                                \
+   BlockWalkKernel<N, kPlain, OldWalk::kNormal>, BlockWalkKernel<N, kPlain, OldWalk::kReduce>},
+#define HVN_CC3D_ROW_WPRINT_BLOCKWALK(N)                                           \
+  {N, BlockWalkKernel<N, kWprint, OldWalk::kExpand>,                               \
+   BlockWalkKernel<N, kWprint, OldWalk::kNormal>, HVNColorConvertDummyWp},
 const ColorCvtFuncTableRow Color3DBlockWalkFuncTable[] = {
     HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
 const ColorCvtFuncTableRow Color3DWprintBlockWalkFuncTable[] = {

@@ -702,6 +702,59 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
   EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
+// Repeat modes 2, 4 and 8 (Normal and W-print Normal over a line pair) and
+// the vertical expansion (one line) take the batched walk with each input
+// pixel repeated: a batch of 128 blocks is 256 / mode input pixels. Every
+// width from one pixel to two and a half batches (every tail, one to three
+// of the widest vectors), every start within a batch, every instruction set.
+TEST(KernelDiffBatches, RepeatModesEveryWidthStartAndInstructionSet) {
+  Engine eng;
+  ASSERT_NE(eng.mgr, nullptr);
+  LutSet& set = SharedLuts(1);
+  ref3d::WPrint wp;
+  int failures = 0;
+  int cases = 0;
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    Gen g(static_cast<uint64_t>(target) % 999983u + 29);
+    for (const Kind kind : {Kind::Normal, Kind::WpNormal, Kind::ExpandH2NxV2,
+                            Kind::WpExpandH2NxV2}) {
+      for (const int n : {1, 5, 8, 12}) {
+        refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
+        refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
+        for (const int mode : {2, 4, 8}) {
+          const int batch = 256 / mode;
+          std::vector<Range> ranges;
+          for (int w = 1; w <= 2 * batch + batch / 2; ++w) ranges.push_back({w % 3, w % 3 + w});
+          for (int s = 0; s < batch; ++s) ranges.push_back({s, s + batch + 1 + s % 7});
+          for (const Range& r : ranges) {
+            const int sampleType = (r.end + r.start) % 5 == 4 ? 2 : 1;
+            Case c = BuildCase(g, kind, n, {mode, IsExpand(kind) || g.Chance(10)}, sampleType,
+                               &set, r);
+            c.user = &SharedUserTable();
+            if (IsWp(kind)) {
+              RandomWPrint(g, n, wp);
+              if (g.Chance(50)) wp.flags &= 1u;
+              c.wprint = &wp;
+              // The per-job table takes a whole table build: a few cases.
+              c.wpPrepared = cases % 61 == 0;
+            }
+            const Result want = RunModel(c);
+            const Result got = RunEngine(c, eng);
+            ++cases;
+            const std::string diff = refcvt::FirstDifference(want, got);
+            if (!diff.empty() && ++failures <= 5) {
+              ADD_FAILURE() << hwy::TargetName(target) << " " << c.Describe() << "\n  " << diff;
+            }
+          }
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
+}
+
 // A reduction mode without a denominator converts nothing, touches neither
 // the writing area nor the pointers.
 TEST(KernelDiffEdges, ReduceWithoutDenominator) {
