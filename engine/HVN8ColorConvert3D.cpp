@@ -160,6 +160,23 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     Base::Normal(a);
   }
 
+  // The reducing kind: batched at 0x20001 without pattern dither (the
+  // reduction has neither user-table nor W-print members).
+  static void ReduceEntry(const Args& a) {
+    if constexpr (!kUserTable && !kPd && !kWp) {
+      if (a.mode == 0x20001) {
+        Kernel3D k(a);
+        if (a.sampleType == 2) {
+          k.template BatchedReduce<2>(a);
+        } else {
+          k.template BatchedReduce<1>(a);
+        }
+        return;
+      }
+    }
+    Base::Reduce(a);
+  }
+
   static void ExpandEntry(const Args& a) {
     if constexpr (!kUserTable && !kPd) {
       if (a.mode == 2 || a.mode == 4 || a.mode == 8) {
@@ -463,6 +480,18 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     }
   }
 
+  // Each of the first `pixels` bytes of v repeated sizeof(Word) times, in
+  // place: from the last byte down, so that none is overwritten before it
+  // is repeated (one word store per byte).
+  template <class Word>
+  static void RepeatBytes(BYTE* v, int pixels) {
+    constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFFu;
+    for (int p = pixels - 1; p >= 0; --p) {
+      const Word w = static_cast<Word>(v[p] * kOnes);
+      std::memcpy(v + static_cast<std::ptrdiff_t>(p) * sizeof(Word), &w, sizeof(Word));
+    }
+  }
+
   // The batch's planes of the layout from the next input pixels: `pixels`
   // input pixels for kTwoPixels (an odd last one repeated as its block's right
   // pixel, which makes that one-column block a two-column block of equal
@@ -485,15 +514,19 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
         }
       }
     } else {
-      // From the last pixel down, so that no level is overwritten before it
-      // is repeated.
       BYTE* const rows[8] = {lv.plane[0], lv.plane[1], lv.plane[2], lv.intent[0],
                              lv.plane[3], lv.plane[4], lv.plane[5], lv.intent[1]};
       for (int row = 0; row < 4 * kLines; ++row) {
-        BYTE* v = rows[row];
-        for (int p = pixels - 1; p >= 0; --p) {
-          std::memset(v + static_cast<std::ptrdiff_t>(p) * mode, v[p],
-                      static_cast<std::size_t>(mode));
+        switch (mode) {
+          case 2:
+            RepeatBytes<std::uint16_t>(rows[row], pixels);
+            break;
+          case 4:
+            RepeatBytes<std::uint32_t>(rows[row], pixels);
+            break;
+          default:
+            RepeatBytes<std::uint64_t>(rows[row], pixels);
+            break;
         }
       }
       if constexpr (L == kExpandLine) {
@@ -710,6 +743,85 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     cur.Store(a);
   }
 
+  // The 2:1 reduction (mode 0x20001) in batches: block b of a batch is
+  // output position j = jBatch + b of both lines, from input pixels 2b and
+  // 2b + 1 of each line; the threshold draws afresh at even j. Flat blocks
+  // average two cells without a running mean, detail blocks merge each
+  // line's two pixels. Values go straight to the ink planes.
+  template <int S>
+  void BatchedReduce(const Args& a) {
+    const int method = HVNGetReductionMethod(a.interm);
+    this->FetchLines(a.interm, true);
+    const bool writeIntent = this->intent_[0] != nullptr && this->intent_[1] != nullptr;
+    const int outStart = a.startX / 2;
+    const int outEnd = a.endX / 2;
+    HVNSetWritingArea(a.interm, outStart, outEnd);
+
+    hvn_cc::InputCursor<6, 2> cur(a, S);
+    DWORD x = a.seed;
+    DWORD xBefore = a.seed;
+    DWORD remembered = (a.seed >> 24) & 0xFEu;
+    hvn_cc3d::BatchLevels lv{};
+    hvn_cc3d::BatchTests t;
+    const auto& it = lv.intent;
+    for (int j = outStart; j < outEnd;) {
+      const int blocks = std::min(hvn_cc3d::kBatchBlocks, outEnd - j);
+      GatherBatch<S, kTwoPixels>(cur, 2 * blocks, 2, lv);
+      const bool firstFresh = (j & 1) == 0;
+      hvn_cc3d::TestBlocks(lv, blocks, gp_, xBefore, x, firstFresh, t);
+      if (!firstFresh) t.e[0] = remembered ^ 0x80u;
+      for (int b = 0; b < blocks; ++b, ++j) {
+        const int pa = 2 * b;
+        const DWORD e = t.e[b];
+        const unsigned flags = t.flags[b];
+        if ((flags & hvn_cc3d::kDetail) != 0) {
+          const Pixel p0a = PixelAt(lv, it[0], 0, pa), p0b = PixelAt(lv, it[0], 0, pa + 1);
+          const Pixel p1a = PixelAt(lv, it[1], 1, pa), p1b = PixelAt(lv, it[1], 1, pa + 1);
+          Values v0a, v0b, v1a, v1b;
+          DetailValues(p0a, e, v0a);
+          DetailValues(p0b, e, v0b);
+          DetailValues(p1a, e, v1a);
+          DetailValues(p1b, e, v1b);
+          hvn_cc::MergeReduced<N>(method, v0a, v0b, lut_[p0a.cls], lut_[p0b.cls], this->ink_, 0,
+                                  j);
+          hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], this->ink_, 1,
+                                  j);
+        } else {
+          const int cls = (flags & hvn_cc3d::kClass1) != 0 ? 1 : 0;
+          const DWORD* cellA = cells_[cls] + static_cast<std::size_t>(t.cellA[b]) * W;
+          const DWORD* cellB = cells_[cls] + static_cast<std::size_t>(t.cellB[b]) * W;
+          Lanes64 la;
+          Lanes64 lb;
+          CellLanes64(cellA, la);
+          CellLanes64(cellB, lb);
+          const std::uint64_t pairRound = ((t.x[1 + b] >> 22) & 1u) * kOne64;
+          for (int w = 0; w < 2 * kPairs; ++w) {
+            const std::uint64_t v = ((la[w] + lb[w] + pairRound) >> 1) & kMask64;
+            for (int lane = 0; lane < 4; ++lane) {
+              const int k = InkOfLane64(w, lane);
+              if (k >= N) continue;
+              const BYTE value = static_cast<BYTE>(v >> (16 * lane));
+              this->ink_[k][0][j] = value;
+              this->ink_[k][1][j] = value;
+            }
+          }
+        }
+        if (writeIntent) {
+          this->intent_[0][j] = it[0][pa];
+          this->intent_[1][j] = it[1][pa];
+        }
+      }
+      // The state after the batch, as in the batched Normal walk.
+      const DWORD last = t.x[blocks];
+      xBefore = last;
+      x = last * hvn_cc3d::kRandomMul + hvn_cc3d::kRandomAdd;
+      const bool lastFresh = ((j - 1) & 1) == 0;
+      remembered = lastFresh ? t.e[blocks - 1] : t.e[blocks - 1] ^ 0x80u;
+      cur.Advance(2 * blocks);
+    }
+    cur.Store(a);
+  }
+
   // Each pixel by itself: one cell at the threshold (or its user cell).
   void NormalDetail(int i, DWORD e, const KernelRandom&, const Pixel& p0a, const Pixel& p0b,
                     const Pixel& p1a, const Pixel& p1b, bool twoColumns) {
@@ -853,7 +965,7 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 // Named members. Each forwards its arguments to the walk of its kind.
 #define HVN_CC3D_WALK_ExpandH2NxV2 ExpandEntry
 #define HVN_CC3D_WALK_Normal NormalEntry
-#define HVN_CC3D_WALK_ReduceH Reduce
+#define HVN_CC3D_WALK_ReduceH ReduceEntry
 #define HVN_CC3D_WALK_UserNormal Normal
 #define HVN_CC3D_WALK_WpExpandH2NxV2 ExpandEntry
 #define HVN_CC3D_WALK_WpNormal NormalEntry

@@ -755,6 +755,43 @@ TEST(KernelDiffBatches, RepeatModesEveryWidthStartAndInstructionSet) {
   EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
+// The 2:1 reduction runs in batches of 128 output positions (256 input
+// pixels of each line): every output width from one position to two and a
+// half batches, every start within a batch (odd ones included: the kernel
+// takes any range), both merge methods, every instruction set.
+TEST(KernelDiffBatches, ReductionEveryWidthStartAndInstructionSet) {
+  Engine eng;
+  ASSERT_NE(eng.mgr, nullptr);
+  LutSet& set = SharedLuts(0);
+  int failures = 0;
+  int cases = 0;
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    Gen g(static_cast<uint64_t>(target) % 999979u + 31);
+    for (const int n : {1, 6, 8, 12}) {
+      refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
+      refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
+      std::vector<Range> ranges;
+      for (int w = 1; w <= 320; ++w) ranges.push_back({2 * (w % 3), 2 * (w % 3) + 2 * w});
+      for (int s = 0; s < 256; s += 1 + (s + n) % 2) ranges.push_back({s, s + 258 + 2 * (s % 7)});
+      for (const Range& r : ranges) {
+        const int sampleType = (r.end + r.start) % 5 == 4 ? 2 : 1;
+        Case c = BuildCase(g, Kind::ReduceH, n, {0x20001, g.Chance(10)}, sampleType, &set, r);
+        c.reductionMethod = (r.start + r.end / 2) % 2;
+        const Result want = RunModel(c);
+        const Result got = RunEngine(c, eng);
+        ++cases;
+        const std::string diff = refcvt::FirstDifference(want, got);
+        if (!diff.empty() && ++failures <= 5) {
+          ADD_FAILURE() << hwy::TargetName(target) << " " << c.Describe() << "\n  " << diff;
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
+}
+
 // A reduction mode without a denominator converts nothing, touches neither
 // the writing area nor the pointers.
 TEST(KernelDiffEdges, ReduceWithoutDenominator) {
