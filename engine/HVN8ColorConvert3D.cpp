@@ -11,8 +11,9 @@
 // line, even repeat modes; ReduceH: two input pixels per output pixel) are
 // the shared ones of HVN8ColorCvtCore.h; this file converts their blocks.
 //
-// The Normal kinds without user table or pattern dither take a batched walk
-// at repeat mode 1 instead (the bulk of a page): per batch of 128 blocks the
+// The kinds take a batched walk instead at the repeat modes of the tables
+// (Normal at 1, 2, 4, 8, the expansion at 2, 4, 8, the reduction at 2:1;
+// repeated input pixels become one-column blocks): per batch of 128 blocks the
 // levels are laid out as planes, the vector stage (HVN8ColorConvert3DBlocks)
 // finds every block's detail, class and run flags, random state, threshold
 // and flat cell indexes, and a short serial pass reads the cells, carries the
@@ -143,27 +144,22 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   static_assert(!kPd || N >= 4, "the pattern-dither step works on LUT inks 0 and 2");
   static_assert(!(kWp && (kPd || kUserTable)), "W-print runs with neither user table nor pattern dither");
 
-  // Entries of the Normal and ExpandH2NxV2 kinds: the batched walk where it
-  // applies (no user table, no pattern dither; Normal at repeat mode 1, 2, 4
-  // or 8, ExpandH2NxV2 at 2, 4 or 8), else the block walk.
+  // Entries of the kinds: the batched walk where it applies (Normal at
+  // repeat mode 1, 2, 4 or 8, ExpandH2NxV2 at 2, 4 or 8, ReduceH at
+  // 0x20001), else the block walk.
   static void NormalEntry(const Args& a) {
-    if constexpr (!kUserTable && !kPd) {
-      if (a.mode == 1) {
-        RunBatched<kTwoPixels>(a);
-        return;
-      }
-      if (a.mode == 2 || a.mode == 4 || a.mode == 8) {
-        RunBatched<kRepeated>(a);
-        return;
-      }
+    if (a.mode == 1) {
+      RunBatched<kTwoPixels>(a);
+    } else if (a.mode == 2 || a.mode == 4 || a.mode == 8) {
+      RunBatched<kRepeated>(a);
+    } else {
+      Base::Normal(a);
     }
-    Base::Normal(a);
   }
 
-  // The reducing kind: batched at 0x20001 without pattern dither (the
-  // reduction has neither user-table nor W-print members).
+  // (The reduction has neither user-table nor W-print members.)
   static void ReduceEntry(const Args& a) {
-    if constexpr (!kUserTable && !kPd && !kWp) {
+    if constexpr (!kUserTable && !kWp) {
       if (a.mode == 0x20001) {
         Kernel3D k(a);
         if (a.sampleType == 2) {
@@ -178,13 +174,11 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   }
 
   static void ExpandEntry(const Args& a) {
-    if constexpr (!kUserTable && !kPd) {
-      if (a.mode == 2 || a.mode == 4 || a.mode == 8) {
-        RunBatched<kExpandLine>(a);
-        return;
-      }
+    if (a.mode == 2 || a.mode == 4 || a.mode == 8) {
+      RunBatched<kExpandLine>(a);
+    } else {
+      Base::Expand(a);
     }
-    Base::Expand(a);
   }
 
  private:
@@ -390,8 +384,14 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   // rounding.
   void PatternStep(Values& v, int cls, const int (&color)[3], const int (&prevColor)[3],
                    int prevClass) {
-    const bool subject0 = v[0] != 0 && v[0] <= pd_.upper[cls][0];
-    const bool subject2 = v[2] != 0 && v[2] <= pd_.upper[cls][1];
+    PatternStep(v[0], v[2], cls, color, prevColor, prevClass);
+  }
+
+  // The same on the two values alone (v0: LUT ink 0, v2: LUT ink 2).
+  void PatternStep(DWORD& v0, DWORD& v2, int cls, const int (&color)[3],
+                   const int (&prevColor)[3], int prevClass) {
+    const bool subject0 = v0 != 0 && v0 <= pd_.upper[cls][0];
+    const bool subject2 = v2 != 0 && v2 <= pd_.upper[cls][1];
     if (!subject0 && !subject2) {
       pd_.valid = false;
       return;
@@ -410,8 +410,8 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       pd_.stored[1] = g1 & 0xFFu;
       pd_.valid = true;
     }
-    if (subject0) v[0] = pd_.stored[0];
-    if (subject2) v[2] = pd_.stored[1];
+    if (subject0) v0 = pd_.stored[0];
+    if (subject2) v2 = pd_.stored[1];
   }
 
   // ---- output -------------------------------------------------------------------
@@ -633,7 +633,13 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
         const DWORD xb = t.x[1 + b];
         const DWORD e = t.e[b];
         const unsigned flags = t.flags[b];
-        if ((flags & hvn_cc3d::kDetail) != 0) {
+        bool detail = (flags & hvn_cc3d::kDetail) != 0;
+        // A user-table pixel anywhere in the block makes it a detail block.
+        if constexpr (kUserTable) {
+          detail = detail || ((it[0][pa] | it[0][pa + 1] | it[1][pa] | it[1][pa + 1]) &
+                              hvn_cc::kUserIntentBit) != 0;
+        }
+        if (detail) {
           Values v0a, v0b, v1a, v1b;
           DetailValues(PixelAt(lv, it[0], 0, pa), e, v0a);
           DetailValues(PixelAt(lv, it[1], 1, pa), e, v1a);
@@ -663,6 +669,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
           StorePair(&detailBytes[pa], 0xFFu, 0xFFu);
           runOpen = false;
           runClass = -1;
+          if constexpr (kPd) pd_.valid = false;
         } else {
           const int cls = (flags & hvn_cc3d::kClass1) != 0 ? 1 : 0;
           // The run continues from the block before when that was flat (the
@@ -679,9 +686,10 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
                      !hvn_cc::Differs(lv.plane[2][pa], runPrev[2], kRunLimit[2]);
             }
           }
-          // The channel means, for the W-print level of the reduction curves.
+          // The channel means, for the W-print level of the reduction curves
+          // and the pattern-dither step.
           int m[3] = {0, 0, 0};
-          if (kWp && (wpFlags_ & 2u) != 0) {
+          if (kPd || (kWp && (wpFlags_ & 2u) != 0)) {
             const DWORD q = (xb >> 23) & 3u;
             for (int c = 0; c < 3; ++c) m[c] = static_cast<int>((t.sum[c][b] + q) >> 2);
           }
@@ -703,6 +711,17 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
             // Each lane's value in both bytes: the pair for columns i, i + 1
             // (line 1 takes line 0's values when the batch is merged).
             line0[w][b] = (v | (v << 8)) & keep64[w];
+          }
+          if constexpr (kPd) {
+            // LUT inks 0 and 2 (lane 0 of words 0 and 1) through the step,
+            // against the previous block's pixel 0a when it was flat.
+            int prev[3];
+            for (int c = 0; c < 3; ++c) prev[c] = b != 0 ? lv.plane[c][pa - 2] : runPrev[c];
+            DWORD v0 = static_cast<DWORD>(runLanes[0] & 0xFFu);
+            DWORD v2 = static_cast<DWORD>(runLanes[1] & 0xFFu);
+            PatternStep(v0, v2, cls, m, prev, runClass);
+            line0[0][b] = (line0[0][b] & ~std::uint64_t{0xFFFF}) | (v0 * 0x0101u);
+            line0[1][b] = (line0[1][b] & ~std::uint64_t{0xFFFF}) | (v2 * 0x0101u);
           }
           StorePair(&detailBytes[pa], 0u, 0u);
           runOpen = true;
@@ -746,8 +765,9 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   // The 2:1 reduction (mode 0x20001) in batches: block b of a batch is
   // output position j = jBatch + b of both lines, from input pixels 2b and
   // 2b + 1 of each line; the threshold draws afresh at even j. Flat blocks
-  // average two cells without a running mean, detail blocks merge each
-  // line's two pixels. Values go straight to the ink planes.
+  // average two cells without a running mean (then the pattern-dither
+  // step), detail blocks merge each line's two pixels. Values go straight
+  // to the ink planes.
   template <int S>
   void BatchedReduce(const Args& a) {
     const int method = HVNGetReductionMethod(a.interm);
@@ -786,6 +806,10 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
                                   j);
           hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], this->ink_, 1,
                                   j);
+          if constexpr (kPd) {
+            pd_.valid = false;
+            refClass_ = -1;
+          }
         } else {
           const int cls = (flags & hvn_cc3d::kClass1) != 0 ? 1 : 0;
           const DWORD* cellA = cells_[cls] + static_cast<std::size_t>(t.cellA[b]) * W;
@@ -795,12 +819,27 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
           CellLanes64(cellA, la);
           CellLanes64(cellB, lb);
           const std::uint64_t pairRound = ((t.x[1 + b] >> 22) & 1u) * kOne64;
+          Lanes64 v;
+          for (int w = 0; w < 2 * kPairs; ++w) v[w] = ((la[w] + lb[w] + pairRound) >> 1) & kMask64;
+          if constexpr (kPd) {
+            // LUT inks 0 and 2 (lane 0 of words 0 and 1) through the step,
+            // against the previous flat output position's means.
+            int m[3];
+            const DWORD q = (t.x[1 + b] >> 23) & 3u;
+            for (int c = 0; c < 3; ++c) m[c] = static_cast<int>((t.sum[c][b] + q) >> 2);
+            DWORD v0 = static_cast<DWORD>(v[0] & 0xFFu);
+            DWORD v2 = static_cast<DWORD>(v[1] & 0xFFu);
+            PatternStep(v0, v2, cls, m, refMean_, refClass_);
+            v[0] = (v[0] & ~std::uint64_t{0xFF}) | v0;
+            v[1] = (v[1] & ~std::uint64_t{0xFF}) | v2;
+            for (int c = 0; c < 3; ++c) refMean_[c] = m[c];
+            refClass_ = cls;
+          }
           for (int w = 0; w < 2 * kPairs; ++w) {
-            const std::uint64_t v = ((la[w] + lb[w] + pairRound) >> 1) & kMask64;
             for (int lane = 0; lane < 4; ++lane) {
               const int k = InkOfLane64(w, lane);
               if (k >= N) continue;
-              const BYTE value = static_cast<BYTE>(v >> (16 * lane));
+              const BYTE value = static_cast<BYTE>(v[w] >> (16 * lane));
               this->ink_[k][0][j] = value;
               this->ink_[k][1][j] = value;
             }
@@ -966,13 +1005,13 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 #define HVN_CC3D_WALK_ExpandH2NxV2 ExpandEntry
 #define HVN_CC3D_WALK_Normal NormalEntry
 #define HVN_CC3D_WALK_ReduceH ReduceEntry
-#define HVN_CC3D_WALK_UserNormal Normal
+#define HVN_CC3D_WALK_UserNormal NormalEntry
 #define HVN_CC3D_WALK_WpExpandH2NxV2 ExpandEntry
 #define HVN_CC3D_WALK_WpNormal NormalEntry
-#define HVN_CC3D_WALK_PdExpandH2NxV2 Expand
-#define HVN_CC3D_WALK_PdNormal Normal
-#define HVN_CC3D_WALK_PdReduceH Reduce
-#define HVN_CC3D_WALK_UserPdNormal Normal
+#define HVN_CC3D_WALK_PdExpandH2NxV2 ExpandEntry
+#define HVN_CC3D_WALK_PdNormal NormalEntry
+#define HVN_CC3D_WALK_PdReduceH ReduceEntry
+#define HVN_CC3D_WALK_UserPdNormal NormalEntry
 
 #define HVN_CC3D_VARIANT_ExpandH2NxV2 kPlain
 #define HVN_CC3D_VARIANT_Normal kPlain

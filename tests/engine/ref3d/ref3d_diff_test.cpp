@@ -574,6 +574,28 @@ const ref3d::UserTable& SharedUserTable() {
   return *table;
 }
 
+// Pattern-dither cases whose step is seen: both lines runs of a few colours
+// (so that blocks repeat the previous block's colour, within batches and
+// across them), upper values that make every nonzero ink 0 or 2 subject.
+void PatternRuns(Gen& g, Kind kind, Case& c, LutSet& set) {
+  if (!IsPd(kind) || g.Chance(40)) return;
+  const ref3d::Rgb palette[3] = {RandomColour(g), RandomColour(g), RandomColour(g)};
+  const int width = static_cast<int>(c.in.line[0].size());
+  std::vector<ref3d::Rgb> line;
+  while (static_cast<int>(line.size()) < width) {
+    const ref3d::Rgb colour = palette[g.In(0, 2)];
+    for (int i = g.In(1, 12); i > 0 && static_cast<int>(line.size()) < width; --i) {
+      line.push_back(colour);
+    }
+  }
+  c.in.line[0] = line;
+  c.in.line[1] = line;
+  for (int cls = 0; cls < 2; ++cls) {
+    set.cls[cls].pdUpper[0] = 255;
+    set.cls[cls].pdUpper[2] = 255;
+  }
+}
+
 void RandomUpperValues(Gen& g, Kind kind, LutSet& set) {
   const bool none = !IsPd(kind) || g.Chance(15);
   for (int cls = 0; cls < 2; ++cls) {
@@ -644,13 +666,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind::PdReduceH, Kind::UserPdNormal),
     KindName);
 
-// The Normal kinds at repeat mode 1 run in batches of 128 blocks (256
-// pixels) whose tests are vectors of up to 32 blocks: every width from one
-// pixel to 200 (one to three of the widest vectors and every tail), widths
-// around one, two and three batches, starts at every offset of the threshold
-// pattern, every layout and sample size, on every instruction set the
-// machine runs (plain and W-print, with and without the reduction curves and
-// the per-job table).
+// The Normal kinds (plain, W-print, user table, pattern dither) at repeat
+// mode 1 run in batches of 128 blocks (256 pixels) whose tests are vectors
+// of up to 32 blocks: every width from one pixel to 200 (one to three of the
+// widest vectors and every tail), widths around one, two and three batches,
+// starts at every offset of the threshold pattern, every layout and sample
+// size, on every instruction set the machine runs (W-print with and without
+// the reduction curves and the per-job table).
 TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
   Engine eng;
   ASSERT_NE(eng.mgr, nullptr);
@@ -667,8 +689,11 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
   for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
     Gen g(static_cast<uint64_t>(target) % 1000003u + 11);
-    for (const Kind kind : {Kind::Normal, Kind::WpNormal}) {
+    for (const Kind kind : {Kind::Normal, Kind::WpNormal, Kind::UserNormal, Kind::PdNormal,
+                            Kind::UserPdNormal}) {
       for (const int n : {1, 4, 6, 8, 12}) {
+        // The other kinds at fewer counts (pattern dither from four inks).
+        if (kind != Kind::Normal && kind != Kind::WpNormal && (n == 1 || n == 6)) continue;
         refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
         refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
         for (const int width : widths) {
@@ -679,6 +704,8 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
                                Range{start, start + width});
             c.layout = (width + start + n) % 3;
             c.user = &SharedUserTable();
+            RandomUpperValues(g, kind, set);
+            PatternRuns(g, kind, c, set);
             if (kind == Kind::WpNormal) {
               RandomWPrint(g, n, wp);
               // Reduction curves on for about half the cases, off elsewhere.
@@ -702,8 +729,8 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
   EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
-// Repeat modes 2, 4 and 8 (Normal and W-print Normal over a line pair) and
-// the vertical expansion (one line) take the batched walk with each input
+// Repeat modes 2, 4 and 8 (the Normal kinds over a line pair) and the
+// vertical expansion (one line) take the batched walk with each input
 // pixel repeated: a batch of 128 blocks is 256 / mode input pixels. Every
 // width from one pixel to two and a half batches (every tail, one to three
 // of the widest vectors), every start within a batch, every instruction set.
@@ -718,8 +745,10 @@ TEST(KernelDiffBatches, RepeatModesEveryWidthStartAndInstructionSet) {
     hwy::SetSupportedTargetsForTest(target);
     Gen g(static_cast<uint64_t>(target) % 999983u + 29);
     for (const Kind kind : {Kind::Normal, Kind::WpNormal, Kind::ExpandH2NxV2,
-                            Kind::WpExpandH2NxV2}) {
+                            Kind::WpExpandH2NxV2, Kind::UserNormal, Kind::PdNormal,
+                            Kind::PdExpandH2NxV2}) {
       for (const int n : {1, 5, 8, 12}) {
+        if ((IsUser(kind) || IsPd(kind)) && n != 5 && n != 12) continue;
         refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
         refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
         for (const int mode : {2, 4, 8}) {
@@ -732,6 +761,8 @@ TEST(KernelDiffBatches, RepeatModesEveryWidthStartAndInstructionSet) {
             Case c = BuildCase(g, kind, n, {mode, IsExpand(kind) || g.Chance(10)}, sampleType,
                                &set, r);
             c.user = &SharedUserTable();
+            RandomUpperValues(g, kind, set);
+            PatternRuns(g, kind, c, set);
             if (IsWp(kind)) {
               RandomWPrint(g, n, wp);
               if (g.Chance(50)) wp.flags &= 1u;
@@ -758,7 +789,8 @@ TEST(KernelDiffBatches, RepeatModesEveryWidthStartAndInstructionSet) {
 // The 2:1 reduction runs in batches of 128 output positions (256 input
 // pixels of each line): every output width from one position to two and a
 // half batches, every start within a batch (odd ones included: the kernel
-// takes any range), both merge methods, every instruction set.
+// takes any range), both merge methods, with and without pattern dither,
+// every instruction set.
 TEST(KernelDiffBatches, ReductionEveryWidthStartAndInstructionSet) {
   Engine eng;
   ASSERT_NE(eng.mgr, nullptr);
@@ -771,13 +803,16 @@ TEST(KernelDiffBatches, ReductionEveryWidthStartAndInstructionSet) {
     for (const int n : {1, 6, 8, 12}) {
       refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
       refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
+      const Kind kind = n % 3 == 0 ? Kind::PdReduceH : Kind::ReduceH;
       std::vector<Range> ranges;
       for (int w = 1; w <= 320; ++w) ranges.push_back({2 * (w % 3), 2 * (w % 3) + 2 * w});
       for (int s = 0; s < 256; s += 1 + (s + n) % 2) ranges.push_back({s, s + 258 + 2 * (s % 7)});
       for (const Range& r : ranges) {
         const int sampleType = (r.end + r.start) % 5 == 4 ? 2 : 1;
-        Case c = BuildCase(g, Kind::ReduceH, n, {0x20001, g.Chance(10)}, sampleType, &set, r);
+        Case c = BuildCase(g, kind, n, {0x20001, g.Chance(10)}, sampleType, &set, r);
         c.reductionMethod = (r.start + r.end / 2) % 2;
+        RandomUpperValues(g, kind, set);
+        PatternRuns(g, kind, c, set);
         const Result want = RunModel(c);
         const Result got = RunEngine(c, eng);
         ++cases;
