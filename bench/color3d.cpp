@@ -2,8 +2,8 @@
 // second (columns x 2 lines of a converted line pair) by ink count, kind,
 // content and width, beside the store floor (memset of the same output
 // bytes) and in nanoseconds per output pixel per ink. Before and after in
-// one run: a kind's ".before" is the plain block walk
-// (Color3DBlockWalkFuncTable and its W-print twin), the kind without it the
+// one run: a kind's ".before" is the plain block walk (the block-walk
+// tables of HVN8ColorConvert3D.h), the kind without it the
 // kernel as the tables hold it; ".mode4" runs at repeat mode 4 (the others
 // at 1, the expansion at 2); "+jobcells" is W-print over the per-job table
 // of transformed cells.
@@ -77,6 +77,7 @@ const Kind kKinds[] = {
     {"ReduceH", kReduceM, kReduce, 0x20001},
     {"ReduceH.before", kReduceM, kReduce | kBefore, 0x20001},
     {"UserNormal", kUserNormal, kUser, 1},
+    {"UserNormal.before", kUserNormal, kUser | kBefore, 1},
     {"WpNormal", kWpNormal, kWp, 1},
     {"WpNormal.before", kWpNormal, kWp | kBefore, 1},
     {"WpNormal+jobcells", kWpNormal, kWp | kJobCells, 1},
@@ -86,10 +87,33 @@ const Kind kKinds[] = {
     {"WpExpandH2NxV2+jobcells", kWpExpand, kExpand | kWp | kJobCells, 2},
     {"WpExpandH2NxV2+jobcells.before", kWpExpand, kExpand | kWp | kJobCells | kBefore, 2},
     {"PdNormal", kPdNormal, 0, 1},
+    {"PdNormal.before", kPdNormal, kBefore, 1},
     {"PdExpandH2NxV2", kPdExpand, kExpand, 2},
+    {"PdExpandH2NxV2.before", kPdExpand, kExpand | kBefore, 2},
     {"PdReduceH", kPdReduce, kReduce, 0x20001},
+    {"PdReduceH.before", kPdReduce, kReduce | kBefore, 0x20001},
     {"UserPdNormal", kUserPdNormal, kUser, 1},
+    {"UserPdNormal.before", kUserPdNormal, kUser | kBefore, 1},
 };
+
+// The block-walk table of a member kind.
+const ColorCvtFuncTableRow* BeforeTable(Member m) {
+  switch (m) {
+    case kUserNormal:
+      return Color3DUserSpecBlockWalkFuncTable;
+    case kWpNormal:
+    case kWpExpand:
+      return Color3DWprintBlockWalkFuncTable;
+    case kPdNormal:
+    case kPdExpand:
+    case kPdReduce:
+      return Color3DPatternDBlockWalkFuncTable;
+    case kUserPdNormal:
+      return Color3DUserSpecPatternDBlockWalkFuncTable;
+    default:
+      return Color3DBlockWalkFuncTable;
+  }
+}
 
 // The block-walk table's member of N in the kind's role.
 ColorCvtKernel BeforeKernel(const ColorCvtFuncTableRow* table, int n, int flags) {
@@ -263,8 +287,7 @@ void RunKernel(benchmark::State& state, int member, int kind, int content) {
                               : ((k.flags & kWp) ? static_cast<const void*>(&wp) : nullptr);
   ColorCvtKernel fn = m.fn[k.member];
   if ((k.flags & kBefore) != 0) {
-    fn = BeforeKernel((k.flags & kWp) ? Color3DWprintBlockWalkFuncTable : Color3DBlockWalkFuncTable,
-                      m.n, k.flags);
+    fn = BeforeKernel(BeforeTable(k.member), m.n, k.flags);
   }
   DWORD seed = 0x12345678u;
   for (auto _ : state) {

@@ -1063,6 +1063,24 @@ void BlockWalkKernel(HVNESCP2LutColorData* const* lutPair, const void* kindData,
 #define HVN_CC3D_ROW_WPRINT_BLOCKWALK(N)                                           \
   {N, BlockWalkKernel<N, kWprint, OldWalk::kExpand>,                               \
    BlockWalkKernel<N, kWprint, OldWalk::kNormal>, HVNColorConvertDummyWp},
+#define HVN_CC3D_ROW_USER_BLOCKWALK(N)                                             \
+  {N, BlockWalkKernel<N, kUser, OldWalk::kNormal>,                                 \
+   BlockWalkKernel<N, kUser, OldWalk::kNormal>, HVNColorConvertDummy},
+#define HVN_CC3D_ROW_PD_BLOCKWALK(N)                                               \
+  {N, BlockWalkKernel<N, kPattern, OldWalk::kExpand>,                              \
+   BlockWalkKernel<N, kPattern, OldWalk::kNormal>,                                 \
+   BlockWalkKernel<N, kPattern, OldWalk::kReduce>},
+#define HVN_CC3D_ROW_USER_PD_BLOCKWALK(N)                                          \
+  {N, BlockWalkKernel<N, kUser | kPattern, OldWalk::kNormal>,                      \
+   BlockWalkKernel<N, kUser | kPattern, OldWalk::kNormal>, HVNColorConvertDummy},
+const ColorCvtFuncTableRow Color3DUserSpecBlockWalkFuncTable[] = {
+    HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_USER_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DPatternDBlockWalkFuncTable[] = {
+    {1, nullptr, nullptr, nullptr},
+    HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_ROW_PD_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DUserSpecPatternDBlockWalkFuncTable[] = {
+    {1, nullptr, nullptr, nullptr},
+    HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_ROW_USER_PD_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
 const ColorCvtFuncTableRow Color3DBlockWalkFuncTable[] = {
     HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
 const ColorCvtFuncTableRow Color3DWprintBlockWalkFuncTable[] = {

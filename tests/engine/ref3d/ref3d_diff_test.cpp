@@ -476,6 +476,7 @@ ColorCvtKernel FindKernel(Kind kind, int n) {
 #undef REF3D_MEMBER
 
 struct Engine : refcvt::EngineHost {
+  ColorCvtKernel kernel = nullptr;  // in place of the kind's member when set
   refcvt::EngineLut lut[2];
   std::vector<DWORD> user;
   std::vector<DWORD> wpCells[2];
@@ -538,7 +539,7 @@ Result RunEngine(const Case& c, Engine& eng) {
 
   HVNESCP2LutColorData* pair[2] = {&eng.lut[0].rec, &eng.lut[1].rec};
   const BYTE** chanCell = input.chan;
-  const ColorCvtKernel kernel = FindKernel(c.kind, n);
+  const ColorCvtKernel kernel = eng.kernel != nullptr ? eng.kernel : FindKernel(c.kind, n);
   kernel(pair, kindData, interm, c.seed, PixelStep(c), c.sampleType, c.mode, &chanCell,
          intents.ptr, c.intentStep, c.start, c.end);
 
@@ -824,6 +825,53 @@ TEST(KernelDiffBatches, ReductionEveryWidthStartAndInstructionSet) {
     }
   }
   hwy::SetSupportedTargetsForTest(0);
+  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
+}
+
+// The block-walk tables (the kernels without the batched stages, kept to
+// measure against) still give the model's bytes, every kind in its role.
+TEST(KernelDiffBlockWalk, TablesMatchTheModel) {
+  Engine eng;
+  ASSERT_NE(eng.mgr, nullptr);
+  Gen g(4242);
+  ref3d::WPrint wp;
+  int failures = 0;
+  int cases = 0;
+  const auto tableOf = [](Kind k) {
+    if (IsWp(k)) return Color3DWprintBlockWalkFuncTable;
+    if (IsUser(k)) return IsPd(k) ? Color3DUserSpecPatternDBlockWalkFuncTable
+                                  : Color3DUserSpecBlockWalkFuncTable;
+    return IsPd(k) ? Color3DPatternDBlockWalkFuncTable : Color3DBlockWalkFuncTable;
+  };
+  LutSet& set = SharedLuts(0);
+  for (const Kind kind : {Kind::Normal, Kind::ExpandH2NxV2, Kind::ReduceH, Kind::UserNormal,
+                          Kind::WpNormal, Kind::WpExpandH2NxV2, Kind::PdNormal,
+                          Kind::PdExpandH2NxV2, Kind::PdReduceH, Kind::UserPdNormal}) {
+    for (const int n : {4, 9}) {
+      refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
+      refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
+      const ColorCvtFuncTableRow* row = tableOf(kind);
+      while (row->colorNum != n) ++row;
+      for (const ModeUse& use : ModeUses(kind)) {
+        eng.kernel = IsExpand(kind) ? row->expand : (IsReduce(kind) ? row->reduce : row->normal);
+        for (int rep = 0; rep < 4; ++rep) {
+          Case c = BuildCase(g, kind, n, use, 1 + rep % 2, &set);
+          RandomUpperValues(g, kind, set);
+          PatternRuns(g, kind, c, set);
+          c.user = &SharedUserTable();
+          if (IsWp(kind)) {
+            RandomWPrint(g, n, wp);
+            c.wprint = &wp;
+          }
+          const Result want = RunModel(c);
+          const Result got = RunEngine(c, eng);
+          ++cases;
+          const std::string diff = refcvt::FirstDifference(want, got);
+          if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << c.Describe() << "\n  " << diff;
+        }
+      }
+    }
+  }
   EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
