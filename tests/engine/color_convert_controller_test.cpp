@@ -401,36 +401,34 @@ TEST_F(WPrintJobTables, BuiltOnlyWhereTheKernelsReadThem) {
   HVNESCP2LutSlc slc{lut.rec.get(), nullptr, 3};
   HVNESCP2Data set{};
   set.lut[0] = &slc;  // no class-1 record: class 0 serves both
+  // The tables a job of these parameters gets.
+  const auto tables = [&](HVNColorCvtParam p) {
+    HVNColorCvtController* ctrl = Make(p, 1);
+    EXPECT_NE(ctrl, nullptr);
+    EXPECT_EQ(HVNSetColorCvtData(ctrl, &set), 0);
+    return ctrl->lut->wprint;
+  };
   // W computed: one table shared by both classes.
-  HVNColorCvtParam p = WParam(false, 0);
-  HVNColorCvtController* ctrl = Make(p, 1);
-  ASSERT_NE(ctrl, nullptr);
-  ASSERT_EQ(HVNSetColorCvtData(ctrl, &set), 0);
-  EXPECT_NE(ctrl->lut->wprint.preparedCells[0], nullptr);
-  EXPECT_EQ(ctrl->lut->wprint.preparedCells[1], ctrl->lut->wprint.preparedCells[0]);
+  const HVNColorCvtWPrintParam w = tables(WParam(false, 0));
+  EXPECT_NE(w.preparedCells[0], nullptr);
+  EXPECT_EQ(w.preparedCells[1], w.preparedCells[0]);
   // Every level 0..255 within the reduction threshold: no cell is read
   // untouched, so there is no table.
-  HVNColorCvtParam all = WParam(true, 255);
-  ctrl = Make(all, 1);
-  ASSERT_NE(ctrl, nullptr);
-  ASSERT_EQ(HVNSetColorCvtData(ctrl, &set), 0);
-  EXPECT_EQ(ctrl->lut->wprint.preparedCells[0], nullptr);
+  EXPECT_EQ(tables(WParam(true, 255)).preparedCells[0], nullptr);
   // Output mode 1 without W computation (flags 0): the kernels copy cells.
   HVNColorCvtParam off{};
   HVNSetHVNColorCvtWPrintParamDefaultValue(&off.wprint);
   off.reductionMethod = -1;
   off.wprint.outputMode = 1;
-  ctrl = Make(off, 1);
-  ASSERT_NE(ctrl, nullptr);
-  ASSERT_EQ(HVNSetColorCvtData(ctrl, &set), 0);
-  EXPECT_EQ(ctrl->lut->wprint.preparedCells[0], nullptr);
+  EXPECT_EQ(tables(off).preparedCells[0], nullptr);
   // Not a W-print job: nothing.
   HVNColorCvtParam plain{};
   HVNSetHVNColorCvtWPrintParamDefaultValue(&plain.wprint);
   plain.reductionMethod = -1;
   const _HVN_IMAGE_INFO image{3, 1, 3, 0, 16};
   const _HVN_HALFTONE_INFO ht{1, 0, 0, 0, 3, 720, 720, 1, 0, 1, 0};
-  ctrl = HVNCreateColorCvtController(&image, &ht, &plain, HVNCreateClrMgr(1, 1, 0, mgr), mgr);
+  HVNColorCvtController* ctrl =
+      HVNCreateColorCvtController(&image, &ht, &plain, HVNCreateClrMgr(1, 1, 0, mgr), mgr);
   ASSERT_NE(ctrl, nullptr);
   cc3d_test::TestLut four(4);
   HVNESCP2LutSlc slc4{four.rec.get(), nullptr, 3};

@@ -610,6 +610,21 @@ void RandomUpperValues(Gen& g, Kind kind, LutSet& set) {
   }
 }
 
+// Model against engine over many cases: the first five differences are
+// reported, the count at the end.
+struct Tally {
+  int cases = 0;
+  int failures = 0;
+  void Compare(const Case& c, Engine& eng, const std::string& label = "") {
+    const Result want = RunModel(c);
+    const Result got = RunEngine(c, eng);
+    ++cases;
+    const std::string diff = refcvt::FirstDifference(want, got);
+    if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << label << c.Describe() << "\n  " << diff;
+  }
+  ~Tally() { EXPECT_EQ(failures, 0) << "of " << cases << " cases"; }
+};
+
 class KernelDiff : public ::testing::TestWithParam<Kind> {};
 
 std::string KindName(const ::testing::TestParamInfo<Kind>& info) {
@@ -626,8 +641,7 @@ TEST_P(KernelDiff, EveryByteMatchesTheModel) {
   ASSERT_NE(eng.mgr, nullptr);
   Gen g(static_cast<uint64_t>(kind) * 7919 + 3);
   ref3d::WPrint wp;
-  int cases = 0;
-  int failures = 0;
+  Tally tally;
   for (int which = 0; which < 2; ++which) {
     LutSet& set = SharedLuts(which);
     for (int n : InkCounts(kind)) {
@@ -645,19 +659,12 @@ TEST_P(KernelDiff, EveryByteMatchesTheModel) {
               // Every third case with the per-job table of transformed cells.
               c.wpPrepared = rep == 1;
             }
-            const Result want = RunModel(c);
-            const Result got = RunEngine(c, eng);
-            ++cases;
-            const std::string diff = refcvt::FirstDifference(want, got);
-            if (!diff.empty()) {
-              if (++failures <= 5) ADD_FAILURE() << c.Describe() << "\n  " << diff;
-            }
+            tally.Compare(c, eng);
           }
         }
       }
     }
   }
-  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -685,8 +692,7 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
   }
   LutSet& set = SharedLuts(0);
   ref3d::WPrint wp;
-  int failures = 0;
-  int cases = 0;
+  Tally tally;
   for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
     Gen g(static_cast<uint64_t>(target) % 1000003u + 11);
@@ -714,20 +720,13 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
               c.wprint = &wp;
               c.wpPrepared = width == 130 || width == 257;
             }
-            const Result want = RunModel(c);
-            const Result got = RunEngine(c, eng);
-            ++cases;
-            const std::string diff = refcvt::FirstDifference(want, got);
-            if (!diff.empty() && ++failures <= 5) {
-              ADD_FAILURE() << hwy::TargetName(target) << " " << c.Describe() << "\n  " << diff;
-            }
+            tally.Compare(c, eng, std::string(hwy::TargetName(target)) + " ");
           }
         }
       }
     }
   }
   hwy::SetSupportedTargetsForTest(0);
-  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
 // Repeat modes 2, 4 and 8 (the Normal kinds over a line pair) and the
@@ -740,8 +739,7 @@ TEST(KernelDiffBatches, RepeatModesEveryWidthStartAndInstructionSet) {
   ASSERT_NE(eng.mgr, nullptr);
   LutSet& set = SharedLuts(1);
   ref3d::WPrint wp;
-  int failures = 0;
-  int cases = 0;
+  Tally tally;
   for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
     Gen g(static_cast<uint64_t>(target) % 999983u + 29);
@@ -769,22 +767,15 @@ TEST(KernelDiffBatches, RepeatModesEveryWidthStartAndInstructionSet) {
               if (g.Chance(50)) wp.flags &= 1u;
               c.wprint = &wp;
               // The per-job table takes a whole table build: a few cases.
-              c.wpPrepared = cases % 61 == 0;
+              c.wpPrepared = tally.cases % 61 == 0;
             }
-            const Result want = RunModel(c);
-            const Result got = RunEngine(c, eng);
-            ++cases;
-            const std::string diff = refcvt::FirstDifference(want, got);
-            if (!diff.empty() && ++failures <= 5) {
-              ADD_FAILURE() << hwy::TargetName(target) << " " << c.Describe() << "\n  " << diff;
-            }
+            tally.Compare(c, eng, std::string(hwy::TargetName(target)) + " ");
           }
         }
       }
     }
   }
   hwy::SetSupportedTargetsForTest(0);
-  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
 // The 2:1 reduction runs in batches of 128 output positions (256 input
@@ -796,8 +787,7 @@ TEST(KernelDiffBatches, ReductionEveryWidthStartAndInstructionSet) {
   Engine eng;
   ASSERT_NE(eng.mgr, nullptr);
   LutSet& set = SharedLuts(0);
-  int failures = 0;
-  int cases = 0;
+  Tally tally;
   for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
     Gen g(static_cast<uint64_t>(target) % 999979u + 31);
@@ -814,18 +804,11 @@ TEST(KernelDiffBatches, ReductionEveryWidthStartAndInstructionSet) {
         c.reductionMethod = (r.start + r.end / 2) % 2;
         RandomUpperValues(g, kind, set);
         PatternRuns(g, kind, c, set);
-        const Result want = RunModel(c);
-        const Result got = RunEngine(c, eng);
-        ++cases;
-        const std::string diff = refcvt::FirstDifference(want, got);
-        if (!diff.empty() && ++failures <= 5) {
-          ADD_FAILURE() << hwy::TargetName(target) << " " << c.Describe() << "\n  " << diff;
-        }
+        tally.Compare(c, eng, std::string(hwy::TargetName(target)) + " ");
       }
     }
   }
   hwy::SetSupportedTargetsForTest(0);
-  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
 // The block-walk tables (the kernels without the batched stages, kept to
@@ -835,8 +818,7 @@ TEST(KernelDiffBlockWalk, TablesMatchTheModel) {
   ASSERT_NE(eng.mgr, nullptr);
   Gen g(4242);
   ref3d::WPrint wp;
-  int failures = 0;
-  int cases = 0;
+  Tally tally;
   const auto tableOf = [](Kind k) {
     if (IsWp(k)) return Color3DWprintBlockWalkFuncTable;
     if (IsUser(k)) return IsPd(k) ? Color3DUserSpecPatternDBlockWalkFuncTable
@@ -863,16 +845,11 @@ TEST(KernelDiffBlockWalk, TablesMatchTheModel) {
             RandomWPrint(g, n, wp);
             c.wprint = &wp;
           }
-          const Result want = RunModel(c);
-          const Result got = RunEngine(c, eng);
-          ++cases;
-          const std::string diff = refcvt::FirstDifference(want, got);
-          if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << c.Describe() << "\n  " << diff;
+          tally.Compare(c, eng);
         }
       }
     }
   }
-  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
 // A reduction mode without a denominator converts nothing, touches neither
