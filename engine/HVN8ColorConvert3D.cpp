@@ -266,6 +266,21 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     }
   }
 
+  // Ink values of one pixel of a detail block in the batched walk. Under
+  // W-print, when the flat blocks read cells as they are (`tables` the
+  // job's transformed tables, or W-print computing nothing), the detail
+  // pixels read the same tables directly.
+  void BatchDetailValues(const Pixel& p, DWORD e, const DWORD* const (&tables)[2],
+                         bool transformFlat, Values& out) const {
+    if (kWp && !transformFlat) {
+      const DWORD* cell = tables[p.cls] + (CellOfLevels(p.cls, p.c, static_cast<LONG>(e)) -
+                                           cells_[p.cls]);
+      for (int k = 0; k < N; ++k) out[k] = InkOfCell<N>(cell, k);
+      return;
+    }
+    DetailValues(p, e, out);
+  }
+
   // Lane groups of a flat block: two cells half a grid step apart around the
   // levels m, averaged lane by lane.
   void FlatLanes(int cls, const int (&m)[3], DWORD e, DWORD pairRound, Lanes& g) const {
@@ -641,11 +656,11 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
         }
         if (detail) {
           Values v0a, v0b, v1a, v1b;
-          DetailValues(PixelAt(lv, it[0], 0, pa), e, v0a);
-          DetailValues(PixelAt(lv, it[1], 1, pa), e, v1a);
+          BatchDetailValues(PixelAt(lv, it[0], 0, pa), e, flatTable, transformFlat, v0a);
+          BatchDetailValues(PixelAt(lv, it[1], 1, pa), e, flatTable, transformFlat, v1a);
           if constexpr (L == kTwoPixels) {
-            DetailValues(PixelAt(lv, it[0], 0, pa + 1), e, v0b);
-            DetailValues(PixelAt(lv, it[1], 1, pa + 1), e, v1b);
+            BatchDetailValues(PixelAt(lv, it[0], 0, pa + 1), e, flatTable, transformFlat, v0b);
+            BatchDetailValues(PixelAt(lv, it[1], 1, pa + 1), e, flatTable, transformFlat, v1b);
           } else {
             // One-column blocks: both columns are the one pixel.
             std::copy(v0a, v0a + N, v0b);
