@@ -58,7 +58,7 @@ enum Member { kNormal, kExpandM, kReduceM, kUserNormal, kWpNormal, kWpExpand, kP
 // kJobCells: the W-print cells transformed once beforehand, as a job does
 // (the kind without it is the per-cell transform of every lookup).
 // kBefore: the plain block-by-block walks (the kernels before the batched
-// vector stages, Color3DBlockWalkFuncTable and its W-print twin), for the
+// vector stages, from the block-walk tables), for the
 // before/after comparison in one run.
 enum KindFlags { kExpand = 1, kReduce = 2, kUser = 4, kWp = 8, kJobCells = 16, kBefore = 32 };
 struct Kind {
