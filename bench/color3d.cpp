@@ -1,14 +1,16 @@
 // Throughput of the 3D colour conversion kernels: output megapixels per
 // second (columns x 2 lines of a converted line pair) by ink count, kind,
 // content and width, beside the store floor (memset of the same output
-// bytes). Before and after in one run: "Normal.before" and
-// "WpNormal.before" are the plain block walk (Color3DBlockWalkFuncTable and
-// its W-print twin), "Normal" and "WpNormal" the kernels as the tables hold
-// them, "+jobcells" W-print over the per-job table of transformed cells.
+// bytes) and in nanoseconds per output pixel per ink. Before and after in
+// one run: a kind's ".before" is the plain block walk (the block-walk
+// tables of HVN8ColorConvert3D.h), the kind without it the
+// kernel as the tables hold it; ".mode4" runs at repeat mode 4 (the others
+// at 1, the expansion at 2); "+jobcells" is W-print over the per-job table
+// of transformed cells.
 // Contents: flat, gradient (a ramp), photo (smooth regions with grain),
 // noise.
 //
-//   bench_color3d --benchmark_filter='Color3D/(8|12)C/(Wp)?Normal(.before|.jobcells)?/'
+//   bench_color3d --benchmark_filter='Color3D/(8|12)C/(Wp)?Normal(\+jobcells)?(.before)?/'
 //   bench_color3d --benchmark_filter='Color3D/12C/Normal/photo'
 //   bench_color3d --benchmark_filter='StoreFloor'
 
@@ -30,7 +32,7 @@ namespace {
 
 struct Members {
   int n;
-  ColorCvtKernel fn[14];  // by kind, see kKinds; null where the kind does not exist
+  ColorCvtKernel fn[10];  // by member kind, see kKinds; null where the kind does not exist
 };
 
 #define MEMBERS(N)                                                                            \
@@ -39,43 +41,87 @@ struct Members {
            HVNColorConvert3D##N##CReduceH, HVNColorConvert3D##N##CUserNormal,                 \
            HVNColorConvert3D##N##CWpNormal, HVNColorConvert3D##N##CWpExpandH2NxV2,            \
            HVNColorConvert3D##N##CPdNormal, HVNColorConvert3D##N##CPdExpandH2NxV2,            \
-           HVNColorConvert3D##N##CPdReduceH, HVNColorConvert3D##N##CUserPdNormal,               \
-           HVNColorConvert3D##N##CWpNormal, HVNColorConvert3D##N##CWpExpandH2NxV2,              \
-           HVNColorConvert3D##N##CNormal, HVNColorConvert3D##N##CWpNormal}},
+           HVNColorConvert3D##N##CPdReduceH, HVNColorConvert3D##N##CUserPdNormal}},
 
 const Members kFamily[] = {
     Members{1,
             {HVNColorConvert3D1CNormal, HVNColorConvert3D1CExpandH2NxV2,
              HVNColorConvert3D1CReduceH, HVNColorConvert3D1CUserNormal,
              HVNColorConvert3D1CWpNormal, HVNColorConvert3D1CWpExpandH2NxV2, nullptr, nullptr,
-             nullptr, nullptr, HVNColorConvert3D1CWpNormal, HVNColorConvert3D1CWpExpandH2NxV2,
-             HVNColorConvert3D1CNormal, HVNColorConvert3D1CWpNormal}},
+             nullptr, nullptr}},
     MEMBERS(4) MEMBERS(5) MEMBERS(6) MEMBERS(7) MEMBERS(8) MEMBERS(9) MEMBERS(10) MEMBERS(12)};
 
+// Member kinds (index into Members::fn).
+enum Member { kNormal, kExpandM, kReduceM, kUserNormal, kWpNormal, kWpExpand, kPdNormal,
+              kPdExpand, kPdReduce, kUserPdNormal };
+
 // kJobCells: the W-print cells transformed once beforehand, as a job does
-// when the reduction curves are off (the kind without it is the per-cell
-// transform of every lookup).
-// kBefore: the plain block-by-block walk (the kernels before the batched
-// vector stages), for the before/after comparison in one run.
+// (the kind without it is the per-cell transform of every lookup).
+// kBefore: the plain block-by-block walks (the kernels before the batched
+// vector stages, from the block-walk tables), for the
+// before/after comparison in one run.
 enum KindFlags { kExpand = 1, kReduce = 2, kUser = 4, kWp = 8, kJobCells = 16, kBefore = 32 };
 struct Kind {
   const char* name;
+  Member member;
   int flags;
+  int mode;  // repeat mode; 0x20001 for the reduction
 };
-const Kind kKinds[14] = {{"Normal", 0},           {"ExpandH2NxV2", kExpand},
-                         {"ReduceH", kReduce},     {"UserNormal", kUser},
-                         {"WpNormal", kWp},        {"WpExpandH2NxV2", kExpand | kWp},
-                         {"PdNormal", 0},          {"PdExpandH2NxV2", kExpand},
-                         {"PdReduceH", kReduce},   {"UserPdNormal", kUser},
-                         {"WpNormal+jobcells", kWp | kJobCells},
-                         {"WpExpandH2NxV2+jobcells", kExpand | kWp | kJobCells},
-                         {"Normal.before", kBefore},
-                         {"WpNormal.before", kWp | kBefore}};
+const Kind kKinds[] = {
+    {"Normal", kNormal, 0, 1},
+    {"Normal.before", kNormal, kBefore, 1},
+    {"Normal.mode4", kNormal, 0, 4},
+    {"Normal.mode4.before", kNormal, kBefore, 4},
+    {"ExpandH2NxV2", kExpandM, kExpand, 2},
+    {"ExpandH2NxV2.before", kExpandM, kExpand | kBefore, 2},
+    {"ReduceH", kReduceM, kReduce, 0x20001},
+    {"ReduceH.before", kReduceM, kReduce | kBefore, 0x20001},
+    {"UserNormal", kUserNormal, kUser, 1},
+    {"UserNormal.before", kUserNormal, kUser | kBefore, 1},
+    {"WpNormal", kWpNormal, kWp, 1},
+    {"WpNormal.before", kWpNormal, kWp | kBefore, 1},
+    {"WpNormal+jobcells", kWpNormal, kWp | kJobCells, 1},
+    {"WpNormal+jobcells.before", kWpNormal, kWp | kJobCells | kBefore, 1},
+    {"WpNormal+jobcells.mode4", kWpNormal, kWp | kJobCells, 4},
+    {"WpExpandH2NxV2", kWpExpand, kExpand | kWp, 2},
+    {"WpExpandH2NxV2+jobcells", kWpExpand, kExpand | kWp | kJobCells, 2},
+    {"WpExpandH2NxV2+jobcells.before", kWpExpand, kExpand | kWp | kJobCells | kBefore, 2},
+    {"PdNormal", kPdNormal, 0, 1},
+    {"PdNormal.before", kPdNormal, kBefore, 1},
+    {"PdExpandH2NxV2", kPdExpand, kExpand, 2},
+    {"PdExpandH2NxV2.before", kPdExpand, kExpand | kBefore, 2},
+    {"PdReduceH", kPdReduce, kReduce, 0x20001},
+    {"PdReduceH.before", kPdReduce, kReduce | kBefore, 0x20001},
+    {"UserPdNormal", kUserPdNormal, kUser, 1},
+    {"UserPdNormal.before", kUserPdNormal, kUser | kBefore, 1},
+};
 
-// The Normal member of the block-walk table row of N.
-ColorCvtKernel BeforeKernel(const ColorCvtFuncTableRow* table, int n) {
+// The block-walk table of a member kind.
+const ColorCvtFuncTableRow* BeforeTable(Member m) {
+  switch (m) {
+    case kUserNormal:
+      return Color3DUserSpecBlockWalkFuncTable;
+    case kWpNormal:
+    case kWpExpand:
+      return Color3DWprintBlockWalkFuncTable;
+    case kPdNormal:
+    case kPdExpand:
+    case kPdReduce:
+      return Color3DPatternDBlockWalkFuncTable;
+    case kUserPdNormal:
+      return Color3DUserSpecPatternDBlockWalkFuncTable;
+    default:
+      return Color3DBlockWalkFuncTable;
+  }
+}
+
+// The block-walk table's member of N in the kind's role.
+ColorCvtKernel BeforeKernel(const ColorCvtFuncTableRow* table, int n, int flags) {
   for (; table->colorNum != -1; ++table) {
-    if (table->colorNum == n) return table->normal;
+    if (table->colorNum != n) continue;
+    if ((flags & kExpand) != 0) return table->expand;
+    if ((flags & kReduce) != 0) return table->reduce;
+    return table->normal;
   }
   return nullptr;
 }
@@ -198,7 +244,7 @@ void RunKernel(benchmark::State& state, int member, int kind, int content) {
   const bool expand = (k.flags & kExpand) != 0;
   const bool reduce = (k.flags & kReduce) != 0;
   const bool user = (k.flags & kUser) != 0;
-  const int mode = reduce ? 0x20001 : (expand ? 2 : 1);
+  const int mode = k.mode;
   const int outWidth = reduce ? width / 2 : mode * width;
 
   std::unique_ptr<HVNMemMgr, MemMgrDeleter> mem(HVNCreateMemMgr(BenchCalloc, std::free));
@@ -239,10 +285,9 @@ void RunKernel(benchmark::State& state, int member, int kind, int content) {
   HVNESCP2LutColorData* pair[2] = {&lut.rec, &lut.rec};
   const void* kindData = user ? static_cast<const void*>(lut.user.data())
                               : ((k.flags & kWp) ? static_cast<const void*>(&wp) : nullptr);
-  ColorCvtKernel fn = m.fn[kind];
+  ColorCvtKernel fn = m.fn[k.member];
   if ((k.flags & kBefore) != 0) {
-    fn = BeforeKernel((k.flags & kWp) ? Color3DWprintBlockWalkFuncTable : Color3DBlockWalkFuncTable,
-                      m.n);
+    fn = BeforeKernel(BeforeTable(k.member), m.n, k.flags);
   }
   DWORD seed = 0x12345678u;
   for (auto _ : state) {
@@ -266,6 +311,11 @@ void RunKernel(benchmark::State& state, int member, int kind, int content) {
   const double outPixels = static_cast<double>(outWidth) * 2;
   state.counters["MPix/s"] = benchmark::Counter(outPixels * static_cast<double>(state.iterations()) / 1e6,
                                                 benchmark::Counter::kIsRate);
+  // Nanoseconds per output pixel per ink: the inverse rate of pixel-inks
+  // in units of 1e9.
+  state.counters["ns/px/ink"] = benchmark::Counter(
+      outPixels * m.n * static_cast<double>(state.iterations()) / 1e9,
+      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 
 int Register() {
@@ -277,8 +327,8 @@ int Register() {
         ->Arg(2048)
         ->Arg(8192)
         ->Arg(32768);
-    for (int ki = 0; ki < 14; ++ki) {
-      if (kFamily[mi].fn[ki] == nullptr) continue;
+    for (int ki = 0; ki < static_cast<int>(std::size(kKinds)); ++ki) {
+      if (kFamily[mi].fn[kKinds[ki].member] == nullptr) continue;
       for (int ci = 0; ci < 4; ++ci) {
         const std::string name = "Color3D/" + std::to_string(n) + "C/" + kKinds[ki].name + "/" +
                                  kContents[ci];

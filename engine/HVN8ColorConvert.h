@@ -74,7 +74,13 @@ struct HVNColorCvtLutObj {
   INT mode;
   INT textEnhance;
   INT channels;  // 3 or 4
+  INT inks;      // ink count of the kernels (the LUT's colour count)
   HVNColorCvtWPrintParam wprint;  // copy of the parameter block's W-print block
+  // W-print: per LUT class the job's transformed cell table (wprint's
+  // preparedCells point here; both classes share one when they read the
+  // same record), held in `mem` and replaced when the LUTs are set again.
+  DWORD* wpCells[2];
+  HVNMemMgr* mem;
 };
 
 struct HVNColorCvtController {
@@ -117,6 +123,13 @@ HVNColorCvtLutObj* HVNCreateColorCvt3D(const _HVN_IMAGE_INFO* image, HVNColorCvt
 HVNColorCvtLutObj* HVNCreateColorCvt4D(const _HVN_IMAGE_INFO* image, HVNColorCvtParam* param,
                                        INT mode, const HVNClrMgr* clr, HVNMemMgr* mem);
 INT HVNSetColorCvt3DData(HVNColorCvtLutObj* obj, const HVNESCP2Data* slices);
+// The W-print converter's per-job cell tables for the LUTs in obj->lut:
+// built when W-print computes anything (flags) and the reduction curves leave
+// some levels alone (the tables serve only levels above the threshold).
+// Earlier tables are released first. Without memory for them the kernels
+// transform cells as they read them (same bytes, slower); 0 either way, 1
+// for a null object.
+INT HVNPrepareColorCvtWPrintCells(HVNColorCvtLutObj* obj);
 INT HVNSetColorCvt4DData(HVNColorCvtLutObj* obj, const HVNESCP2Data* slices);
 INT HVNColorConvert3D(HVNColorCvtLutObj* obj, HVNIntermediateData* inter, HVNRandNum* rand,
                       const BYTE* const* inputs, const BYTE* const* intents, INT count,

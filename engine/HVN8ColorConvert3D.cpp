@@ -11,8 +11,9 @@
 // line, even repeat modes; ReduceH: two input pixels per output pixel) are
 // the shared ones of HVN8ColorCvtCore.h; this file converts their blocks.
 //
-// The Normal kinds without user table or pattern dither take a batched walk
-// at repeat mode 1 instead (the bulk of a page): per batch of 128 blocks the
+// The kinds take a batched walk instead at the repeat modes of the tables
+// (Normal at 1, 2, 4, 8, the expansion at 2, 4, 8, the reduction at 2:1;
+// repeated input pixels become one-column blocks): per batch of 128 blocks the
 // levels are laid out as planes, the vector stage (HVN8ColorConvert3DBlocks)
 // finds every block's detail, class and run flags, random state, threshold
 // and flat cell indexes, and a short serial pass reads the cells, carries the
@@ -143,26 +144,66 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   static_assert(!kPd || N >= 4, "the pattern-dither step works on LUT inks 0 and 2");
   static_assert(!(kWp && (kPd || kUserTable)), "W-print runs with neither user table nor pattern dither");
 
-  // Entry of the Normal kinds: the batched walk where it applies (repeat
-  // mode 1, no user table, no pattern dither), else the block walk.
+  // Entries of the kinds: the batched walk where it applies (Normal at
+  // repeat mode 1, 2, 4 or 8, ExpandH2NxV2 at 2, 4 or 8, ReduceH at
+  // 0x20001), else the block walk.
   static void NormalEntry(const Args& a) {
-    if constexpr (!kUserTable && !kPd) {
-      if (a.mode == 1) {
+    if (a.mode == 1) {
+      RunBatched<kTwoPixels>(a);
+    } else if (a.mode == 2 || a.mode == 4 || a.mode == 8) {
+      RunBatched<kRepeated>(a);
+    } else {
+      Base::Normal(a);
+    }
+  }
+
+  // (The reduction has neither user-table nor W-print members.)
+  static void ReduceEntry(const Args& a) {
+    if constexpr (!kUserTable && !kWp) {
+      if (a.mode == 0x20001) {
         Kernel3D k(a);
         if (a.sampleType == 2) {
-          k.template BatchedNormal<2>(a);
+          k.template BatchedReduce<2>(a);
         } else {
-          k.template BatchedNormal<1>(a);
+          k.template BatchedReduce<1>(a);
         }
         return;
       }
     }
-    Base::Normal(a);
+    Base::Reduce(a);
+  }
+
+  static void ExpandEntry(const Args& a) {
+    if (a.mode == 2 || a.mode == 4 || a.mode == 8) {
+      RunBatched<kExpandLine>(a);
+    } else {
+      Base::Expand(a);
+    }
   }
 
  private:
   using Values = DWORD[N];
   using Lanes = DWORD[G];
+
+  // How the batched walk lays a batch's input out as 2 x 2 blocks:
+  //   kTwoPixels   repeat mode 1: two input pixels of each line per block
+  //                (an odd last pixel twice)
+  //   kRepeated    repeat mode m = 2, 4, 8: each input pixel of each line
+  //                fills m / 2 one-column blocks, its level in both columns
+  //   kExpandLine  the vertical expansion at m = 2, 4, 8: one line, taken as
+  //                both lines of one-column blocks (never detail), only
+  //                line 0 written
+  enum Layout { kTwoPixels, kRepeated, kExpandLine };
+
+  template <Layout L>
+  static void RunBatched(const Args& a) {
+    Kernel3D k(a);
+    if (a.sampleType == 2) {
+      k.template Batched<2, L>(a);
+    } else {
+      k.template Batched<1, L>(a);
+    }
+  }
 
   // Pattern-dither state of one call.
   struct Pattern {
@@ -223,6 +264,21 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     } else {
       for (int k = 0; k < N; ++k) out[k] = InkOfCell<N>(cell, k);
     }
+  }
+
+  // Ink values of one pixel of a detail block in the batched walk. Under
+  // W-print, when the flat blocks read cells as they are (`tables` the
+  // job's transformed tables, or W-print computing nothing), the detail
+  // pixels read the same tables directly.
+  void BatchDetailValues(const Pixel& p, DWORD e, const DWORD* const (&tables)[2],
+                         bool transformFlat, Values& out) const {
+    if (kWp && !transformFlat) {
+      const DWORD* cell = tables[p.cls] + (CellOfLevels(p.cls, p.c, static_cast<LONG>(e)) -
+                                           cells_[p.cls]);
+      for (int k = 0; k < N; ++k) out[k] = InkOfCell<N>(cell, k);
+      return;
+    }
+    DetailValues(p, e, out);
   }
 
   // Lane groups of a flat block: two cells half a grid step apart around the
@@ -343,8 +399,14 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
   // rounding.
   void PatternStep(Values& v, int cls, const int (&color)[3], const int (&prevColor)[3],
                    int prevClass) {
-    const bool subject0 = v[0] != 0 && v[0] <= pd_.upper[cls][0];
-    const bool subject2 = v[2] != 0 && v[2] <= pd_.upper[cls][1];
+    PatternStep(v[0], v[2], cls, color, prevColor, prevClass);
+  }
+
+  // The same on the two values alone (v0: LUT ink 0, v2: LUT ink 2).
+  void PatternStep(DWORD& v0, DWORD& v2, int cls, const int (&color)[3],
+                   const int (&prevColor)[3], int prevClass) {
+    const bool subject0 = v0 != 0 && v0 <= pd_.upper[cls][0];
+    const bool subject2 = v2 != 0 && v2 <= pd_.upper[cls][1];
     if (!subject0 && !subject2) {
       pd_.valid = false;
       return;
@@ -363,8 +425,8 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       pd_.stored[1] = g1 & 0xFFu;
       pd_.valid = true;
     }
-    if (subject0) v[0] = pd_.stored[0];
-    if (subject2) v[2] = pd_.stored[1];
+    if (subject0) v0 = pd_.stored[0];
+    if (subject2) v2 = pd_.stored[1];
   }
 
   // ---- output -------------------------------------------------------------------
@@ -405,52 +467,97 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
 
   // ---- batched walk ---------------------------------------------------------------
 
-  // The level planes and intent bytes of the next `pixels` input pixels of
-  // both lines (at most a batch); an odd last pixel is repeated as its
-  // block's right pixel, which makes that one-column block a two-column
-  // block of equal columns with the same result.
-  template <int S>
-  static void GatherBatch(const hvn_cc::InputCursor<6, 2>& cur, int pixels,
-                          hvn_cc3d::BatchLevels& lv) {
-    auto& it = lv.intent;
-    for (int line = 0; line < 2; ++line) {
-      const BYTE* const* ch = cur.ch + 3 * line;
-      BYTE* r = lv.plane[3 * line];
-      BYTE* g = lv.plane[3 * line + 1];
-      BYTE* b = lv.plane[3 * line + 2];
-      if (S == 1 && cur.pixelBytes == 3 && ch[1] == ch[0] + 1 && ch[2] == ch[0] + 2) {
-        hvn_cc3d::SplitRgb8(ch[0], pixels, r, g, b);
-      } else if (S == 1 && cur.pixelBytes == 1) {
-        std::memcpy(r, ch[0], static_cast<std::size_t>(pixels));
-        std::memcpy(g, ch[1], static_cast<std::size_t>(pixels));
-        std::memcpy(b, ch[2], static_cast<std::size_t>(pixels));
-      } else {
-        for (int c = 0; c < 3; ++c) {
-          BYTE* out = lv.plane[3 * line + c];
-          const BYTE* src = ch[c];
-          for (int p = 0; p < pixels; ++p) {
-            out[p] = static_cast<BYTE>(hvn_cc::SampleLevel<S>(src + p * cur.pixelBytes));
-          }
+  // Levels and intent bytes of the next `pixels` input pixels of one line
+  // (channel pointers ch, intent pointer in) into planes r, g, b and `it`.
+  template <int S, class Cursor>
+  static void GatherLine(const Cursor& cur, const BYTE* const* ch, const BYTE* in, int pixels,
+                         BYTE* r, BYTE* g, BYTE* b, BYTE* it) {
+    if (S == 1 && cur.pixelBytes == 3 && ch[1] == ch[0] + 1 && ch[2] == ch[0] + 2) {
+      hvn_cc3d::SplitRgb8(ch[0], pixels, r, g, b);
+    } else if (S == 1 && cur.pixelBytes == 1) {
+      std::memcpy(r, ch[0], static_cast<std::size_t>(pixels));
+      std::memcpy(g, ch[1], static_cast<std::size_t>(pixels));
+      std::memcpy(b, ch[2], static_cast<std::size_t>(pixels));
+    } else {
+      BYTE* const planes[3] = {r, g, b};
+      for (int c = 0; c < 3; ++c) {
+        BYTE* out = planes[c];
+        const BYTE* src = ch[c];
+        for (int p = 0; p < pixels; ++p) {
+          out[p] = static_cast<BYTE>(hvn_cc::SampleLevel<S>(src + p * cur.pixelBytes));
         }
       }
-      if (cur.intentStep == 0) {
-        std::memset(it[line], *cur.in[line], static_cast<std::size_t>(pixels));
-      } else {
-        for (int p = 0; p < pixels; ++p) it[line][p] = cur.in[line][p * cur.intentStep];
-      }
+    }
+    if (cur.intentStep == 0) {
+      std::memset(it, *in, static_cast<std::size_t>(pixels));
+    } else {
+      for (int p = 0; p < pixels; ++p) it[p] = in[p * cur.intentStep];
+    }
+  }
+
+  // Each of the first `pixels` bytes of v repeated sizeof(Word) times, in
+  // place: from the last byte down, so that none is overwritten before it
+  // is repeated (one word store per byte).
+  template <class Word>
+  static void RepeatBytes(BYTE* v, int pixels) {
+    constexpr Word kOnes = static_cast<Word>(~Word{0}) / 0xFFu;
+    for (int p = pixels - 1; p >= 0; --p) {
+      const Word w = static_cast<Word>(v[p] * kOnes);
+      std::memcpy(v + static_cast<std::ptrdiff_t>(p) * sizeof(Word), &w, sizeof(Word));
+    }
+  }
+
+  // The batch's planes of the layout from the next input pixels: `pixels`
+  // input pixels for kTwoPixels (an odd last one repeated as its block's right
+  // pixel, which makes that one-column block a two-column block of equal
+  // columns with the same result), else pixels x `mode` bytes, each input
+  // pixel repeated `mode` times.
+  template <int S, Layout L, class Cursor>
+  static void GatherBatch(const Cursor& cur, int pixels, int mode, hvn_cc3d::BatchLevels& lv) {
+    constexpr int kLines = L == kExpandLine ? 1 : 2;
+    for (int line = 0; line < kLines; ++line) {
+      GatherLine<S>(cur, cur.ch + 3 * line, cur.in[line], pixels, lv.plane[3 * line],
+                    lv.plane[3 * line + 1], lv.plane[3 * line + 2], lv.intent[line]);
+    }
+    if constexpr (L == kTwoPixels) {
       if ((pixels & 1) != 0) {
-        for (int c = 0; c < 3; ++c) lv.plane[3 * line + c][pixels] = lv.plane[3 * line + c][pixels - 1];
-        it[line][pixels] = it[line][pixels - 1];
+        for (int line = 0; line < 2; ++line) {
+          for (int c = 0; c < 3; ++c) {
+            lv.plane[3 * line + c][pixels] = lv.plane[3 * line + c][pixels - 1];
+          }
+          lv.intent[line][pixels] = lv.intent[line][pixels - 1];
+        }
+      }
+    } else {
+      BYTE* const rows[8] = {lv.plane[0], lv.plane[1], lv.plane[2], lv.intent[0],
+                             lv.plane[3], lv.plane[4], lv.plane[5], lv.intent[1]};
+      for (int row = 0; row < 4 * kLines; ++row) {
+        switch (mode) {
+          case 2:
+            RepeatBytes<std::uint16_t>(rows[row], pixels);
+            break;
+          case 4:
+            RepeatBytes<std::uint32_t>(rows[row], pixels);
+            break;
+          default:
+            RepeatBytes<std::uint64_t>(rows[row], pixels);
+            break;
+        }
+      }
+      if constexpr (L == kExpandLine) {
+        const std::size_t bytes = static_cast<std::size_t>(pixels) * mode;
+        for (int c = 0; c < 3; ++c) std::memcpy(lv.plane[3 + c], lv.plane[c], bytes);
+        std::memcpy(lv.intent[1], lv.intent[0], bytes);
       }
     }
   }
 
-  template <int Bytes>
+  template <int Bytes, int Lines>
   void CopyOut(const BYTE (&out)[N][2][hvn_cc3d::kBatchPixels], int at, int bytes) const {
     const std::size_t size = Bytes != 0 ? Bytes : static_cast<std::size_t>(bytes);
     for (int k = 0; k < N; ++k) {
       std::memcpy(this->ink_[k][0] + at, out[k][0], size);
-      std::memcpy(this->ink_[k][1] + at, out[k][1], size);
+      if constexpr (Lines == 2) std::memcpy(this->ink_[k][1] + at, out[k][1], size);
     }
   }
 
@@ -462,21 +569,24 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     return px;
   }
 
-  // Normal at repeat mode 1 in batches: the detail distances and channel
-  // sums of a batch's blocks come from the vector stage, then the blocks are
-  // converted in order (lookups, running mean, stores), as the block walk
-  // does them.
-  template <int S>
-  void BatchedNormal(const Args& a) {
-    this->FetchLines(a.interm, true);
+  // The batched walk: the detail distances and channel sums of a batch's
+  // blocks come from the vector stage, then the blocks are converted in
+  // order (lookups, running mean, stores), as the block walk does them.
+  template <int S, Layout L>
+  void Batched(const Args& a) {
+    constexpr bool kTwoLines = L != kExpandLine;
+    this->FetchLines(a.interm, kTwoLines);
     BYTE* const intent0 = this->intent_[0];
     BYTE* const intent1 = this->intent_[1];
-    const bool writeIntent = intent0 != nullptr && intent1 != nullptr;
+    const bool writeIntent = intent0 != nullptr && (!kTwoLines || intent1 != nullptr);
     // W-print output modes other than 0, 1 and 2 write no ink.
     const bool writeInks = !kWp || (wpMode_ >= 0 && wpMode_ <= 2);
-    HVNSetWritingArea(a.interm, a.startX, a.endX);
+    const int mode = a.mode;
+    const int outStart = mode * a.startX;
+    const int outEnd = mode * a.endX;
+    HVNSetWritingArea(a.interm, outStart, outEnd);
 
-    hvn_cc::InputCursor<6, 2> cur(a, S);
+    hvn_cc::InputCursor<kTwoLines ? 6 : 3, kTwoLines ? 2 : 1> cur(a, S);
     DWORD x = a.seed;
     DWORD xBefore = a.seed;
     DWORD remembered = (a.seed >> 24) & 0xFEu;
@@ -515,11 +625,21 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
     // The batch's ink values, ink by ink and line by line, copied out whole.
     alignas(64) BYTE out[N][2][hvn_cc3d::kBatchPixels] = {};
     alignas(64) BYTE detailBytes[hvn_cc3d::kBatchPixels] = {};
-    for (int i = a.startX; i < a.endX;) {
+    // Blocks per input pixel of the repeating layouts (128 blocks, a batch,
+    // are a whole number of input pixels).
+    const int blocksPerPixel = L == kTwoPixels ? 1 : mode / 2;
+    for (int i = outStart; i < outEnd;) {
       const int iBatch = i;
-      const int pixels = std::min(hvn_cc3d::kBatchPixels, a.endX - i);
-      const int blocks = (pixels + 1) >> 1;
-      GatherBatch<S>(cur, pixels, lv);
+      int blocks;
+      int inputPixels;
+      if constexpr (L == kTwoPixels) {
+        inputPixels = std::min(hvn_cc3d::kBatchPixels, outEnd - i);
+        blocks = (inputPixels + 1) >> 1;
+      } else {
+        blocks = std::min(hvn_cc3d::kBatchBlocks, (outEnd - i) >> 1);
+        inputPixels = blocks / blocksPerPixel;
+      }
+      GatherBatch<S, L>(cur, inputPixels, mode, lv);
       const bool firstFresh = (i & 2) == 0;
       hvn_cc3d::TestBlocks(lv, blocks, gp_, xBefore, x, firstFresh, t);
       if (!firstFresh) t.e[0] = remembered ^ 0x80u;
@@ -528,12 +648,24 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
         const DWORD xb = t.x[1 + b];
         const DWORD e = t.e[b];
         const unsigned flags = t.flags[b];
-        if ((flags & hvn_cc3d::kDetail) != 0) {
+        bool detail = (flags & hvn_cc3d::kDetail) != 0;
+        // A user-table pixel anywhere in the block makes it a detail block.
+        if constexpr (kUserTable) {
+          detail = detail || ((it[0][pa] | it[0][pa + 1] | it[1][pa] | it[1][pa + 1]) &
+                              hvn_cc::kUserIntentBit) != 0;
+        }
+        if (detail) {
           Values v0a, v0b, v1a, v1b;
-          DetailValues(PixelAt(lv, it[0], 0, pa), e, v0a);
-          DetailValues(PixelAt(lv, it[0], 0, pa + 1), e, v0b);
-          DetailValues(PixelAt(lv, it[1], 1, pa), e, v1a);
-          DetailValues(PixelAt(lv, it[1], 1, pa + 1), e, v1b);
+          BatchDetailValues(PixelAt(lv, it[0], 0, pa), e, flatTable, transformFlat, v0a);
+          BatchDetailValues(PixelAt(lv, it[1], 1, pa), e, flatTable, transformFlat, v1a);
+          if constexpr (L == kTwoPixels) {
+            BatchDetailValues(PixelAt(lv, it[0], 0, pa + 1), e, flatTable, transformFlat, v0b);
+            BatchDetailValues(PixelAt(lv, it[1], 1, pa + 1), e, flatTable, transformFlat, v1b);
+          } else {
+            // One-column blocks: both columns are the one pixel.
+            std::copy(v0a, v0a + N, v0b);
+            std::copy(v1a, v1a + N, v1b);
+          }
           for (int k = 0; k < N; ++k) {
             const DWORD mask = keep[k];
             StorePair(&out[k][1][pa], v1a[k] & mask, v1b[k] & mask);
@@ -552,6 +684,7 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
           StorePair(&detailBytes[pa], 0xFFu, 0xFFu);
           runOpen = false;
           runClass = -1;
+          if constexpr (kPd) pd_.valid = false;
         } else {
           const int cls = (flags & hvn_cc3d::kClass1) != 0 ? 1 : 0;
           // The run continues from the block before when that was flat (the
@@ -568,9 +701,10 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
                      !hvn_cc::Differs(lv.plane[2][pa], runPrev[2], kRunLimit[2]);
             }
           }
-          // The channel means, for the W-print level of the reduction curves.
+          // The channel means, for the W-print level of the reduction curves
+          // and the pattern-dither step.
           int m[3] = {0, 0, 0};
-          if (kWp && (wpFlags_ & 2u) != 0) {
+          if (kPd || (kWp && (wpFlags_ & 2u) != 0)) {
             const DWORD q = (xb >> 23) & 3u;
             for (int c = 0; c < 3; ++c) m[c] = static_cast<int>((t.sum[c][b] + q) >> 2);
           }
@@ -593,6 +727,17 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
             // (line 1 takes line 0's values when the batch is merged).
             line0[w][b] = (v | (v << 8)) & keep64[w];
           }
+          if constexpr (kPd) {
+            // LUT inks 0 and 2 (lane 0 of words 0 and 1) through the step,
+            // against the previous block's pixel 0a when it was flat.
+            int prev[3];
+            for (int c = 0; c < 3; ++c) prev[c] = b != 0 ? lv.plane[c][pa - 2] : runPrev[c];
+            DWORD v0 = static_cast<DWORD>(runLanes[0] & 0xFFu);
+            DWORD v2 = static_cast<DWORD>(runLanes[1] & 0xFFu);
+            PatternStep(v0, v2, cls, m, prev, runClass);
+            line0[0][b] = (line0[0][b] & ~std::uint64_t{0xFFFF}) | (v0 * 0x0101u);
+            line0[1][b] = (line0[1][b] & ~std::uint64_t{0xFFFF}) | (v2 * 0x0101u);
+          }
           StorePair(&detailBytes[pa], 0u, 0u);
           runOpen = true;
           runClass = cls;
@@ -602,17 +747,20 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       // last pixel twice, as gathered).
       if (writeIntent) {
         std::memcpy(intent0 + iBatch, it[0], static_cast<std::size_t>(2 * blocks));
-        std::memcpy(intent1 + iBatch, it[1], static_cast<std::size_t>(2 * blocks));
+        if constexpr (kTwoLines) {
+          std::memcpy(intent1 + iBatch, it[1], static_cast<std::size_t>(2 * blocks));
+        }
       }
       if (writeInks) {
+        constexpr int kLines = kTwoLines ? 2 : 1;
         hvn_cc3d::SpreadLine0(&line0[0][0], 2 * kPairs, N, blocks, &out[0][0][0]);
-        hvn_cc3d::MergeLine1(&out[0][0][0], N, detailBytes, 2 * blocks);
+        if constexpr (kTwoLines) hvn_cc3d::MergeLine1(&out[0][0][0], N, detailBytes, 2 * blocks);
         // A whole batch copies a constant size (vector moves, no string
         // instructions).
         if (blocks == hvn_cc3d::kBatchBlocks) {
-          CopyOut<hvn_cc3d::kBatchPixels>(out, iBatch, hvn_cc3d::kBatchPixels);
+          CopyOut<hvn_cc3d::kBatchPixels, kLines>(out, iBatch, hvn_cc3d::kBatchPixels);
         } else {
-          CopyOut<0>(out, iBatch, 2 * blocks);
+          CopyOut<0, kLines>(out, iBatch, 2 * blocks);
         }
       }
       // The state after the batch: the last block's x stepped once, the
@@ -624,6 +772,105 @@ class Kernel3D : public hvn_cc::BlockWalk<Kernel3D<N, V>, 3, N> {
       remembered = lastFresh ? t.e[blocks - 1] : t.e[blocks - 1] ^ 0x80u;
       // The last block's pixel 0a, for the next batch's first block.
       for (int c = 0; c < 3; ++c) runPrev[c] = lv.plane[c][2 * (blocks - 1)];
+      cur.Advance(L == kTwoPixels ? 2 * blocks : inputPixels);
+    }
+    cur.Store(a);
+  }
+
+  // The 2:1 reduction (mode 0x20001) in batches: block b of a batch is
+  // output position j = jBatch + b of both lines, from input pixels 2b and
+  // 2b + 1 of each line; the threshold draws afresh at even j. Flat blocks
+  // average two cells without a running mean (then the pattern-dither
+  // step), detail blocks merge each line's two pixels. Values go straight
+  // to the ink planes.
+  template <int S>
+  void BatchedReduce(const Args& a) {
+    const int method = HVNGetReductionMethod(a.interm);
+    this->FetchLines(a.interm, true);
+    const bool writeIntent = this->intent_[0] != nullptr && this->intent_[1] != nullptr;
+    const int outStart = a.startX / 2;
+    const int outEnd = a.endX / 2;
+    HVNSetWritingArea(a.interm, outStart, outEnd);
+
+    hvn_cc::InputCursor<6, 2> cur(a, S);
+    DWORD x = a.seed;
+    DWORD xBefore = a.seed;
+    DWORD remembered = (a.seed >> 24) & 0xFEu;
+    hvn_cc3d::BatchLevels lv{};
+    hvn_cc3d::BatchTests t;
+    const auto& it = lv.intent;
+    for (int j = outStart; j < outEnd;) {
+      const int blocks = std::min(hvn_cc3d::kBatchBlocks, outEnd - j);
+      GatherBatch<S, kTwoPixels>(cur, 2 * blocks, 2, lv);
+      const bool firstFresh = (j & 1) == 0;
+      hvn_cc3d::TestBlocks(lv, blocks, gp_, xBefore, x, firstFresh, t);
+      if (!firstFresh) t.e[0] = remembered ^ 0x80u;
+      for (int b = 0; b < blocks; ++b, ++j) {
+        const int pa = 2 * b;
+        const DWORD e = t.e[b];
+        const unsigned flags = t.flags[b];
+        if ((flags & hvn_cc3d::kDetail) != 0) {
+          const Pixel p0a = PixelAt(lv, it[0], 0, pa), p0b = PixelAt(lv, it[0], 0, pa + 1);
+          const Pixel p1a = PixelAt(lv, it[1], 1, pa), p1b = PixelAt(lv, it[1], 1, pa + 1);
+          Values v0a, v0b, v1a, v1b;
+          DetailValues(p0a, e, v0a);
+          DetailValues(p0b, e, v0b);
+          DetailValues(p1a, e, v1a);
+          DetailValues(p1b, e, v1b);
+          hvn_cc::MergeReduced<N>(method, v0a, v0b, lut_[p0a.cls], lut_[p0b.cls], this->ink_, 0,
+                                  j);
+          hvn_cc::MergeReduced<N>(method, v1a, v1b, lut_[p1a.cls], lut_[p1b.cls], this->ink_, 1,
+                                  j);
+          if constexpr (kPd) {
+            pd_.valid = false;
+            refClass_ = -1;
+          }
+        } else {
+          const int cls = (flags & hvn_cc3d::kClass1) != 0 ? 1 : 0;
+          const DWORD* cellA = cells_[cls] + static_cast<std::size_t>(t.cellA[b]) * W;
+          const DWORD* cellB = cells_[cls] + static_cast<std::size_t>(t.cellB[b]) * W;
+          Lanes64 la;
+          Lanes64 lb;
+          CellLanes64(cellA, la);
+          CellLanes64(cellB, lb);
+          const std::uint64_t pairRound = ((t.x[1 + b] >> 22) & 1u) * kOne64;
+          Lanes64 v;
+          for (int w = 0; w < 2 * kPairs; ++w) v[w] = ((la[w] + lb[w] + pairRound) >> 1) & kMask64;
+          if constexpr (kPd) {
+            // LUT inks 0 and 2 (lane 0 of words 0 and 1) through the step,
+            // against the previous flat output position's means.
+            int m[3];
+            const DWORD q = (t.x[1 + b] >> 23) & 3u;
+            for (int c = 0; c < 3; ++c) m[c] = static_cast<int>((t.sum[c][b] + q) >> 2);
+            DWORD v0 = static_cast<DWORD>(v[0] & 0xFFu);
+            DWORD v2 = static_cast<DWORD>(v[1] & 0xFFu);
+            PatternStep(v0, v2, cls, m, refMean_, refClass_);
+            v[0] = (v[0] & ~std::uint64_t{0xFF}) | v0;
+            v[1] = (v[1] & ~std::uint64_t{0xFF}) | v2;
+            for (int c = 0; c < 3; ++c) refMean_[c] = m[c];
+            refClass_ = cls;
+          }
+          for (int w = 0; w < 2 * kPairs; ++w) {
+            for (int lane = 0; lane < 4; ++lane) {
+              const int k = InkOfLane64(w, lane);
+              if (k >= N) continue;
+              const BYTE value = static_cast<BYTE>(v[w] >> (16 * lane));
+              this->ink_[k][0][j] = value;
+              this->ink_[k][1][j] = value;
+            }
+          }
+        }
+        if (writeIntent) {
+          this->intent_[0][j] = it[0][pa];
+          this->intent_[1][j] = it[1][pa];
+        }
+      }
+      // The state after the batch, as in the batched Normal walk.
+      const DWORD last = t.x[blocks];
+      xBefore = last;
+      x = last * hvn_cc3d::kRandomMul + hvn_cc3d::kRandomAdd;
+      const bool lastFresh = ((j - 1) & 1) == 0;
+      remembered = lastFresh ? t.e[blocks - 1] : t.e[blocks - 1] ^ 0x80u;
       cur.Advance(2 * blocks);
     }
     cur.Store(a);
@@ -770,16 +1017,16 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 }  // extern "C"
 
 // Named members. Each forwards its arguments to the walk of its kind.
-#define HVN_CC3D_WALK_ExpandH2NxV2 Expand
+#define HVN_CC3D_WALK_ExpandH2NxV2 ExpandEntry
 #define HVN_CC3D_WALK_Normal NormalEntry
-#define HVN_CC3D_WALK_ReduceH Reduce
-#define HVN_CC3D_WALK_UserNormal Normal
-#define HVN_CC3D_WALK_WpExpandH2NxV2 Expand
+#define HVN_CC3D_WALK_ReduceH ReduceEntry
+#define HVN_CC3D_WALK_UserNormal NormalEntry
+#define HVN_CC3D_WALK_WpExpandH2NxV2 ExpandEntry
 #define HVN_CC3D_WALK_WpNormal NormalEntry
-#define HVN_CC3D_WALK_PdExpandH2NxV2 Expand
-#define HVN_CC3D_WALK_PdNormal Normal
-#define HVN_CC3D_WALK_PdReduceH Reduce
-#define HVN_CC3D_WALK_UserPdNormal Normal
+#define HVN_CC3D_WALK_PdExpandH2NxV2 ExpandEntry
+#define HVN_CC3D_WALK_PdNormal NormalEntry
+#define HVN_CC3D_WALK_PdReduceH ReduceEntry
+#define HVN_CC3D_WALK_UserPdNormal NormalEntry
 
 #define HVN_CC3D_VARIANT_ExpandH2NxV2 kPlain
 #define HVN_CC3D_VARIANT_Normal kPlain
@@ -807,22 +1054,48 @@ void HVNColorConvertDummyWp(HVNESCP2LutColorData* const*, const void*, HVNInterm
 HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_DEFINE_ALL)
 HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_DEFINE_PD)
 
-// The Normal kinds over the block walk alone, whatever the mode.
-template <int N, unsigned V>
-void BlockWalkNormal(HVNESCP2LutColorData* const* lutPair, const void* kindData,
+// The kinds over the block walks alone, whatever the mode.
+enum class OldWalk { kNormal, kExpand, kReduce };
+template <int N, unsigned V, OldWalk Walk>
+void BlockWalkKernel(HVNESCP2LutColorData* const* lutPair, const void* kindData,
                      HVNIntermediateData* interm, DWORD seed, INT pixelStep, INT sampleType,
                      INT mode, const BYTE*** inputLines, const BYTE** intentLines, INT intentStep,
                      INT startX, INT endX) {
-  Kernel3D<N, V>::Normal(Args{lutPair, kindData, interm, seed, pixelStep, sampleType, mode,
-                              inputLines, intentLines, intentStep, startX, endX});
+  const Args a{lutPair,     kindData,   interm,     seed,   pixelStep, sampleType,
+               mode,        inputLines, intentLines, intentStep, startX, endX};
+  if constexpr (Walk == OldWalk::kNormal) {
+    Kernel3D<N, V>::Normal(a);
+  } else if constexpr (Walk == OldWalk::kExpand) {
+    Kernel3D<N, V>::Expand(a);
+  } else {
+    Kernel3D<N, V>::Reduce(a);
+  }
 }
 
-#define HVN_CC3D_ROW_BLOCKWALK(N)                                                          \
-  {N, HVNColorConvert3D##N##CExpandH2NxV2, BlockWalkNormal<N, kPlain>,                     \
-   HVNColorConvert3D##N##CReduceH},
-#define HVN_CC3D_ROW_WPRINT_BLOCKWALK(N)                                                   \
-  {N, HVNColorConvert3D##N##CWpExpandH2NxV2, BlockWalkNormal<N, kWprint>,                  \
-   HVNColorConvertDummyWp},
+#define HVN_CC3D_ROW_BLOCKWALK(N)                                                  \
+  {N, BlockWalkKernel<N, kPlain, OldWalk::kExpand>,                                \
+   BlockWalkKernel<N, kPlain, OldWalk::kNormal>, BlockWalkKernel<N, kPlain, OldWalk::kReduce>},
+#define HVN_CC3D_ROW_WPRINT_BLOCKWALK(N)                                           \
+  {N, BlockWalkKernel<N, kWprint, OldWalk::kExpand>,                               \
+   BlockWalkKernel<N, kWprint, OldWalk::kNormal>, HVNColorConvertDummyWp},
+#define HVN_CC3D_ROW_USER_BLOCKWALK(N)                                             \
+  {N, BlockWalkKernel<N, kUser, OldWalk::kNormal>,                                 \
+   BlockWalkKernel<N, kUser, OldWalk::kNormal>, HVNColorConvertDummy},
+#define HVN_CC3D_ROW_PD_BLOCKWALK(N)                                               \
+  {N, BlockWalkKernel<N, kPattern, OldWalk::kExpand>,                              \
+   BlockWalkKernel<N, kPattern, OldWalk::kNormal>,                                 \
+   BlockWalkKernel<N, kPattern, OldWalk::kReduce>},
+#define HVN_CC3D_ROW_USER_PD_BLOCKWALK(N)                                          \
+  {N, BlockWalkKernel<N, kUser | kPattern, OldWalk::kNormal>,                      \
+   BlockWalkKernel<N, kUser | kPattern, OldWalk::kNormal>, HVNColorConvertDummy},
+const ColorCvtFuncTableRow Color3DUserSpecBlockWalkFuncTable[] = {
+    HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_USER_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DPatternDBlockWalkFuncTable[] = {
+    {1, nullptr, nullptr, nullptr},
+    HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_ROW_PD_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
+const ColorCvtFuncTableRow Color3DUserSpecPatternDBlockWalkFuncTable[] = {
+    {1, nullptr, nullptr, nullptr},
+    HVN_CC3D_INK_COUNTS_PD(HVN_CC3D_ROW_USER_PD_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
 const ColorCvtFuncTableRow Color3DBlockWalkFuncTable[] = {
     HVN_CC3D_INK_COUNTS_ALL(HVN_CC3D_ROW_BLOCKWALK){-1, nullptr, nullptr, nullptr}};
 const ColorCvtFuncTableRow Color3DWprintBlockWalkFuncTable[] = {

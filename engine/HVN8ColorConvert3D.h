@@ -108,8 +108,11 @@ extern const ColorCvtFuncTableRow Color3DWprintFuncTable[];
 extern const ColorCvtFuncTableRow Color3DPatternDFuncTable[];
 extern const ColorCvtFuncTableRow Color3DUserSpecPatternDFuncTable[];
 
-// Color3DFuncTable and Color3DWprintFuncTable with the Normal kinds on the
-// plain block-by-block walk, without the batched vector stages: the same
-// results, kept callable to measure and compare the two.
+// The kernel tables above on the plain block-by-block walks, without the
+// batched vector stages: the same results, kept callable to measure and
+// compare the two.
 extern const ColorCvtFuncTableRow Color3DBlockWalkFuncTable[];
 extern const ColorCvtFuncTableRow Color3DWprintBlockWalkFuncTable[];
+extern const ColorCvtFuncTableRow Color3DUserSpecBlockWalkFuncTable[];
+extern const ColorCvtFuncTableRow Color3DPatternDBlockWalkFuncTable[];
+extern const ColorCvtFuncTableRow Color3DUserSpecPatternDBlockWalkFuncTable[];

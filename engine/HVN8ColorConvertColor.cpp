@@ -59,7 +59,7 @@ INT KernelInkCount(const HVNClrMgr* clr) {
 }
 
 HVNColorCvtLutObj* NewObject(const _HVN_IMAGE_INFO* image, const HVNColorCvtParam* param,
-                             INT mode, INT channels, KernelPair plain, KernelPair user,
+                             INT mode, INT channels, INT inks, KernelPair plain, KernelPair user,
                              KernelPair wp, HVNMemMgr* mem) {
   auto* obj = static_cast<HVNColorCvtLutObj*>(HVNAllocMem(mem, sizeof(HVNColorCvtLutObj)));
   if (obj == nullptr) return nullptr;
@@ -76,7 +76,11 @@ HVNColorCvtLutObj* NewObject(const _HVN_IMAGE_INFO* image, const HVNColorCvtPara
   obj->mode = mode;
   obj->textEnhance = param->textEnhance;
   obj->channels = channels;
+  obj->inks = inks;
   obj->wprint = param->wprint;
+  obj->wprint.preparedCells[0] = nullptr;
+  obj->wprint.preparedCells[1] = nullptr;
+  obj->mem = mem;
   return obj;
 }
 
@@ -138,6 +142,7 @@ INT SetData(HVNColorCvtLutObj* obj, const HVNESCP2Data* slices) {
   obj->lut[1] = get(slices, 1);
   if (obj->lut[1] == nullptr) obj->lut[1] = obj->lut[0];
   obj->user = HVNGetLutUserData(slices);
+  if constexpr (!Is4D) HVNPrepareColorCvtWPrintCells(obj);
   return 0;
 }
 
@@ -166,7 +171,7 @@ HVNColorCvtLutObj* HVNCreateColorCvt3D(const _HVN_IMAGE_INFO* image, HVNColorCvt
     param->wprint.coef[w] = 0;
     param->wprint.limit[w] = 0;
   }
-  return NewObject(image, param, mode, 3, plain, user, wp, mem);
+  return NewObject(image, param, mode, 3, n, plain, user, wp, mem);
 }
 
 HVNColorCvtLutObj* HVNCreateColorCvt4D(const _HVN_IMAGE_INFO* image, HVNColorCvtParam* param,
@@ -185,11 +190,50 @@ HVNColorCvtLutObj* HVNCreateColorCvt4D(const _HVN_IMAGE_INFO* image, HVNColorCvt
   const KernelPair plain = GetColorCvtColorFunc(plainTable, n, mode);
   const KernelPair user = GetColorCvtColorFunc(userTable, n, mode);
   if (plain.normal == nullptr || user.normal == nullptr) return nullptr;
-  return NewObject(image, param, mode, 4, plain, user, KernelPair{}, mem);
+  return NewObject(image, param, mode, 4, n, plain, user, KernelPair{}, mem);
 }
 
 INT HVNSetColorCvt3DData(HVNColorCvtLutObj* obj, const HVNESCP2Data* slices) {
   return SetData<false>(obj, slices);
+}
+
+INT HVNPrepareColorCvtWPrintCells(HVNColorCvtLutObj* obj) {
+  if (obj == nullptr) return 1;
+  HVNColorCvtWPrintParam& wp = obj->wprint;
+  for (int c = 0; c < 2; ++c) {
+    if (c == 0 || obj->wpCells[1] != obj->wpCells[0]) HVNFreeMem(obj->mem, obj->wpCells[c]);
+  }
+  obj->wpCells[0] = obj->wpCells[1] = nullptr;
+  wp.preparedCells[0] = wp.preparedCells[1] = nullptr;
+  // Levels 0..255 at most the threshold take the reduction curves, so with
+  // a threshold of 255 no cell is ever read from the tables.
+  const bool someLevelsPlain = (wp.flags & 2u) == 0 || wp.reduceThreshold < 255;
+  if (obj->wpNormal == nullptr || wp.flags == 0 || !someLevelsPlain) return 0;
+  const INT inks = obj->inks;
+  const std::size_t words = HVNColorCvtWPrintCellWords(inks);
+  if (words == 0 || words * sizeof(DWORD) > 0xFFFFFFFFu) return 0;
+  const auto bytes = static_cast<std::uint32_t>(words * sizeof(DWORD));
+  for (int c = 0; c < 2; ++c) {
+    if (obj->lut[c] == nullptr) return 0;
+    if (c == 1 && obj->lut[1] == obj->lut[0]) {
+      obj->wpCells[1] = obj->wpCells[0];
+      break;
+    }
+    obj->wpCells[c] = static_cast<DWORD*>(HVNAllocMem(obj->mem, bytes));
+    if (obj->wpCells[c] == nullptr ||
+        !HVNBuildColorCvtWPrintCells(obj->lut[c], &wp, inks, obj->wpCells[c])) {
+      HVNFreeMem(obj->mem, obj->wpCells[c]);
+      obj->wpCells[c] = nullptr;
+      if (c == 1) {
+        HVNFreeMem(obj->mem, obj->wpCells[0]);
+        obj->wpCells[0] = nullptr;
+      }
+      return 0;
+    }
+  }
+  wp.preparedCells[0] = obj->wpCells[0];
+  wp.preparedCells[1] = obj->wpCells[1];
+  return 0;
 }
 
 INT HVNSetColorCvt4DData(HVNColorCvtLutObj* obj, const HVNESCP2Data* slices) {

@@ -6,8 +6,12 @@
 #include <vector>
 
 #include "engine/HVN8ColorConvert.h"
+#include "engine/HVN8ESCP2.h"
+#include "engine/HVN8ESCP2LutSlc.h"
 #include "engine/HVN8ErrorCode.h"
 #include "tests/engine/HostAlloc.h"
+#include "tests/engine/color3d_fixture.h"
+#include "tests/engine/hwy_targets.h"
 
 namespace {
 
@@ -246,6 +250,192 @@ TEST_F(WPrintCurves, ReductionRefusesAMissingCurveAndReadsLittleEndian) {
             nullptr);
   r.level1[2] = 256;
   EXPECT_EQ(HVNSetColorCvtWPrintReductionInfo(&b, &r, mgr), 0);
+}
+
+// ---- W-print per-job cell tables ---------------------------------------------
+
+// A W-print job on ink set 20 (nine LUT inks, W at LUT position 8) whose LUT
+// records the controller is handed through the data set: the per-job tables
+// it builds must change no output byte, whatever the walk (repeat modes 1
+// and 2, batches and tails) and whichever class a pixel takes.
+class WPrintJobTables : public Fixture {
+ protected:
+  static constexpr int kWidth = 301;  // a whole batch of blocks plus an odd tail
+  static constexpr int kInks = 9;
+
+  HVNColorCvtParam WParam(bool reduction, int threshold) {
+    HVNColorCvtParam p{};
+    HVNSetHVNColorCvtWPrintParamDefaultValue(&p.wprint);
+    p.reductionMethod = -1;
+    p.wprint.outputMode = 2;
+    std::int32_t w[27] = {};
+    for (int i = 0; i < 12; ++i) w[i] = 0x600 + 0x180 * i;  // coefficients about 0.4..1.0
+    for (int i = 0; i < 12; ++i) w[12 + i] = 0x40000 + 0x4000 * i;
+    w[24] = 0xC0000;  // upper W level
+    w[25] = 0x10000;  // lower W level
+    w[26] = 1;
+    EXPECT_EQ(HVNSetColorCvtWPrintWInfo(&p.wprint, w), 1);
+    if (reduction) {
+      // One curve for the inks (factor 0.5 + i / 512) and one for W (1.0).
+      curves = {2, 0x00, 0x01, 2, 12};
+      for (int k = 0; k < 2; ++k) {
+        for (int i = 0; i < 256; ++i) {
+          const int v = k == 0 ? 2048 + 8 * i : 4096;
+          curves.push_back(static_cast<BYTE>(v));
+          curves.push_back(static_cast<BYTE>(v >> 8));
+        }
+      }
+      HVNWPrintReductionInfo r{3, {10, 20, 30}, 0, {threshold / 2, threshold, threshold / 3},
+                               0, 0, 1, curves.data(),
+                               static_cast<std::uint32_t>(curves.size())};
+      EXPECT_EQ(HVNSetColorCvtWPrintReductionInfo(&p.wprint, &r, mgr), 1);
+    }
+    EXPECT_EQ(HVNCheckColorCvtWPrintParam(&p.wprint), 1);
+    return p;
+  }
+
+  HVNColorCvtController* Make(HVNColorCvtParam& p, int convType) {
+    const _HVN_IMAGE_INFO image{3, 1, 3, 1, kWidth};
+    const _HVN_HALFTONE_INFO ht{20, 0, 0, 0, 3, 720, 720, 1, 0, convType, 0};
+    return HVNCreateColorCvtController(&image, &ht, &p, HVNCreateClrMgr(20, 1, 0, mgr), mgr);
+  }
+
+  // The ink planes of bands of a photo-like image (smooth ramps, flat
+  // areas, noisy patches, a dark patch, intent class 1 in a stripe) at four
+  // line numbers.
+  std::vector<BYTE> Convert(HVNColorCvtController* ctrl, int convType) {
+    const int width = convType * kWidth;
+    HVNIntermediateData* inter = HVNCreateIntermediateData(kInks, width, 1, 1, nullptr, -1, mgr);
+    HVNRandNum* rand = HVNCreateRandNum(mgr);
+    std::vector<BYTE> all;
+    DWORD noise = 12345;
+    for (int pair = 0; pair < 4; ++pair) {
+      std::vector<BYTE> rgb[2], intent[2];
+      for (int l = 0; l < 2; ++l) {
+        for (int x = 0; x < kWidth; ++x) {
+          noise = noise * 1103515245u + 12345u;
+          const int n = x > 200 && x < 260 ? static_cast<int>((noise >> 16) % 90) : 0;
+          const int y = 2 * pair + l;
+          // A dark patch at the end reaches the reduction levels.
+          const int dark = x >= 265 ? 3 : 1;
+          rgb[l].push_back(static_cast<BYTE>((x < 60 ? 200 : (x * 3 + y) & 0xFF) / dark));
+          rgb[l].push_back(static_cast<BYTE>(std::min(255, 40 + x / 2 + n) / dark));
+          rgb[l].push_back(static_cast<BYTE>(((255 - x / 3 + 5 * y + n) & 0xFF) / dark));
+          intent[l].push_back(x >= 100 && x < 170 ? 1 : 0);
+        }
+      }
+      const BYTE* in[6] = {rgb[0].data(), rgb[0].data() + 1, rgb[0].data() + 2,
+                           rgb[1].data(), rgb[1].data() + 1, rgb[1].data() + 2};
+      const BYTE* it[2] = {intent[0].data(), intent[1].data()};
+      // Repeat mode 2 takes the vertical-expansion kernel when both lines
+      // are one.
+      const int lines = convType == 2 && pair == 3 ? 1 : 2;
+      EXPECT_EQ(HVNColorConvert(ctrl, inter, rand, in, it, kWidth, 0, lines, 2 * pair + 40), 0);
+      all.insert(all.end(), inter->inkPlanes,
+                 inter->inkPlanes + static_cast<std::size_t>(2 * kInks) * inter->lineWidth);
+    }
+    return all;
+  }
+
+  std::vector<BYTE> curves;
+};
+
+TEST_F(WPrintJobTables, TablesChangeNoOutputByte) {
+  cc3d_test::TestLut class0(kInks);
+  cc3d_test::TestLut class1(kInks, [](int k, int r, int g, int b) {
+    return static_cast<DWORD>((7 * r + 3 * g + b + 11 * k) & 0xFF);
+  });
+  HVNESCP2LutSlc slc0{class0.rec.get(), nullptr, 3};
+  HVNESCP2LutSlc slc1{class1.rec.get(), nullptr, 3};
+  struct Case {
+    const char* name;
+    bool reduction;
+    int threshold;
+    int convType;
+  } cases[] = {
+      {"W ink, mode 1", false, 0, 1},
+      {"W ink, mode 2", false, 0, 2},
+      {"reduction up to 120, mode 1", true, 120, 1},
+      {"reduction up to 120, mode 2", true, 120, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HVNColorCvtParam p = WParam(c.reduction, c.threshold);
+    HVNColorCvtController* ctrl = Make(p, c.convType);
+    ASSERT_NE(ctrl, nullptr);
+    HVNESCP2Data set{};
+    set.lut[0] = &slc0;
+    set.lut[1] = &slc1;
+    ASSERT_EQ(HVNSetColorCvtData(ctrl, &set), 0);
+    HVNColorCvtWPrintParam& wp = ctrl->lut->wprint;
+    // One table per class, of the classes' full cell arrays, in the job's
+    // memory.
+    ASSERT_NE(wp.preparedCells[0], nullptr);
+    ASSERT_NE(wp.preparedCells[1], nullptr);
+    EXPECT_NE(wp.preparedCells[0], wp.preparedCells[1]);
+    EXPECT_EQ(HVNGetMemSize(mgr, wp.preparedCells[0]), 64u * 64 * 64 * 3 * 4);
+    // Setting the data again replaces the tables instead of adding two.
+    const std::uint64_t held = HVNGetAllMemSize(mgr);
+    ASSERT_EQ(HVNSetColorCvtData(ctrl, &set), 0);
+    EXPECT_EQ(HVNGetAllMemSize(mgr), held);
+
+    qr_test::ForEachTarget([&] {
+      const std::vector<BYTE> fast = Convert(ctrl, c.convType);
+      const DWORD* saved[2] = {wp.preparedCells[0], wp.preparedCells[1]};
+      wp.preparedCells[0] = wp.preparedCells[1] = nullptr;
+      const std::vector<BYTE> slow = Convert(ctrl, c.convType);
+      wp.preparedCells[0] = saved[0];
+      wp.preparedCells[1] = saved[1];
+      EXPECT_EQ(fast, slow);
+      // The comparison is not empty: the kernels do read the tables.
+      std::fill(ctrl->lut->wpCells[0], ctrl->lut->wpCells[0] + 64 * 64 * 64 * 3, 0u);
+      EXPECT_NE(Convert(ctrl, c.convType), fast);
+      ASSERT_EQ(HVNPrepareColorCvtWPrintCells(ctrl->lut), 0);
+      EXPECT_EQ(Convert(ctrl, c.convType), fast);
+    });
+  }
+}
+
+TEST_F(WPrintJobTables, BuiltOnlyWhereTheKernelsReadThem) {
+  cc3d_test::TestLut lut(kInks);
+  HVNESCP2LutSlc slc{lut.rec.get(), nullptr, 3};
+  HVNESCP2Data set{};
+  set.lut[0] = &slc;  // no class-1 record: class 0 serves both
+  // The tables a job of these parameters gets.
+  const auto tables = [&](HVNColorCvtParam p) {
+    HVNColorCvtController* ctrl = Make(p, 1);
+    EXPECT_NE(ctrl, nullptr);
+    EXPECT_EQ(HVNSetColorCvtData(ctrl, &set), 0);
+    return ctrl->lut->wprint;
+  };
+  // W computed: one table shared by both classes.
+  const HVNColorCvtWPrintParam w = tables(WParam(false, 0));
+  EXPECT_NE(w.preparedCells[0], nullptr);
+  EXPECT_EQ(w.preparedCells[1], w.preparedCells[0]);
+  // Every level 0..255 within the reduction threshold: no cell is read
+  // untouched, so there is no table.
+  EXPECT_EQ(tables(WParam(true, 255)).preparedCells[0], nullptr);
+  // Output mode 1 without W computation (flags 0): the kernels copy cells.
+  HVNColorCvtParam off{};
+  HVNSetHVNColorCvtWPrintParamDefaultValue(&off.wprint);
+  off.reductionMethod = -1;
+  off.wprint.outputMode = 1;
+  EXPECT_EQ(tables(off).preparedCells[0], nullptr);
+  // Not a W-print job: nothing.
+  HVNColorCvtParam plain{};
+  HVNSetHVNColorCvtWPrintParamDefaultValue(&plain.wprint);
+  plain.reductionMethod = -1;
+  const _HVN_IMAGE_INFO image{3, 1, 3, 0, 16};
+  const _HVN_HALFTONE_INFO ht{1, 0, 0, 0, 3, 720, 720, 1, 0, 1, 0};
+  HVNColorCvtController* ctrl =
+      HVNCreateColorCvtController(&image, &ht, &plain, HVNCreateClrMgr(1, 1, 0, mgr), mgr);
+  ASSERT_NE(ctrl, nullptr);
+  cc3d_test::TestLut four(4);
+  HVNESCP2LutSlc slc4{four.rec.get(), nullptr, 3};
+  set.lut[0] = &slc4;
+  ASSERT_EQ(HVNSetColorCvtData(ctrl, &set), 0);
+  EXPECT_EQ(ctrl->lut->wprint.preparedCells[0], nullptr);
+  EXPECT_EQ(HVNPrepareColorCvtWPrintCells(nullptr), 1);
 }
 
 // ---- Monochrome-photo and ink-direct converters --------------------------

@@ -476,6 +476,7 @@ ColorCvtKernel FindKernel(Kind kind, int n) {
 #undef REF3D_MEMBER
 
 struct Engine : refcvt::EngineHost {
+  ColorCvtKernel kernel = nullptr;  // in place of the kind's member when set
   refcvt::EngineLut lut[2];
   std::vector<DWORD> user;
   std::vector<DWORD> wpCells[2];
@@ -538,7 +539,7 @@ Result RunEngine(const Case& c, Engine& eng) {
 
   HVNESCP2LutColorData* pair[2] = {&eng.lut[0].rec, &eng.lut[1].rec};
   const BYTE** chanCell = input.chan;
-  const ColorCvtKernel kernel = FindKernel(c.kind, n);
+  const ColorCvtKernel kernel = eng.kernel != nullptr ? eng.kernel : FindKernel(c.kind, n);
   kernel(pair, kindData, interm, c.seed, PixelStep(c), c.sampleType, c.mode, &chanCell,
          intents.ptr, c.intentStep, c.start, c.end);
 
@@ -574,6 +575,28 @@ const ref3d::UserTable& SharedUserTable() {
   return *table;
 }
 
+// Pattern-dither cases whose step is seen: both lines runs of a few colours
+// (so that blocks repeat the previous block's colour, within batches and
+// across them), upper values that make every nonzero ink 0 or 2 subject.
+void PatternRuns(Gen& g, Kind kind, Case& c, LutSet& set) {
+  if (!IsPd(kind) || g.Chance(40)) return;
+  const ref3d::Rgb palette[3] = {RandomColour(g), RandomColour(g), RandomColour(g)};
+  const int width = static_cast<int>(c.in.line[0].size());
+  std::vector<ref3d::Rgb> line;
+  while (static_cast<int>(line.size()) < width) {
+    const ref3d::Rgb colour = palette[g.In(0, 2)];
+    for (int i = g.In(1, 12); i > 0 && static_cast<int>(line.size()) < width; --i) {
+      line.push_back(colour);
+    }
+  }
+  c.in.line[0] = line;
+  c.in.line[1] = line;
+  for (int cls = 0; cls < 2; ++cls) {
+    set.cls[cls].pdUpper[0] = 255;
+    set.cls[cls].pdUpper[2] = 255;
+  }
+}
+
 void RandomUpperValues(Gen& g, Kind kind, LutSet& set) {
   const bool none = !IsPd(kind) || g.Chance(15);
   for (int cls = 0; cls < 2; ++cls) {
@@ -586,6 +609,21 @@ void RandomUpperValues(Gen& g, Kind kind, LutSet& set) {
                                       0xFFFFFFFFu});
   }
 }
+
+// Model against engine over many cases: the first five differences are
+// reported, the count at the end.
+struct Tally {
+  int cases = 0;
+  int failures = 0;
+  void Compare(const Case& c, Engine& eng, const std::string& label = "") {
+    const Result want = RunModel(c);
+    const Result got = RunEngine(c, eng);
+    ++cases;
+    const std::string diff = refcvt::FirstDifference(want, got);
+    if (!diff.empty() && ++failures <= 5) ADD_FAILURE() << label << c.Describe() << "\n  " << diff;
+  }
+  ~Tally() { EXPECT_EQ(failures, 0) << "of " << cases << " cases"; }
+};
 
 class KernelDiff : public ::testing::TestWithParam<Kind> {};
 
@@ -603,8 +641,7 @@ TEST_P(KernelDiff, EveryByteMatchesTheModel) {
   ASSERT_NE(eng.mgr, nullptr);
   Gen g(static_cast<uint64_t>(kind) * 7919 + 3);
   ref3d::WPrint wp;
-  int cases = 0;
-  int failures = 0;
+  Tally tally;
   for (int which = 0; which < 2; ++which) {
     LutSet& set = SharedLuts(which);
     for (int n : InkCounts(kind)) {
@@ -622,19 +659,12 @@ TEST_P(KernelDiff, EveryByteMatchesTheModel) {
               // Every third case with the per-job table of transformed cells.
               c.wpPrepared = rep == 1;
             }
-            const Result want = RunModel(c);
-            const Result got = RunEngine(c, eng);
-            ++cases;
-            const std::string diff = refcvt::FirstDifference(want, got);
-            if (!diff.empty()) {
-              if (++failures <= 5) ADD_FAILURE() << c.Describe() << "\n  " << diff;
-            }
+            tally.Compare(c, eng);
           }
         }
       }
     }
   }
-  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -644,13 +674,13 @@ INSTANTIATE_TEST_SUITE_P(
                       Kind::PdReduceH, Kind::UserPdNormal),
     KindName);
 
-// The Normal kinds at repeat mode 1 run in batches of 128 blocks (256
-// pixels) whose tests are vectors of up to 32 blocks: every width from one
-// pixel to 200 (one to three of the widest vectors and every tail), widths
-// around one, two and three batches, starts at every offset of the threshold
-// pattern, every layout and sample size, on every instruction set the
-// machine runs (plain and W-print, with and without the reduction curves and
-// the per-job table).
+// The Normal kinds (plain, W-print, user table, pattern dither) at repeat
+// mode 1 run in batches of 128 blocks (256 pixels) whose tests are vectors
+// of up to 32 blocks: every width from one pixel to 200 (one to three of the
+// widest vectors and every tail), widths around one, two and three batches,
+// starts at every offset of the threshold pattern, every layout and sample
+// size, on every instruction set the machine runs (W-print with and without
+// the reduction curves and the per-job table).
 TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
   Engine eng;
   ASSERT_NE(eng.mgr, nullptr);
@@ -662,13 +692,15 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
   }
   LutSet& set = SharedLuts(0);
   ref3d::WPrint wp;
-  int failures = 0;
-  int cases = 0;
+  Tally tally;
   for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
     hwy::SetSupportedTargetsForTest(target);
     Gen g(static_cast<uint64_t>(target) % 1000003u + 11);
-    for (const Kind kind : {Kind::Normal, Kind::WpNormal}) {
+    for (const Kind kind : {Kind::Normal, Kind::WpNormal, Kind::UserNormal, Kind::PdNormal,
+                            Kind::UserPdNormal}) {
       for (const int n : {1, 4, 6, 8, 12}) {
+        // The other kinds at fewer counts (pattern dither from four inks).
+        if (kind != Kind::Normal && kind != Kind::WpNormal && (n == 1 || n == 6)) continue;
         refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
         refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
         for (const int width : widths) {
@@ -679,6 +711,8 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
                                Range{start, start + width});
             c.layout = (width + start + n) % 3;
             c.user = &SharedUserTable();
+            RandomUpperValues(g, kind, set);
+            PatternRuns(g, kind, c, set);
             if (kind == Kind::WpNormal) {
               RandomWPrint(g, n, wp);
               // Reduction curves on for about half the cases, off elsewhere.
@@ -686,20 +720,136 @@ TEST(KernelDiffBatches, EveryWidthStartAndInstructionSet) {
               c.wprint = &wp;
               c.wpPrepared = width == 130 || width == 257;
             }
-            const Result want = RunModel(c);
-            const Result got = RunEngine(c, eng);
-            ++cases;
-            const std::string diff = refcvt::FirstDifference(want, got);
-            if (!diff.empty() && ++failures <= 5) {
-              ADD_FAILURE() << hwy::TargetName(target) << " " << c.Describe() << "\n  " << diff;
-            }
+            tally.Compare(c, eng, std::string(hwy::TargetName(target)) + " ");
           }
         }
       }
     }
   }
   hwy::SetSupportedTargetsForTest(0);
-  EXPECT_EQ(failures, 0) << "of " << cases << " cases";
+}
+
+// Repeat modes 2, 4 and 8 (the Normal kinds over a line pair) and the
+// vertical expansion (one line) take the batched walk with each input
+// pixel repeated: a batch of 128 blocks is 256 / mode input pixels. Every
+// width from one pixel to two and a half batches (every tail, one to three
+// of the widest vectors), every start within a batch, every instruction set.
+TEST(KernelDiffBatches, RepeatModesEveryWidthStartAndInstructionSet) {
+  Engine eng;
+  ASSERT_NE(eng.mgr, nullptr);
+  LutSet& set = SharedLuts(1);
+  ref3d::WPrint wp;
+  Tally tally;
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    Gen g(static_cast<uint64_t>(target) % 999983u + 29);
+    for (const Kind kind : {Kind::Normal, Kind::WpNormal, Kind::ExpandH2NxV2,
+                            Kind::WpExpandH2NxV2, Kind::UserNormal, Kind::PdNormal,
+                            Kind::PdExpandH2NxV2}) {
+      for (const int n : {1, 5, 8, 12}) {
+        if ((IsUser(kind) || IsPd(kind)) && n != 5 && n != 12) continue;
+        refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
+        refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
+        for (const int mode : {2, 4, 8}) {
+          const int batch = 256 / mode;
+          std::vector<Range> ranges;
+          for (int w = 1; w <= 2 * batch + batch / 2; ++w) ranges.push_back({w % 3, w % 3 + w});
+          for (int s = 0; s < batch; ++s) ranges.push_back({s, s + batch + 1 + s % 7});
+          for (const Range& r : ranges) {
+            const int sampleType = (r.end + r.start) % 5 == 4 ? 2 : 1;
+            Case c = BuildCase(g, kind, n, {mode, IsExpand(kind) || g.Chance(10)}, sampleType,
+                               &set, r);
+            c.user = &SharedUserTable();
+            RandomUpperValues(g, kind, set);
+            PatternRuns(g, kind, c, set);
+            if (IsWp(kind)) {
+              RandomWPrint(g, n, wp);
+              if (g.Chance(50)) wp.flags &= 1u;
+              c.wprint = &wp;
+              // The per-job table takes a whole table build: a few cases.
+              c.wpPrepared = tally.cases % 61 == 0;
+            }
+            tally.Compare(c, eng, std::string(hwy::TargetName(target)) + " ");
+          }
+        }
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+// The 2:1 reduction runs in batches of 128 output positions (256 input
+// pixels of each line): every output width from one position to two and a
+// half batches, every start within a batch (odd ones included: the kernel
+// takes any range), both merge methods, with and without pattern dither,
+// every instruction set.
+TEST(KernelDiffBatches, ReductionEveryWidthStartAndInstructionSet) {
+  Engine eng;
+  ASSERT_NE(eng.mgr, nullptr);
+  LutSet& set = SharedLuts(0);
+  Tally tally;
+  for (const int64_t target : hwy::SupportedAndGeneratedTargets()) {
+    hwy::SetSupportedTargetsForTest(target);
+    Gen g(static_cast<uint64_t>(target) % 999979u + 31);
+    for (const int n : {1, 6, 8, 12}) {
+      refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
+      refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
+      const Kind kind = n % 3 == 0 ? Kind::PdReduceH : Kind::ReduceH;
+      std::vector<Range> ranges;
+      for (int w = 1; w <= 320; ++w) ranges.push_back({2 * (w % 3), 2 * (w % 3) + 2 * w});
+      for (int s = 0; s < 256; s += 1 + (s + n) % 2) ranges.push_back({s, s + 258 + 2 * (s % 7)});
+      for (const Range& r : ranges) {
+        const int sampleType = (r.end + r.start) % 5 == 4 ? 2 : 1;
+        Case c = BuildCase(g, kind, n, {0x20001, g.Chance(10)}, sampleType, &set, r);
+        c.reductionMethod = (r.start + r.end / 2) % 2;
+        RandomUpperValues(g, kind, set);
+        PatternRuns(g, kind, c, set);
+        tally.Compare(c, eng, std::string(hwy::TargetName(target)) + " ");
+      }
+    }
+  }
+  hwy::SetSupportedTargetsForTest(0);
+}
+
+// The block-walk tables (the kernels without the batched stages, kept to
+// measure against) still give the model's bytes, every kind in its role.
+TEST(KernelDiffBlockWalk, TablesMatchTheModel) {
+  Engine eng;
+  ASSERT_NE(eng.mgr, nullptr);
+  Gen g(4242);
+  ref3d::WPrint wp;
+  Tally tally;
+  const auto tableOf = [](Kind k) {
+    if (IsWp(k)) return Color3DWprintBlockWalkFuncTable;
+    if (IsUser(k)) return IsPd(k) ? Color3DUserSpecPatternDBlockWalkFuncTable
+                                  : Color3DUserSpecBlockWalkFuncTable;
+    return IsPd(k) ? Color3DPatternDBlockWalkFuncTable : Color3DBlockWalkFuncTable;
+  };
+  LutSet& set = SharedLuts(0);
+  for (const Kind kind : {Kind::Normal, Kind::ExpandH2NxV2, Kind::ReduceH, Kind::UserNormal,
+                          Kind::WpNormal, Kind::WpExpandH2NxV2, Kind::PdNormal,
+                          Kind::PdExpandH2NxV2, Kind::PdReduceH, Kind::UserPdNormal}) {
+    for (const int n : {4, 9}) {
+      refcvt::BuildEngineLut(set.cls[0], n, eng.lut[0]);
+      refcvt::BuildEngineLut(set.cls[1], n, eng.lut[1]);
+      const ColorCvtFuncTableRow* row = tableOf(kind);
+      while (row->colorNum != n) ++row;
+      for (const ModeUse& use : ModeUses(kind)) {
+        eng.kernel = IsExpand(kind) ? row->expand : (IsReduce(kind) ? row->reduce : row->normal);
+        for (int rep = 0; rep < 4; ++rep) {
+          Case c = BuildCase(g, kind, n, use, 1 + rep % 2, &set);
+          RandomUpperValues(g, kind, set);
+          PatternRuns(g, kind, c, set);
+          c.user = &SharedUserTable();
+          if (IsWp(kind)) {
+            RandomWPrint(g, n, wp);
+            c.wprint = &wp;
+          }
+          tally.Compare(c, eng);
+        }
+      }
+    }
+  }
 }
 
 // A reduction mode without a denominator converts nothing, touches neither
