@@ -472,11 +472,12 @@ TEST(RefbinDitherVector, SpansAndTablesAroundVectorLengths) {
   });
 }
 
-// With byte permutes across the whole vector the rate planes are read as two
-// 128-entry halves, picked by bit 7 of the index: vectors whose indexes come
-// from both halves and from every 16-entry block, rates whose low 16 bits
-// use every byte value (the fire test reads 13 of them), spans starting at
-// every offset of a 64-pixel vector and running 1 to 3 vectors plus tails.
+// The rate planes are read by table lookups over parts of the 256 entries
+// (16-entry shuffles per high nibble present, or halves of the table):
+// vectors whose indexes come from both halves and from every 16-entry block,
+// rates whose low 16 bits use every byte value (the fire test reads 13 of
+// them), spans starting at every offset of a 64-pixel vector and running 1 to
+// 3 vectors plus tails.
 TEST(RefbinDitherVector, IndexesFromBothHalvesOfTheTableInOneVector) {
   constexpr int32_t kVec = 64;
   qr_test::ForEachTarget([&] {
