@@ -35,6 +35,11 @@ struct Recorded {
     int leftOffset = -1;
     std::vector<signed char> pageColours;
     std::vector<std::map<int, std::vector<std::uint8_t>>> pages;
+    // Per page: rasters the core cut off the top of the microweave page
+    // (blank top lines it never sends); line y of the engine then lands on
+    // raster y + topSkip of the printed page.
+    std::vector<int> topSkip;
+    int pageLength = 0;  // the job's page length, rasters
     int zothJobs = 0;  // started and not yet ended or aborted
 };
 
@@ -128,6 +133,7 @@ inline int StartJob(ZOTH_INSTANCE_DEF** instance, ZOTHS_IDENTIFIER* identifier, 
 {
     rec().stride = data->bytes_per_line;
     rec().zothPlanes = data->planes;
+    rec().pageLength = data->page_length;
     const int r = ::ZOTH_StartJob(instance, identifier, data, option, value, common);
     if (r == 0)
         ++rec().zothJobs;
@@ -153,7 +159,16 @@ inline int StartPage(ZOTH_INSTANCE_DEF* instance, int left, signed char* colors)
     rec().leftOffset = left;
     rec().pageColours.assign(colors, colors + std::max(0, rec().zothPlanes));
     rec().pages.emplace_back();
+    rec().topSkip.push_back(0);
     return ::ZOTH_StartPage(instance, left, colors);
+}
+
+inline int SetValue(ZOTH_INSTANCE_DEF* instance, int id, void* in)
+{
+    const int r = ::ZOTH_SetValue(instance, id, in);
+    if (r == 0 && id == ZOTH_VALUE_PAGE_LENGTH && in != nullptr && !rec().topSkip.empty())
+        rec().topSkip.back() = rec().pageLength - *static_cast<const int*>(in);
+    return r;
 }
 
 }  // namespace zothpass
@@ -161,7 +176,7 @@ inline int StartPage(ZOTH_INSTANCE_DEF* instance, int left, signed char* colors)
 inline ZOTHDLL_ENTRY zothEntries()
 {
     return ZOTHDLL_ENTRY{zothpass::StartJob, zothpass::EndJob,   zothpass::StartPage,    ::ZOTH_EndPage,
-                         ::ZOTH_DrawData,    zothpass::AbortJob, ::ZOTH_GetValue,        ::ZOTH_SetValue,
+                         ::ZOTH_DrawData,    zothpass::AbortJob, ::ZOTH_GetValue,        zothpass::SetValue,
                          ::ZOTH_DecompressResource, ::ZOTH_GetResourceDataSize};
 }
 

@@ -180,13 +180,14 @@ PageInput solid(int level, int lines = -1)
 // Compares the decoded page with the colour engine's halftoned lines: the
 // engine's plane p (of `bits` bits a dot, the first dot in the most
 // significant bits of a byte) is the decoded plane planeOf[p]; line y of the
-// engine lands on raster y of the decoded page (counted from the page's
-// first printable raster), and the line's first dot on the column of the
-// microweave engine's left offset. Every dot the engine set
+// engine lands on raster top + y of the decoded page (counted from the page's
+// first printable raster; top = the blank rasters the core cut off the top
+// of the page), and the line's first dot on the column of the microweave
+// engine's left offset. Every dot the engine set
 // must be printed once with its value, and the page must hold no other dot.
 // Returns "" or the first difference.
 std::string comparePlanes(const std::map<int, Bytes>& lines, int planes, int stride, int bits,
-                          const std::vector<int>& planeOf, const qrtools::EscpPage& page, int left)
+                          const std::vector<int>& planeOf, const qrtools::EscpPage& page, int left, int top)
 {
     if (page.repeated != 0 || page.outside != 0)
         return "dots printed again " + std::to_string(page.repeated) + ", outside " + std::to_string(page.outside);
@@ -202,7 +203,8 @@ std::string comparePlanes(const std::map<int, Bytes>& lines, int planes, int str
                 return "plane " + std::to_string(p) + " has no decoded plane";
             const qrtools::EscpPlane& plane = page.planes[static_cast<std::size_t>(q)];
             const std::uint8_t* src = line.data() + static_cast<std::size_t>(p) * static_cast<std::size_t>(stride);
-            const Bytes* got = y >= 0 && y < plane.height ? &plane.rows[static_cast<std::size_t>(y)] : nullptr;
+            const int row = top + y;
+            const Bytes* got = row >= 0 && row < plane.height ? &plane.rows[static_cast<std::size_t>(row)] : nullptr;
             for (int i = 0; i < stride * perByte; ++i) {
                 const int v = (src[i / perByte] >> (8 - bits * (i % perByte + 1))) & mask;
                 const int x = left + i;
@@ -419,7 +421,7 @@ TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
         ASSERT_EQ(d.pages.size(), 1u);
         const qrtools::EscpPage& page = d.pages[0];
         EXPECT_EQ(comparePlanes(rec.pages[0], static_cast<int>(rec.order.size()), rec.stride, c.dotBits, rb.planeOf, page,
-                                rec.leftOffset),
+                                rec.leftOffset, rec.topSkip.at(0)),
                   "");
 
         // The frame's outer dots are the corners of the printable area: the
@@ -438,6 +440,30 @@ TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
             EXPECT_EQ(e.bottom + 1, area.height);
         }
     }
+}
+
+// The README's main job: the demo host's settings and the sample page the
+// project generates (mksample's default size), the whole page. What the
+// colour engine halftoned is what the stream prints, dot for dot.
+TEST_F(RealPlanesTest, TheMainJobPrintsTheSampleAsTheEngineHalftonedIt)
+{
+    const Settings settings(qrtools::demoDefaultSettings().begin(), qrtools::demoDefaultSettings().end());
+    realengine::BothBinding engines;
+    const auto image = std::make_shared<qrtools::PnmImage>(qrtools::makePhotoSample(2400, 3400));
+    const PageInput sample{[image](int y, int w, int bpp, Bytes& line) { qrtools::demoPageLine(*image, y, w, bpp, line); }};
+    const JobRun run = runJob(resource, settings, {sample});
+    ASSERT_TRUE(run.printed) << run.failure;
+    EXPECT_EQ(run.liveAfter, 0);
+    const realengine::Recorded& rec = realengine::rec();
+    ASSERT_EQ(rec.pages.size(), 1u);
+    Readback rb;
+    readback(settings, rec.order, &rb);
+    const qrtools::EscpDecodeResult d = decode(run, rb);
+    ASSERT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
+    ASSERT_EQ(d.pages.size(), 1u);
+    EXPECT_EQ(comparePlanes(rec.pages[0], static_cast<int>(rec.order.size()), rec.stride, rb.mode.dotBits, rb.planeOf,
+                            d.pages[0], rec.leftOffset, rec.topSkip.at(0)),
+              "");
 }
 
 // Properties of the printed page that hold whatever the engines' dot
@@ -662,7 +688,7 @@ TEST_F(RealPlanesTest, SeveralPagesAndAnAbortedPageLeaveNoBlock)
         for (std::size_t i = 0; i < 2; ++i) {
             SCOPED_TRACE("page " + std::to_string(i + 1));
             EXPECT_EQ(comparePlanes(rec.pages[i], static_cast<int>(rec.order.size()), rec.stride, rb.mode.dotBits,
-                                    rb.planeOf, d.pages[i], rec.leftOffset),
+                                    rb.planeOf, d.pages[i], rec.leftOffset, rec.topSkip.at(i)),
                       "");
         }
     }
