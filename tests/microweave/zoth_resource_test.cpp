@@ -60,9 +60,9 @@ const PresetExpect kExpect[] = {
     // One bit-flag kind over feeds 0 and 16; ring 15 + 1 + 1 = 17.
     {ZothPreset::kBitFlagMask, 1, 4, 4, 16, 1, 1, 1, {0, 16}, 2, 1, 1, 17, 34},
     // (16 + 16 - 2) x split factor 2 = 60; P = 1 with function flag 0x80;
-    // the normal layer, then the head-overlap layer (feed 60); ring
-    // 59 + 1 + 1 = 61.
-    {ZothPreset::kFeatures, 2, 4, 2, 60, 1, 1, 2, {60}, 1, 1, 1, 61, 122},
+    // the normal layer, then the head-overlap layer (feed 60); ring for a
+    // switching decision every 2 passes: 1 + 2 x 60 + mono offset 1 = 122.
+    {ZothPreset::kFeatures, 2, 4, 2, 60, 1, 1, 2, {60}, 1, 1, 1, 122, 244},
 };
 
 struct Version {
@@ -359,10 +359,10 @@ TEST_P(FeaturesTest, EveryModuleAndTable) {
   EXPECT_EQ(icm->colorCodes[1], 0x01);  // C codes only with split
   EXPECT_EQ(icm->horizontalPositions->positions[1], 8);
   EXPECT_EQ(icm->horizontalPositions->offsets[1], 4);
-  EXPECT_EQ(icm->switching->period, 10);
-  EXPECT_EQ(icm->switching->monoOffset, 20);
+  EXPECT_EQ(icm->switching->period, 2);
+  EXPECT_EQ(icm->switching->monoOffset, 1);
   EXPECT_EQ(icm->switching->reserved, 30);
-  EXPECT_EQ(icm->switching->monoCode, 40);
+  EXPECT_EQ(icm->switching->monoCode, 0x00);
   EXPECT_EQ(icm->switching->bytes[2], 3);
   EXPECT_EQ(icm->arc->numerator, 360);
   EXPECT_EQ(icm->arc->corrections[1], -1);
@@ -370,7 +370,7 @@ TEST_P(FeaturesTest, EveryModuleAndTable) {
   EXPECT_EQ(mle->und, icm->und);
   EXPECT_EQ(icm->und->count, 2);
   EXPECT_EQ(icm->und->headCodes[1], 0x01);
-  EXPECT_EQ(icm->und->pageCodes[1], 2);
+  EXPECT_EQ(icm->und->pageCodes[1], 0x01);  // the ESC/P code page colour 2 maps to
   EXPECT_EQ(icm->und->firstRows[1], 0);
   EXPECT_EQ(mle->units[0].layers[1].code, 36);
   EXPECT_EQ(mle->lowerEndEnable, 1);

@@ -142,10 +142,13 @@ ZothModelDesc TwoHeads(int major, int minor) {
   // of all 60 per 60 rasters. The head-overlap layer (kind 16) of row 1
   // (code 36: the row names the head entry, so head 1's entry, which starts
   // at the shared nozzles 28..31) has both heads print those nozzles under a
-  // gradation mask of two 64-bit words; head 0 keeps nozzles 0..31. Ring:
+  // gradation mask of two 64-bit words; head 0 keeps nozzles 0..31. Both
+  // heads carry the same colour codes, so the mode sends the 14-byte ESC i,
+  // whose head byte tells the printer which head a band is for. Ring:
   // offset spread 1 + 59 + 1 = 61.
   ZothModelDesc m = Base(major, minor, {32, 32}, {4}, 2, 61);
   ZothModeDesc& mode = m.modes[0];
+  mode.escFlags = 0x4;
   ZothPolKindDesc g;
   g.flags = 0x0001;
   g.count = 2;
@@ -256,13 +259,17 @@ ZothModelDesc Features(int major, int minor) {
   // per 60 rasters, both heads printing the shared sub-line nozzles 28..31
   // under the head-overlap layer of row 1 (code 36). The 1.3-form model
   // carries the y-direction resolution, head columns and head kinds; the
-  // mode switches every feature module on. The UND table maps page colours
-  // 1 and 2 onto the two colour codes, both from row 0: a first row r > 0
+  // mode switches every feature module on. The UND table groups the inks
+  // the page colours map to (ESC/P codes 00 and 01, what the print-job core
+  // compares) onto the two nozzle lines, both from row 0: a first row r > 0
   // moves that colour's marks r nozzles down the head, and as the unit's
   // passes use every nozzle, the last r would fall beyond the head and
-  // leave r rasters of every pass band unprinted. Ring: offset spread
-  // 1 + 59 + 1 = 61.
-  ZothModelDesc m = Base(major, minor, {16, 16}, {2}, 2, 61);
+  // leave r rasters of every pass band unprinted. Colour/mono switching
+  // decides every second pass and prints black in mono one raster higher
+  // (colour 01 sits one raster above black): the buffering end then has to
+  // serve two passes from one decision, less the mono offset, so the ring
+  // holds offset spread 1 + 2 x 60 + mono offset 1 = 122 rasters.
+  ZothModelDesc m = Base(major, minor, {16, 16}, {2}, 2, 122);
   m.ydsResolution = 4;
   m.headColumns = std::vector<std::int16_t>{0, 0, 1, 1};
   m.headKinds = std::vector<std::int16_t>{1, 1, 2, 2};
@@ -273,9 +280,9 @@ ZothModelDesc Features(int major, int minor) {
   mode.split = ZothSplitDesc{1, 2, {0x00, 0x10, 0x01, 0x11, 0x00, 0x10, 0x01, 0x11}};
   mode.flag800 = std::array<std::uint8_t, 8>{1, 2, 3, 4, 5, 6, 7, 8};
   mode.hpos = ZothHPosDesc{720, {0, 8}, {0, 4}};
-  mode.switching = ZothSwitchingDesc{{10, 20, 30}, 40, {1, 2, 3}};
+  mode.switching = ZothSwitchingDesc{{2, 1, 30}, kEscColors[0], {1, 2, 3}};
   mode.arc = ZothArcDesc{360, {1, -1, 0}};
-  mode.und = ZothUndDesc{2, {0x00, 0x01}, {1, 2}, {0, 0}};
+  mode.und = ZothUndDesc{2, {kEscColors[0], kEscColors[1]}, {kEscColors[0], kEscColors[1]}, {0, 0}};
   mode.layered = ZothLayeredDesc{3, {{0, 10, 20}, {0, 12, 24}}, {{5, 6, 7}, {8, 9, 10}}, 1};
   mode.shifts = ZothShiftDesc{720, 2, {3, -3}};
   mode.dischargeAreas = std::vector<std::vector<std::int16_t>>{{0, 1, 2}, {3, 4}};

@@ -107,6 +107,10 @@ struct ZothArcDesc {
   std::vector<std::int16_t> corrections;
 };
 
+// Nozzle-line grouping table, one entry per ink: the nozzle line's ESC/P
+// code, the ESC/P code a page colour maps to through the plane colour table
+// (the engine looks the mapped code up here, not the page colour itself),
+// and the first nozzle row.
 struct ZothUndDesc {
   std::int16_t rowsPerInk = 0;
   std::vector<std::uint8_t> headCodes;
