@@ -43,19 +43,15 @@ TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
 }
 
 // The features preset splits each nozzle line into two sub-lines (every
-// other nozzle, sub-line codes 0x00/0x10 and 0x01/0x11 on both heads). The
-// split model leaves out its layered halftone (eleven halftone groups, which
-// a job would have to send as 22 planes), its colour/mono switching (its
-// record's mono offset of 20 rasters is more than the ring leaves), and
-// also the nozzle-line grouping (its table keys page colours 1
-// and 2, while this job's planes map to the mode's ESC/P codes), and the
-// arc-corrected feeds and per-pass horizontal offsets, which move the dots
-// on the paper on purpose and so cannot be compared raster for raster.
+// other nozzle, sub-line codes 0x00/0x10 and 0x01/0x11 on both heads), with
+// its nozzle-line grouping and colour/mono switching on. The split model
+// leaves out its layered halftone (eleven halftone groups, which a job
+// would have to send as 22 planes), and the arc-corrected feeds and per-pass
+// horizontal offsets, which move the dots on the paper on purpose and so
+// cannot be compared raster for raster.
 qrtools::ZothModelDesc SplitModel() {
   qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kFeatures);
-  model.modes[0].switching.reset();
   model.modes[0].layered.reset();
-  model.modes[0].und.reset();
   model.modes[0].arc.reset();
   model.modes[0].hpos.reset();
   return model;
@@ -88,8 +84,10 @@ TEST_F(ZothJobTest, FeatureModesRefuseJobsTheyCannotPrint) {
 
 TEST_F(ZothJobTest, SplitLineOfAnUnknownCodeFailsThePage) {
   // Page colour 1 maps to ESC/P code 7E, which is none of the mode's colour
-  // codes: no split line carries it (16).
+  // codes: no split line carries it (16). Without the grouping table, which
+  // would refuse the code first (18).
   qrtools::ZothModelDesc model = SplitModel();
+  model.modes[0].und.reset();
   model.planeColors[0][1] = 0x7E;
   const zoth_test::JobRun run = zoth_test::RunJob(model, zoth_test::MakePage(2, 40, 4, 2, 3), JobOptions{}, host_);
   EXPECT_EQ(run.startJob, 0);

@@ -512,6 +512,7 @@ class Decoder {
     std::size_t dots;       // dots per line (set by the first line)
     long long nozzle;       // virtual nozzle of line 0
     long long nozzleStep;   // virtual nozzles between lines
+    int head;
   };
 
   Cell beginCell(int code, int head, int bits) {
@@ -540,7 +541,7 @@ class Decoder {
     p.bits = std::max(p.bits, bits);
     const long long pt = pitch();
     return {planeIndex, bits, pos_ + rasterOffset + (start + subLine) * pt, pt * lineStep, x_, dotStep(), 0,
-            start + subLine, lineStep};
+            start + subLine, lineStep, head};
   }
 
   void placeLine(Cell& cell, std::size_t i, const std::vector<std::uint8_t>& line) {
@@ -555,6 +556,8 @@ class Decoder {
       if (v == 0) continue;
       const long long x = cell.x + static_cast<long long>(d) * cell.step;
       ++page_.dots;
+      if (static_cast<std::size_t>(cell.head) >= page_.headDots.size()) page_.headDots.resize(static_cast<std::size_t>(cell.head) + 1);
+      ++page_.headDots[static_cast<std::size_t>(cell.head)];
       if (x < 0 || y < 0 || x >= o_.maxColumns || y >= o_.maxRasters) {
         ++page_.outside;
         continue;

@@ -107,6 +107,7 @@ struct EscpPage {
   long long dots = 0;         // non-zero dots placed
   long long repeated = 0;     // placements on a dot already printed
   long long outside = 0;      // dots at a negative raster or column, or beyond the limits (not stored)
+  std::vector<long long> headDots;  // non-zero dots placed, per head that printed them
   int rasterCommands = 0;
 };
 
