@@ -106,6 +106,14 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
   return run;
 }
 
+qrtools::ZothModelDesc SplitFeaturesModel() {
+  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(qrtools::ZothPreset::kFeatures);
+  model.modes[0].layered.reset();
+  model.modes[0].arc.reset();
+  model.modes[0].hpos.reset();
+  return model;
+}
+
 void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& o, const JobRun& run,
                const qrtools::EscpDecodeOptions& decodeOptions, qrtools::EscpDecodeResult* out) {
   ASSERT_EQ(run.startJob, 0);

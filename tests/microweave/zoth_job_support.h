@@ -76,6 +76,13 @@ class JobFixture : public ::testing::Test {
   qrtools::ZothHost host_;
 };
 
+// The features preset as a job that prints raster for raster: split nozzle
+// lines on two heads, nozzle-line grouping and colour/mono switching on; no
+// layered halftone (eleven halftone groups, which a job would have to send
+// as 22 planes), no arc-corrected feeds and no per-pass horizontal offsets
+// (both move the dots on the paper on purpose).
+qrtools::ZothModelDesc SplitFeaturesModel();
+
 // Runs one job of one page through ZOTH_StartJob .. ZOTH_EndJob.
 JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const JobOptions& options,
               qrtools::ZothHost& host);

@@ -42,21 +42,6 @@ TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
   zoth_test::ExpectEveryDotOnce(model, page, o, run);
 }
 
-// The features preset splits each nozzle line into two sub-lines (every
-// other nozzle, sub-line codes 0x00/0x10 and 0x01/0x11 on both heads), with
-// its nozzle-line grouping and colour/mono switching on. The split model
-// leaves out its layered halftone (eleven halftone groups, which a job
-// would have to send as 22 planes), and the arc-corrected feeds and per-pass
-// horizontal offsets, which move the dots on the paper on purpose and so
-// cannot be compared raster for raster.
-qrtools::ZothModelDesc SplitModel() {
-  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kFeatures);
-  model.modes[0].layered.reset();
-  model.modes[0].arc.reset();
-  model.modes[0].hpos.reset();
-  return model;
-}
-
 TEST_F(ZothJobTest, FeatureModesRefuseJobsTheyCannotPrint) {
   // Layered halftone with indexes up to 10 keeps eleven groups of planes: a
   // two-plane job is none of them (19). A switching record whose period is
@@ -64,11 +49,11 @@ TEST_F(ZothJobTest, FeatureModesRefuseJobsTheyCannotPrint) {
   // at job start, nothing sent.
   const zoth_test::PageImage page = zoth_test::MakePage(2, 40, 4, 2, 3);
   const qrtools::ZothModelDesc all = qrtools::MakeZothPreset(ZothPreset::kFeatures);
-  qrtools::ZothModelDesc layered = SplitModel();
+  qrtools::ZothModelDesc layered = zoth_test::SplitFeaturesModel();
   layered.modes[0].layered = all.modes[0].layered;
-  qrtools::ZothModelDesc noPeriod = SplitModel();
+  qrtools::ZothModelDesc noPeriod = zoth_test::SplitFeaturesModel();
   noPeriod.modes[0].switching = qrtools::ZothSwitchingDesc{{0, 1, 0}, 0, {}};
-  qrtools::ZothModelDesc backwards = SplitModel();
+  qrtools::ZothModelDesc backwards = zoth_test::SplitFeaturesModel();
   backwards.modes[0].switching = qrtools::ZothSwitchingDesc{{2, -1, 0}, 0, {}};
   struct Case {
     const qrtools::ZothModelDesc* model;
@@ -86,7 +71,7 @@ TEST_F(ZothJobTest, SplitLineOfAnUnknownCodeFailsThePage) {
   // Page colour 1 maps to ESC/P code 7E, which is none of the mode's colour
   // codes: no split line carries it (16). Without the grouping table, which
   // would refuse the code first (18).
-  qrtools::ZothModelDesc model = SplitModel();
+  qrtools::ZothModelDesc model = zoth_test::SplitFeaturesModel();
   model.modes[0].und.reset();
   model.planeColors[0][1] = 0x7E;
   const zoth_test::JobRun run = zoth_test::RunJob(model, zoth_test::MakePage(2, 40, 4, 2, 3), JobOptions{}, host_);
@@ -109,7 +94,7 @@ TEST_F(ZothJobTest, SplitNozzleLinesPrintEveryDotOnce) {
                                     << c.threshold << " left " << c.leftOffset << " kind " << int(c.kind));
     qrtools::ResetZothAlloc();
     qrtools::ZothHost host;
-    qrtools::ZothModelDesc model = SplitModel();
+    qrtools::ZothModelDesc model = zoth_test::SplitFeaturesModel();
     qrtools::ZothModeDesc& mode = model.modes[0];
     mode.escFlags = c.escFlags;
     mode.bitsPerPixel = static_cast<std::int16_t>(c.bits);

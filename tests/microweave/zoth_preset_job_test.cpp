@@ -23,17 +23,6 @@ qrtools::EscpPage DecodeWithNozzles(const qrtools::ZothModelDesc& model, const J
   return decoded.pages.empty() ? qrtools::EscpPage{} : decoded.pages[0];
 }
 
-// The features preset as a plain two-head split-line job (grouping and
-// colour/mono switching on; no layered halftone, arc feeds or per-pass
-// horizontal offsets, which do not print raster for raster).
-qrtools::ZothModelDesc SplitGrouping() {
-  qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kFeatures);
-  model.modes[0].layered.reset();
-  model.modes[0].arc.reset();
-  model.modes[0].hpos.reset();
-  return model;
-}
-
 TEST_F(ZothPresetJobTest, BothHeadsPrintEveryDotOnce) {
   // Two heads of 32 nozzles overlapping by 4, and the split-line features
   // head (16 + 16 nozzles per line, split in two, overlap 2 x 2): each pass
@@ -44,7 +33,7 @@ TEST_F(ZothPresetJobTest, BothHeadsPrintEveryDotOnce) {
     qrtools::ZothModelDesc model;
   };
   const Case cases[] = {{"two_heads", qrtools::MakeZothPreset(ZothPreset::kTwoHeads)},
-                        {"features_grouping", SplitGrouping()}};
+                        {"features_grouping", zoth_test::SplitFeaturesModel()}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     for (std::uint32_t source : {1u, 3u}) {
@@ -70,7 +59,7 @@ TEST_F(ZothPresetJobTest, GroupingTableKeyedByPageColoursFailsThePage) {
   // Deliberately faulty grouping table: it keys page colours 1 and 2, while
   // the engine looks up the ESC/P codes they map to (00 and 01): no entry
   // matches plane 0's code (18) at page start, nothing printed.
-  qrtools::ZothModelDesc faulty = SplitGrouping();
+  qrtools::ZothModelDesc faulty = zoth_test::SplitFeaturesModel();
   faulty.modes[0].und->pageCodes = {1, 2};
   const zoth_test::JobRun run = zoth_test::RunJob(faulty, zoth_test::MakePage(2, 40, 4, 2, 3), JobOptions{}, host_);
   EXPECT_EQ(run.startJob, 0);

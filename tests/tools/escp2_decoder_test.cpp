@@ -125,6 +125,9 @@ TEST(EscpDecoder, FourteenByteFormsPlaceLinesOnTheirHead) {
   // Black: 01 = dot 7 of raster 0.
   EXPECT_EQ(Dots(r.pages[0].planes.at(0)), (std::vector<Dot>{{7, 0, 1, 1}}));
   EXPECT_EQ(r.commands.at("ESC i (14 bytes)"), 2);
+  // Dots per head as the count bytes name them: black's one on head 0,
+  // cyan's five on head 1.
+  EXPECT_EQ(r.pages[0].headDots, (std::vector<long long>{1, 5}));
 }
 
 TEST(EscpDecoder, SplitSubLinesTakeEveryOtherNozzle) {
