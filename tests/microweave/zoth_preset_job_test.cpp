@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "tests/microweave/zoth_job_support.h"
 
@@ -89,6 +90,21 @@ TEST_F(ZothPresetJobTest, FooterPassesPrintThePageEnd) {
     }
   }
   EXPECT_GT(footerDots, 0);
+}
+
+TEST_F(ZothPresetJobTest, FooterWithoutCandidateLayerFailsThePage) {
+  // Deliberately faulty copy of the footer preset: without its footer-
+  // candidate layer (kind 5) the footer passes have nothing to take over,
+  // and planning the page answers 244; nothing is printed.
+  qrtools::ZothModelDesc faulty = qrtools::MakeZothPreset(ZothPreset::kFooter);
+  std::vector<qrtools::ZothLayerDesc>& layers = faulty.units[0].layers;
+  layers.erase(std::remove_if(layers.begin(), layers.end(),
+                              [](const qrtools::ZothLayerDesc& l) { return l.code % 20 == 5; }),
+               layers.end());
+  ASSERT_EQ(layers.size(), 2u);
+  const zoth_test::JobRun run = zoth_test::RunJob(faulty, zoth_test::MakePage(4, 100, 4, 2, 3), JobOptions{}, host_);
+  EXPECT_EQ(run.startJob, 0);
+  EXPECT_EQ(run.startPage, 244);
 }
 
 TEST_F(ZothPresetJobTest, SwitchWeaveInterleavesEveryRaster) {
