@@ -265,10 +265,11 @@ ZothModelDesc Features(int major, int minor) {
   // moves that colour's marks r nozzles down the head, and as the unit's
   // passes use every nozzle, the last r would fall beyond the head and
   // leave r rasters of every pass band unprinted. Colour/mono switching
-  // decides every second pass and prints black in mono one raster higher
-  // (colour 01 sits one raster above black): the buffering end then has to
-  // serve two passes from one decision, less the mono offset, so the ring
-  // holds offset spread 1 + 2 x 60 + mono offset 1 = 122 rasters.
+  // decides every second pass, black (00) is the mono ink and the mono
+  // offset is the one raster between the two nozzle lines' first nozzles
+  // (colour offsets 0 and 1). While switching, the buffering end is set
+  // once per two passes, the mono offset short of the ring, so the ring holds
+  // offset spread 1 + 2 x 60 + mono offset 1 = 122 rasters.
   ZothModelDesc m = Base(major, minor, {16, 16}, {2}, 2, 122);
   m.ydsResolution = 4;
   m.headColumns = std::vector<std::int16_t>{0, 0, 1, 1};
