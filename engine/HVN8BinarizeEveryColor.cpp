@@ -170,8 +170,19 @@ HVNBinarizeEveryColorObj* HVNCreateBinarizeEveryColor(
   if (obj == nullptr || HVNCheckHtType(halftoneType) != 0) return nullptr;
   const std::int32_t n = HVNGetHalftoneColorNum(clr);
   if (n <= 0) return nullptr;
+  // The error-diffusion mode rows count the ink set's LUT colours (ink
+  // planes), not its halftone colours: ink sets 25, 26 and 28 have output
+  // inks without a plane, so a colour's halftone index can lie past its row
+  // (colour 17 of ink set 25 sits at index 6 of a 5-colour row). A colour
+  // with a plane is looked up at its LUT position; one without keeps its
+  // halftone index (outside monochrome photo its rows are blanked before the
+  // mode is consulted; in it, ordered dither still serves every colour).
   for (std::int32_t j = 0; j < HVN_BNRZ_MAX_COLORS; ++j) {
-    obj->binarizeMode[j] = j < n ? HVNGetBinarizeMode(inkSet, halftoneType, j) : 0;
+    obj->binarizeMode[j] = HVN_BNRZ_MODE_NONE;
+    if (j >= n) continue;
+    const std::int32_t code = HVNGetHalftoneColorCode(clr, j);
+    const std::int32_t plane = code == -1 ? -1 : HVNGetLutColorOrder(clr, code);
+    obj->binarizeMode[j] = HVNGetBinarizeMode(inkSet, halftoneType, plane >= 0 ? plane : j);
   }
   obj->dither = HVNCreateBinarizeDither(conversionMode, elementSize, dotMode, mem);
   if (obj->dither == nullptr) return nullptr;

@@ -29,7 +29,8 @@ extern const std::array<HVNHybridEdModeRow, HVN_HYBRID_ED_MODE_ROWS + 1> hybridE
 // 0 for halftone types 3 (ordered dither), 5 (error diffusion) and 6 (hybrid
 // error diffusion); 1 for any other value.
 std::int32_t HVNCheckHtType(std::int32_t halftoneType);
-// Binarize mode of halftone colour `index` (0..11) of the ink set: 1 for
+// Binarize mode of the ink set's colour at `index` (0..11), the position
+// the error-diffusion rows count (the colour's LUT position): 1 for
 // type 3; for types 5 and 6 the table's mode, 0 for an ink set without a
 // row; 0 for any other type and for an index outside 0..11.
 std::int32_t HVNGetBinarizeMode(std::int32_t inkSet, std::int32_t halftoneType, std::int32_t index);

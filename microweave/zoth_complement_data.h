@@ -12,7 +12,9 @@
 enum : int {
   CMS_ERR_MEMORY = 946,    // selector data allocation (also a present table of count 0)
   PMC_ERR_MEMORY = 951,    // pass-mask complement data allocation
-  PMC_ERR_NO_MODEL = 952,  // unit data before the model data created the record
+  // Unit data before the model data created the record. Its own code: 952 is
+  // the pass-mask complement's work-area allocation failure.
+  PMC_ERR_NO_MODEL = 949,
 };
 
 // Kind bits of the loaders.

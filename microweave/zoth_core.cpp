@@ -409,6 +409,11 @@ int ICM_StartJob(ICM_INSTANCE** out, const ICM_JobDescription* job, const ZOTH_C
   if (rc != 0) return fail(rc);
   in->heads = static_cast<std::int16_t>(MLE_GetHeadNum(in->mle));
   BindSchedule(in);
+  // The model's ring count was checked against the unadjusted colour
+  // offsets; the job's gap adjustment can spread them a few rasters further
+  // apart, and a pass must still find all its rasters in the ring. The ring
+  // (and with it the buffering end) grows by that much.
+  icm->ringRasters += static_cast<std::uint32_t>(MLE_GetGapSpreadGrowth(in->mle));
   // 10. Lines of one 14-byte raster command.
   std::int16_t lines = 1;
   if (icm->escFlag4 != 0) {

@@ -169,12 +169,15 @@ int MLE_GetAutoBottomRange(MLE_INSTANCE* e, std::int32_t* top, std::int32_t* len
     return 0;
 }
 
-std::int32_t MLE_GetHeadheight(const MLE_INSTANCE* e) {
+namespace {
+
+// Head height with the gap correction of the adjustment value `adjust`.
+std::int32_t HeadHeight(const MLE_INSTANCE* e, int adjust) {
     const MLE_RESOURCE* r = e->resource;
     int hi = 0;
     int lo = 0;
     int maxWeight = 0;
-    if (r->gapCorrection != 0 && e->adjustValue != 0 && r->lineWeight != nullptr) {
+    if (r->gapCorrection != 0 && adjust != 0 && r->lineWeight != nullptr) {
         for (int i = 0; i < std::min<int>(r->colorCount, r->lineCount); ++i) {
             maxWeight = std::max<int>(maxWeight, r->lineWeight[i]);
         }
@@ -183,9 +186,9 @@ std::int32_t MLE_GetHeadheight(const MLE_INSTANCE* e) {
         int g = -r->colorNozzleOffset[i];
         if (maxWeight > 0) {
             const int w = i < r->lineCount ? r->lineWeight[i] : maxWeight;
-            int t = (e->adjustValue * (maxWeight - w) * 10) / maxWeight;
+            int t = (adjust * (maxWeight - w) * 10) / maxWeight;
             t = static_cast<int>((static_cast<long long>(t) * r->modeResolution) / 25400);
-            t = static_cast<std::int16_t>(e->adjustValue > 0 ? t + 5 : t - 5);
+            t = static_cast<std::int16_t>(adjust > 0 ? t + 5 : t - 5);
             g += t / 10;
         }
         hi = std::max(hi, g);
@@ -194,6 +197,14 @@ std::int32_t MLE_GetHeadheight(const MLE_INSTANCE* e) {
     const MW_UNIT* u = FirstUnit(e);
     const int p = u != nullptr ? u->nozzlePitch : 0;
     return (hi - lo) + p * (MLE_GetVirtualNozzleNum(e) - 1) + 1;
+}
+
+}  // namespace
+
+std::int32_t MLE_GetHeadheight(const MLE_INSTANCE* e) { return HeadHeight(e, e->adjustValue); }
+
+std::int32_t MLE_GetGapSpreadGrowth(const MLE_INSTANCE* e) {
+    return std::max(HeadHeight(e, e->adjustValue) - HeadHeight(e, 0), 0);
 }
 
 std::int32_t MLE_GetNozzleEndPosition(MLE_INSTANCE* e, int color) {

@@ -421,6 +421,10 @@ int MLE_BRSPositioningGap(MLE_INSTANCE* engine, std::int32_t* gap);
 int MLE_BRSCorrectLowerPosition(MLE_INSTANCE* engine, std::int32_t* raster);
 int MLE_GetAutoBottomRange(MLE_INSTANCE* engine, std::int32_t* top, std::int32_t* length);
 std::int32_t MLE_GetHeadheight(const MLE_INSTANCE* engine);
+// Rasters by which the gap correction of the job's adjustment value widens
+// the spread of the colour offsets over the resource's colours (0 when it
+// narrows it or is off).
+std::int32_t MLE_GetGapSpreadGrowth(const MLE_INSTANCE* engine);
 // The raster after the colour's last printing nozzle in the current pass, or -1.
 std::int32_t MLE_GetNozzleEndPosition(MLE_INSTANCE* engine, int color);
 int MLE_GetHeadPosAfterPass(MLE_INSTANCE* engine, std::int32_t k, std::uint8_t* valid,

@@ -713,7 +713,8 @@ int Builder::ReadEscBlock(ZOTH_CURSOR* at) {
 // head height: the spread of the offsets, max(0, -r) - min(0, -r) over the
 // colours, plus (V - 1) x pitch + 1 for V virtual nozzles. The job's gap
 // adjustment can shift the offsets further; the model alone cannot tell
-// that, so the unadjusted offsets are counted.
+// that, so the unadjusted offsets are counted here and the job start grows
+// the ring by what the adjustment adds.
 int Builder::Validate() {
   const RSC_ICMData* icm = r_->icm;
   const MLE_RESOURCE* mle = r_->mle;

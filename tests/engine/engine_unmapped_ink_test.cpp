@@ -147,6 +147,44 @@ TEST_F(UnmappedInk, InkSet26ThroughErrorDiffusion) {
   }
 }
 
+// Ink sets 25 and 28 through error diffusion: their error-diffusion rows
+// count five LUT colours while seven colours are halftoned, the last LUT
+// colour (17, resp. 13) at halftone index 6. Every group halftones; red
+// input separates to M = Y = 255 only, so dots land in M and Y (output 1
+// and 2), the other colours stay blank, and the counts equal the rows.
+TEST_F(UnmappedInk, InkSets25And28ThroughErrorDiffusion) {
+  struct Case {
+    int inkSet;
+    std::vector<std::uint8_t> lut;
+    std::vector<int> output;
+  };
+  const Case cases[] = {{25, {1, 2, 3, 0, 17}, {1, 2, 3, 0, 4, 5, 17}},
+                        {28, {1, 2, 3, 12, 13}, {1, 2, 3, 12, 4, 5, 13}}};
+  for (const Case& k : cases) {
+    AddInkSet(host, k.lut, k.output);
+    for (int type : {kED, kHybridED}) {
+      SCOPED_TRACE(testing::Message() << "ink set " << k.inkSet << " type " << type);
+      const int colours = Start(k.inkSet, 2, k.output, type);
+      ASSERT_EQ(colours, 7);
+      const auto red = Page(colours, 2, 255, 0, 0);
+      const auto counts = Counts(colours);
+      for (int c = 0; c < colours; ++c) {
+        const int dots = red[c][1] + red[c][2] + red[c][3];
+        if (c == 1 || c == 2) {
+          EXPECT_GT(dots, 0) << c;
+        } else {
+          EXPECT_EQ(dots, 0) << c;
+        }
+        for (int v = 1; v < 4; ++v) {
+          EXPECT_EQ(counts[3 * c + v - 1], static_cast<unsigned>(red[c][v])) << c;
+        }
+      }
+      EXPECT_EQ(A_QrhtHVN_DeleteInstance(instance), 0);
+      instance = nullptr;
+    }
+  }
+}
+
 // Ink set 25, 2-bit ordered dither, red input.
 // Red separates to M = Y = 255 and C = K = 0 (colour 17 gets 0); light cyan
 // (4) and light magenta (5) are not LUT inks: blank.

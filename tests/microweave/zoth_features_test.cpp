@@ -515,7 +515,8 @@ TEST_F(ComplementTest, OlderFormHasNoFlagsAndNoRepeat) {
 TEST_F(ComplementTest, UnitDataNeedsTheModelData) {
   const Bytes unit = {1, 0, 0};
   ZOTH_CURSOR u(unit.data(), unit.size());
-  EXPECT_EQ(LNC_LoadUnitResource(LNC_KIND_PMC, &area_, &u, 1, cb()), PMC_ERR_NO_MODEL);
+  // 949: a code of its own, apart from the work-area allocation failure (952).
+  EXPECT_EQ(LNC_LoadUnitResource(LNC_KIND_PMC, &area_, &u, 1, cb()), 949);
   // A kind the loaders do not own reads nothing.
   EXPECT_EQ(LNC_LoadUnitResource(4, &area_, &u, 1, cb()), 0);
   EXPECT_EQ(u.pos, 0u);

@@ -60,7 +60,7 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
   ZOTHS_IDENTIFIER id{0x21, o.paperSource, 1, 4, 0x21};
   const std::int32_t length = o.pageLength != 0 ? o.pageLength : page.rasters;
   ZOTHS_PRINTDATA_INFO data{page.bytesPerLine, length, static_cast<std::int16_t>(page.planes)};
-  ZOTHS_OPTION option{0, nullptr, ZOTH_OPTION_VALUE_QUERY};
+  ZOTHS_OPTION option{o.adjust, nullptr, ZOTH_OPTION_VALUE_QUERY};
   ZOTHS_VALUE value{};
   ZOTH_INSTANCE_DEF* instance = nullptr;
   run.startJob = ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common);
@@ -123,6 +123,12 @@ void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& o, const J
   qrtools::EscpGeometry geometry;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(model), 0x21, o.paperSource, 0, &geometry), 0);
   geometry.startPosition = run.headStart;
+  if (!o.rasterOffsets.empty()) {
+    ASSERT_EQ(geometry.colours.size(), o.rasterOffsets.size());
+    for (std::size_t c = 0; c < geometry.colours.size(); ++c) {
+      geometry.colours[c].rasterOffset = o.rasterOffsets[c];
+    }
+  }
   *out = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry, decodeOptions);
   ASSERT_TRUE(out->ok()) << qrtools::SummarizeEscp(*out);
   ASSERT_LE(out->pages.size(), 1u);

@@ -115,6 +115,41 @@ TEST_F(ZothJobTest, SplitNozzleLinesPrintEveryDotOnce) {
   }
 }
 
+// Gap adjustment at its extremes on the two-pass interleave, whose sheet
+// ring holds exactly the unadjusted head (offsets 0 1 0 1: spread 1, plus
+// 3 x 2 + 1 = 8 rasters). Line weights 1 100 1 100 (largest 100) at the
+// mode's 720 rasters per inch, truncating divisions:
+//   adjust 127, weight 1: 127 x 99 x 10 / 100 = 1257; 1257 x 720 / 25400
+//     = 35; 35 + 5 = 40; 40 / 10 = 4 rasters. Weight 100: (0 + 5) / 10 = 0.
+//     Offsets -r + t = 4 -1 4 -1, less the largest: 0 -5 0 -5 (spread 5).
+//   adjust -128, weight 1: -126720 / 100 = -1267; x 720 / 25400 = -35;
+//     -35 - 5 = -40; -4 rasters. Weight 100: -5 / 10 = 0. Offsets
+//     -4 -1 -4 -1, less -1: -3 0 -3 0 (spread 3).
+// A pass then spans 5 + 7 = 12 (resp. 10) rasters, more than the model's
+// ring; every dot must still print once at the adjusted offsets.
+TEST_F(ZothJobTest, GapAdjustmentBeyondTheModelRingPrintsEveryDotOnce) {
+  qrtools::ZothModelDesc model = MakeZothPreset(ZothPreset::kInterleave2);
+  model.modes[0].extraFlags |= 0x1000;  // gap correction
+  model.lineWeights = {1, 100, 1, 100};
+  struct Case {
+    std::int16_t adjust;
+    std::vector<int> offsets;
+  };
+  for (const Case& c : {Case{127, {0, -5, 0, -5}}, Case{-128, {-3, 0, -3, 0}}}) {
+    SCOPED_TRACE(c.adjust);
+    qrtools::ResetZothAlloc();
+    qrtools::ZothHost host;
+    const zoth_test::PageImage page = zoth_test::MakePage(4, 120, 6, 2, 5);
+    JobOptions o;
+    o.adjust = c.adjust;
+    o.rasterOffsets = c.offsets;
+    const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host);
+    EXPECT_EQ(run.draw, 0);
+    zoth_test::ExpectEveryDotOnce(model, page, o, run);
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+  }
+}
+
 }  // namespace
 
 namespace {
