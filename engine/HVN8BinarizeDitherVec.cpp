@@ -146,7 +146,6 @@ HWY_INLINE void Block(const std::uint8_t* HWY_RESTRICT idx, const std::uint16_t*
                       std::uint32_t (&hits)[4]) {
   const D8 d8;
   const D32 d32;
-  const size_t n = hn::Lanes(d8);
   const V8 v = hn::LoadU(d8, idx);
   V8 level = Levels<Bits == 2 ? 3 : 1>(idx, thr, planes);
 
