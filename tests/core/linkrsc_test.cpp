@@ -39,9 +39,9 @@ protected:
 
 // A leaf keyed by media type (3, 5) and source x resolution (360, 720,
 // 1440): value (j, k) stands at j + 2 x k.
-LeafSpec MediaResLeaf()
+LeafDesc MediaResLeaf()
 {
-    return LeafSpec{-7, {{1, {3, 5}}, {60, {360, 720, 1440}}}, {100, 101, 102, 103, 104, 105}};
+    return LeafDesc{-7, {{1, {3, 5}}, {60, {360, 720, 1440}}}, {100, 101, 102, 103, 104, 105}};
 }
 
 TEST_F(LinkRscTest, TwoKeyLeafPicksPositionJPlusNTimesK)
@@ -69,7 +69,7 @@ TEST_F(LinkRscTest, LeafComparesSixteenBits)
 {
     // A slot holding 65536 + 7 answers 7; an absent attribute (-1) matches a
     // listed 0xFFFF.
-    const short id = m_writer.addLeaf(LeafSpec{0, {{1, {7, -1}}}, {11, 22}});
+    const short id = m_writer.addLeaf(LeafDesc{0, {{1, {7, -1}}}, {11, 22}});
     Load();
     m_keys.SetValue(CLRKeySet::SLOT_MEDIA_TYPE, 65536 + 7);
     EXPECT_EQ(m_rsc.GetLinkRscLeaf(id, &m_keys), 11);
@@ -79,10 +79,10 @@ TEST_F(LinkRscTest, LeafComparesSixteenBits)
 
 TEST_F(LinkRscTest, LeafEdgeCodes)
 {
-    const short noValues = m_writer.addLeaf(LeafSpec{9, {{1, {}}}, {}});
-    const short threeKeys = m_writer.addLeaf(LeafSpec{9, {{1, {0}}, {2, {0}}, {3, {0}}}, {1}});
-    const short noKeys = m_writer.addLeaf(LeafSpec{9, {}, {}});
-    const short unknownKeyType = m_writer.addLeaf(LeafSpec{9, {{999, {-1}}}, {44}});
+    const short noValues = m_writer.addLeaf(LeafDesc{9, {{1, {}}}, {}});
+    const short threeKeys = m_writer.addLeaf(LeafDesc{9, {{1, {0}}, {2, {0}}, {3, {0}}}, {1}});
+    const short noKeys = m_writer.addLeaf(LeafDesc{9, {}, {}});
+    const short unknownKeyType = m_writer.addLeaf(LeafDesc{9, {{999, {-1}}}, {44}});
     Load();
     EXPECT_EQ(m_rsc.GetLinkRscLeaf(noValues, &m_keys), 9);
     EXPECT_EQ(m_rsc.GetLinkRscLeaf(threeKeys, &m_keys), -1);
@@ -97,7 +97,7 @@ TEST_F(LinkRscTest, LeafFollowsLinksAndStopsCycles)
 {
     constexpr int kDepth = CLinkRscDLL::MAX_LEAF_DEPTH;
     // A leaf whose selected value links to `next`.
-    auto linkLeaf = [](short next) { return encodeLeaf(LeafSpec{0, {{1, {-1}}}, {next}}); };
+    auto linkLeaf = [](short next) { return encodeLeaf(LeafDesc{0, {{1, {-1}}}, {next}}); };
     // kDepth tables: each selects a link to the next, the last a value.
     std::vector<std::uint16_t> chain;
     for (int i = 0; i <= kDepth; ++i)
@@ -114,7 +114,7 @@ TEST_F(LinkRscTest, LeafFollowsLinksAndStopsCycles)
     m_builder.addLinkTable(a, linkLeaf(static_cast<short>(b)));
     m_builder.addLinkTable(b, linkLeaf(static_cast<short>(a)));
     // The default word is answered as it stands, link or not.
-    const short linkDefault = m_writer.addLeaf(LeafSpec{static_cast<short>(self), {{1, {}}}, {}});
+    const short linkDefault = m_writer.addLeaf(LeafDesc{static_cast<short>(self), {{1, {}}}, {}});
     Load();
     EXPECT_EQ(m_rsc.GetLinkRscLeaf(static_cast<short>(chain[0]), &m_keys), 77);
     EXPECT_EQ(m_rsc.GetLinkRscLeaf(static_cast<short>(chain[kDepth]), &m_keys), -2);
@@ -150,7 +150,7 @@ TEST_F(LinkRscTest, DamagedLeafTablesAreUnreadable)
 
 TEST_F(LinkRscTest, MultiKeyFirstMatchingRowWithWildcards)
 {
-    const short leaf = m_writer.addLeaf(LeafSpec{0, {{1, {5}}}, {555}});
+    const short leaf = m_writer.addLeaf(LeafDesc{0, {{1, {5}}}, {555}});
     MultiKeySpec table{{1, 5},  // media type, bin
                        {11000, 11001},
                        {{3, 7, 10, 11}, {5, -1, 20, leaf}, {-1, -1, 30, 31}}};
@@ -211,7 +211,7 @@ TEST_F(LinkRscTest, ChainCollectsPlainLeafAndMultiKeyItems)
 {
     const std::vector<ChainItem> items{
         ChainItem::plain(10000, 42),
-        ChainItem::fromLeaf(10001, LeafSpec{-1, {{1, {3, 5}}}, {30, 50}}),
+        ChainItem::fromLeaf(10001, LeafDesc{-1, {{1, {3, 5}}}, {30, 50}}),
         ChainItem::fromMultiKey(MultiKeySpec{{1}, {11002, 11003}, {{5, 7, 8}, {-1, 1, 2}}}),
         ChainItem::fromMultiKey(MultiKeySpec{{1}, {11004}, {{99, 1}}}),  // no row: nothing
         ChainItem::plain(10002, -1),
@@ -260,7 +260,7 @@ TEST_F(LinkRscTest, MinusTwoIsALinkAndMinusOneIsPlain)
 {
     m_builder.addLinkTable(20001, encodeChainElement(10000, -2, 20002));
     m_builder.addLinkTable(20002, encodeChainElement(10001, -1, -1));
-    m_builder.addLinkTable(65534, encodeLeaf(LeafSpec{17, {{1, {}}}, {}}));
+    m_builder.addLinkTable(65534, encodeLeaf(LeafDesc{17, {{1, {}}}, {}}));
     Load();
     RscLinkResult* list = m_rsc.GetRscLinkTable(20001, &m_keys);
     ASSERT_NE(list, nullptr);

@@ -727,9 +727,9 @@ TEST_F(PrtModeTest, PerPageRefresh)
         d = 1024;
     m_job.lpMediaOpt = &media;
     // Per-page values by the page's colour correction (key types 1001, 2002).
-    m_pm.setLeaf(29500, 30000, LeafSpec{-1, {{1001, {4, 7}}}, {40, 70}});
+    m_pm.setLeaf(29500, 30000, LeafDesc{-1, {{1001, {4, 7}}}, {40, 70}});
     m_pm.set(29500, 30001, 3);
-    m_pm.setLeaf(30000, 31000, LeafSpec{-1, {{2002, {4}}}, {512}});
+    m_pm.setLeaf(30000, 31000, LeafDesc{-1, {{2002, {4}}}, {512}});
     m_pm.set(30000, 31002, 256);
     ASSERT_EQ(Build(m_pm), "");
     EXPECT_EQ(m_mode->PrtInfo.sPageColorCorr, -1);
@@ -812,7 +812,7 @@ TEST_F(PrtModeTest, RecordCopiesAndKeySets)
     m_job.lpSBString = shift;
     m_pm.set(20500, 11018, 1);
     // The ink-set bytes select the band layout's second value.
-    m_pm.setLeaf(21000, 12001, LeafSpec{0, {{15, {9}}, {17, {7}}}, {33}});
+    m_pm.setLeaf(21000, 12001, LeafDesc{0, {{15, {9}}, {17, {7}}}, {33}});
     ASSERT_EQ(Build(m_pm), "");
     ASSERT_NE(m_mode->lpJobData, nullptr);
     EXPECT_NE(m_mode->lpJobData->lpszOwnerName, owner);

@@ -15,7 +15,7 @@ TEST(LinkTablesTest, TableBytes)
     // 10000 = 0x2710, 20001 = 0x4E21, -1 = 0xFFFF.
     EXPECT_EQ(encodeChainElement(10000, 20001, -1), (Bytes{0x10, 0x27, 0x21, 0x4E, 0xFF, 0xFF}));
     // Default 5, one key (type 1, one value 3), value table {7}.
-    EXPECT_EQ(encodeLeaf(LeafSpec{5, {{1, {3}}}, {7}}),
+    EXPECT_EQ(encodeLeaf(LeafDesc{5, {{1, {3}}}, {7}}),
               (Bytes{0x05, 0, 0x01, 0, 0x01, 0, 0x01, 0, 0x03, 0, 0x07, 0}));
     // Two unread words, R 1, K 1, V 1, key type 1, value type 11000
     // (0x2AF8), then the row -1, 4.
@@ -32,7 +32,7 @@ TEST(LinkTablesTest, AutomaticIdsReadAsLinksAndSkipUsedOnes)
     writer.reserve(30003);
     EXPECT_EQ(writer.allocate(), 30001);
     EXPECT_EQ(writer.allocate(), 30004);
-    const std::int16_t leaf = writer.addLeaf(LeafSpec{0, {{1, {}}}, {}});
+    const std::int16_t leaf = writer.addLeaf(LeafDesc{0, {{1, {}}}, {}});
     EXPECT_EQ(leaf, 30005);
     // A section: its first element under the section id, the rest under
     // new ids, each naming the next.
@@ -57,7 +57,7 @@ TEST(LinkTablesTest, PrintModeSectionsEditing)
     EXPECT_TRUE(pm.remove(21000, 12000));
     EXPECT_FALSE(pm.remove(21000, 12000));
     EXPECT_FALSE(pm.plainValue(21000, 12000).has_value());
-    pm.setLeaf(21000, 12001, LeafSpec{0, {{1, {}}}, {}});
+    pm.setLeaf(21000, 12001, LeafDesc{0, {{1, {}}}, {}});
     EXPECT_FALSE(pm.plainValue(21000, 12001).has_value());
 }
 

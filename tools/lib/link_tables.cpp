@@ -20,7 +20,7 @@ Bytes encodeChainElement(std::int16_t keyType, std::int16_t value, std::int16_t 
     return encodeWords({keyType, value, next});
 }
 
-Bytes encodeLeaf(const LeafSpec& leaf)
+Bytes encodeLeaf(const LeafDesc& leaf)
 {
     std::vector<std::int16_t> words{leaf.defaultValue, static_cast<std::int16_t>(leaf.keys.size())};
     for (const LeafKey& key : leaf.keys) {
@@ -75,7 +75,7 @@ std::int16_t LinkTableWriter::addRaw(Bytes data)
     return static_cast<std::int16_t>(id);
 }
 
-std::int16_t LinkTableWriter::addLeaf(const LeafSpec& leaf)
+std::int16_t LinkTableWriter::addLeaf(const LeafDesc& leaf)
 {
     return addRaw(encodeLeaf(leaf));
 }
@@ -125,7 +125,7 @@ void PrintModeSections::set(std::uint16_t section, std::int16_t key, std::int16_
     items.push_back(ChainItem::plain(key, value));
 }
 
-void PrintModeSections::setLeaf(std::uint16_t section, std::int16_t key, LeafSpec leaf)
+void PrintModeSections::setLeaf(std::uint16_t section, std::int16_t key, LeafDesc leaf)
 {
     auto& items = sections[section];
     for (ChainItem& item : items) {
@@ -197,9 +197,9 @@ void addColorCase(PrintModeSections& pm, std::uint16_t section, std::int16_t pri
     for (std::int16_t key = 11006; key <= 11009; ++key)
         pm.set(section, key, 0);  // mode word, bytes 3 to 0
     // Dot bits follow the job's bits per colour.
-    pm.setLeaf(section, 11015, LeafSpec{2, {{kKeyTypeBitPerColor, {1, 2}}}, {1, 2}});
+    pm.setLeaf(section, 11015, LeafDesc{2, {{kKeyTypeBitPerColor, {1, 2}}}, {1, 2}});
     pm.set(section, 11016, printerFormat);
-    pm.setLeaf(section, 11025, LeafSpec{1, {{kKeyTypeMediaType, {1, 279}}}, {1, 2}});  // microweave mode
+    pm.setLeaf(section, 11025, LeafDesc{1, {{kKeyTypeMediaType, {1, 279}}}, {1, 2}});  // microweave mode
     pm.set(section, 11031, planes);
     pm.set(section, 11033, 3);  // halftone type
 }
@@ -210,10 +210,10 @@ PrintModeSections minimalPrintMode()
 {
     PrintModeSections pm;
     // Paper type by media, paper source by the job's bin: roll 1, sheet 0.
-    pm.setLeaf(20050, 10100, LeafSpec{1, {{kKeyTypeMediaType, kPresetMedia}}, {1, 2, 3, 4}});
-    pm.setLeaf(20050, 10101, LeafSpec{0, {{kKeyTypeBinId, {7, 256, 530}}}, {0, 0, 1}});
+    pm.setLeaf(20050, 10100, LeafDesc{1, {{kKeyTypeMediaType, kPresetMedia}}, {1, 2, 3, 4}});
+    pm.setLeaf(20050, 10101, LeafDesc{0, {{kKeyTypeBinId, {7, 256, 530}}}, {0, 0, 1}});
     // Mode id by media.
-    pm.setLeaf(20000, 10000, LeafSpec{100, {{kKeyTypeMediaType, kPresetMedia}}, {101, 102, 103, 104}});
+    pm.setLeaf(20000, 10000, LeafDesc{100, {{kKeyTypeMediaType, kPresetMedia}}, {101, 102, 103, 104}});
     addColorCase(pm, 20500, 1, 4);  // colour: CMYK
     addColorCase(pm, 20560, 1, 4);  // composite black
     addColorCase(pm, 20520, 0, 1);  // monochrome

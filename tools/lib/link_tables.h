@@ -29,7 +29,7 @@ struct LeafKey {
     std::vector<std::int16_t> values;  // listed key values
 };
 
-struct LeafSpec {
+struct LeafDesc {
     std::int16_t defaultValue = -1;
     std::vector<LeafKey> keys;        // one or two (others for damaged tables)
     std::vector<std::int16_t> table;  // N values, or N x M for two keys
@@ -45,7 +45,7 @@ struct MultiKeySpec {
 // The raw tables.
 Bytes encodeWords(const std::vector<std::int16_t>& words);
 Bytes encodeChainElement(std::int16_t keyType, std::int16_t value, std::int16_t next);
-Bytes encodeLeaf(const LeafSpec& leaf);
+Bytes encodeLeaf(const LeafDesc& leaf);
 // Writes the table with its key and row counts; `rowCount`, when given,
 // overrides the row count R written in the header (for damaged tables).
 Bytes encodeMultiKey(const MultiKeySpec& table, std::optional<std::int16_t> rowCount = std::nullopt);
@@ -55,11 +55,11 @@ Bytes encodeMultiKey(const MultiKeySpec& table, std::optional<std::int16_t> rowC
 struct ChainItem {
     std::int16_t key = 0;
     std::int16_t value = -1;
-    std::optional<LeafSpec> leaf;
+    std::optional<LeafDesc> leaf;
     std::optional<MultiKeySpec> multiKey;  // key is 0 for these
 
     static ChainItem plain(std::int16_t key, std::int16_t value) { return {key, value, {}, {}}; }
-    static ChainItem fromLeaf(std::int16_t key, LeafSpec leaf) { return {key, -1, std::move(leaf), {}}; }
+    static ChainItem fromLeaf(std::int16_t key, LeafDesc leaf) { return {key, -1, std::move(leaf), {}}; }
     static ChainItem fromMultiKey(MultiKeySpec table) { return {0, -1, {}, std::move(table)}; }
 };
 
@@ -78,7 +78,7 @@ public:
 
     // A leaf or multi-key table under a new id; answers the id as the
     // 16-bit link value that names it.
-    std::int16_t addLeaf(const LeafSpec& leaf);
+    std::int16_t addLeaf(const LeafDesc& leaf);
     std::int16_t addMultiKey(const MultiKeySpec& table);
     // A raw table under a new id.
     std::int16_t addRaw(Bytes data);
@@ -99,7 +99,7 @@ public:
 
     // Replaces the first item with that key in the section, or appends it.
     void set(std::uint16_t section, std::int16_t key, std::int16_t value);
-    void setLeaf(std::uint16_t section, std::int16_t key, LeafSpec leaf);
+    void setLeaf(std::uint16_t section, std::int16_t key, LeafDesc leaf);
     void append(std::uint16_t section, ChainItem item);
     // Removes every item with that key; false when there was none.
     bool remove(std::uint16_t section, std::int16_t key);

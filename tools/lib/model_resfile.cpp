@@ -305,8 +305,8 @@ PrintModeSections ModelPrintMode(const ModelCatalog& cat)
     std::vector<std::int16_t> paperTypes;
     for (std::size_t i = 0; i < mediaTypes.size(); ++i)
         paperTypes.push_back(static_cast<std::int16_t>(i + 1));
-    pm.setLeaf(20050, 10100, LeafSpec{1, {{kKeyTypeMediaType, mediaTypes}}, paperTypes});
-    pm.setLeaf(20050, 10101, LeafSpec{0, {{kKeyTypeBinId, {7, 256, 530}}}, {0, 0, 1}});
+    pm.setLeaf(20050, 10100, LeafDesc{1, {{kKeyTypeMediaType, mediaTypes}}, paperTypes});
+    pm.setLeaf(20050, 10101, LeafDesc{0, {{kKeyTypeBinId, {7, 256, 530}}}, {0, 0, 1}});
     // Mode id by printer format (0 monochrome, 101 colour) and print class.
     MultiKeySpec modeIds;
     modeIds.keyTypes = {kKeyPrtFormat, kKeyPrtResX, kKeyPrtResY, kKeyTypeBitPerColor};
@@ -381,14 +381,16 @@ void DeriveEscP3Modes(ModelCatalog& cat)
 void AddEscP3Selectors(PrintModeSections& pm, const ModelCatalog& cat)
 {
     auto leaf = [&](int ModelEscP3Mode::*field) {
-        LeafSpec spec{-1, {{kKeyMwBit11, {1}}, {kKeyTypeMediaType, {}}}, {}};
+        // Keyed by the ESC/P3 bit (1 only) and the listed media types; the
+        // table holds the selector per media, -1 for everything else.
+        LeafDesc selector{-1, {{kKeyMwBit11, {1}}, {kKeyTypeMediaType, {}}}, {}};
         for (const ModelEscP3Mode& m : cat.escp3) {
             if (m.mediaType < 0)
                 continue;
-            spec.keys[1].values.push_back(static_cast<std::int16_t>(m.mediaType));
-            spec.table.push_back(static_cast<std::int16_t>(m.*field));
+            selector.keys[1].values.push_back(static_cast<std::int16_t>(m.mediaType));
+            selector.table.push_back(static_cast<std::int16_t>(m.*field));
         }
-        return spec;
+        return selector;
     };
     pm.setLeaf(28500, 28502, leaf(&ModelEscP3Mode::sequencer));
     pm.setLeaf(29000, 29000, leaf(&ModelEscP3Mode::encoder));
