@@ -278,10 +278,11 @@ protected:
         return s;
     }
 
-    // The print mode's head geometry, as the decoder needs it, and for each
-    // plane the colour engine reported (its colour code) the decoded plane
-    // that carries it: the microweave engine prints colour code c with the
-    // ESC/P colour its plane colour table gives c.
+    // The print mode's head geometry from the model resource (its planes,
+    // and what the stream must carry), and for each plane the colour engine
+    // reported (its colour code) the decoded plane that carries it: the
+    // microweave engine prints colour code c with the ESC/P colour its plane
+    // colour table gives c.
     struct Readback {
         qrtools::ModelCombination mode;
         qrtools::EscpGeometry geometry;
@@ -294,8 +295,6 @@ protected:
         const auto mw = static_cast<std::uint32_t>(out->mode.mwMode & 0xFF);
         const std::uint32_t source = out->mode.roll ? 3u : 1u;
         ASSERT_EQ(qrtools::LoadEscpGeometry(model, mw, source, 0, &out->geometry), 0);
-        out->geometry.columnDpi = out->mode.resolutionX;
-        out->geometry.rowDpi = out->mode.resolutionY;
         qrtools::ZothHost host;
         host.resources.resources[256] = model;
         RSC_IDENTIFIER id{mw, source};
@@ -322,9 +321,50 @@ protected:
         RSC_Destructor(reader);
     }
 
+    // The stream read twice, both times placed by its own page grid (ESC ( U),
+    // nozzle pitch and dot spacing (ESC ( D) and dot depth (ESC i): alone,
+    // each colour code a plane of its own; and with the model's geometry,
+    // which orders the planes and reports every place where the stream
+    // disagrees with the resource. Both must print the same dots; the
+    // second is returned.
     static qrtools::EscpDecodeResult decode(const JobRun& run, const Readback& rb)
     {
-        return qrtools::DecodeEscp(run.stream.data(), run.stream.size(), rb.geometry);
+        const qrtools::EscpDecodeResult alone = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), {});
+        qrtools::EscpDecodeResult checked = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), rb.geometry);
+        EXPECT_TRUE(alone.ok()) << qrtools::SummarizeEscp(alone);
+        EXPECT_EQ(samePages(alone, checked), "");
+        return checked;
+    }
+
+    // "" when the pages decoded without a resource print what the pages
+    // decoded with it print: the same counts, and for each plane the stream
+    // printed to the same dots under the same colour code.
+    static std::string samePages(const qrtools::EscpDecodeResult& alone, const qrtools::EscpDecodeResult& checked)
+    {
+        if (alone.pages.size() != checked.pages.size())
+            return std::to_string(alone.pages.size()) + " pages alone, " + std::to_string(checked.pages.size()) +
+                   " with the resource";
+        for (std::size_t i = 0; i < alone.pages.size(); ++i) {
+            const qrtools::EscpPage& a = alone.pages[i];
+            const qrtools::EscpPage& c = checked.pages[i];
+            const std::string page = "page " + std::to_string(i + 1) + ": ";
+            if (a.dots != c.dots || a.repeated != c.repeated || a.outside != c.outside)
+                return page + "dot counts differ";
+            std::size_t used = 0;
+            for (const qrtools::EscpPlane& plane : c.planes) {
+                if (plane.bits == 0)
+                    continue;
+                ++used;
+                const auto same = std::find_if(a.planes.begin(), a.planes.end(),
+                                               [&](const qrtools::EscpPlane& p) { return p.code == plane.code; });
+                if (same == a.planes.end() || same->rows != plane.rows || same->bits != plane.bits)
+                    return page + "colour " + std::to_string(plane.code) + " differs";
+            }
+            if (used != a.planes.size())
+                return page + std::to_string(a.planes.size()) + " planes alone, " + std::to_string(used) +
+                       " with the resource";
+        }
+        return "";
     }
 
     // The printable area of a page (size in 1/300 in) in printer dots: the
