@@ -482,6 +482,49 @@ TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
     }
 }
 
+// ESC ( D as the generated file makes the microweave engine send it: r =
+// 14400 (40 38), v = 14400 / nozzle resolution, h = 14400 / the dot
+// resolution of one pass. The head's nozzles are 600 dpi apart in every
+// mode (the 1200-dpi rows interleave two passes at pitch 2): v = 24 = 0x18.
+// A pass prints every column of its rows, except in the overlap modes
+// (600-dpi rows at 1200 across, 600 x 600 without high speed, the super
+// modes), where each of the two passes prints every other column.
+TEST_F(RealPlanesTest, ResolutionCommandCarriesTheSpacings)
+{
+    struct Case {
+        const char* media;
+        const char* highSpeed;
+        const char* color;
+        Bytes command;
+    };
+    const Case cases[] = {
+        // 600 x 600, high speed: one pass, dots 600 dpi apart: h = 24.
+        {"Plain_Std_Speed", "On", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x18}},
+        // 600 x 600 without high speed: two passes, 300 dpi each: h = 48.
+        {"Bond_CAD_Speed", "Off", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x30}},
+        // 1200 x 600: two passes of 600 dpi: h = 24.
+        {"PhotoLuster_Std_Quality", "On", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x18}},
+        // 600 x 1200: one pass across, 600 dpi: h = 24.
+        {"Plain_Std_Quality", "On", "Black", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x18}},
+        // 1200 x 1200, not super: 1200 dpi a pass: h = 12.
+        {"Plain_Std_Max", "Off", "Black", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x0C}},
+        // 1200 x 1200 super (Max): two passes of 600 dpi: h = 24.
+        {"PhotoGloss_Std_Max", "On", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x18}},
+        // 2400 x 1200: 2400 dpi a pass: h = 6.
+        {"FineArt_Std_Quality", "On", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x06}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.highSpeed + " " + c.color);
+        realengine::BothBinding engines;
+        const JobRun run = runJob(resource, settingsOf(c.media, c.highSpeed, c.color, "custom.3.6x5in"), {solid(128, 8)});
+        ASSERT_TRUE(run.printed) << run.failure;
+        const Bytes head{0x1B, 0x28, 0x44, 0x04, 0x00};
+        const auto at = std::search(run.stream.begin(), run.stream.end(), head.begin(), head.end());
+        ASSERT_LE(at + 9, run.stream.end());
+        EXPECT_EQ(Bytes(at, at + 9), c.command);
+    }
+}
+
 // The README's main job: the demo host's settings and the sample page the
 // project generates (mksample's default size), the whole page. What the
 // colour engine halftoned is what the stream prints, dot for dot.
