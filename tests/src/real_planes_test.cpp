@@ -92,12 +92,15 @@ struct JobRun {
     std::string failure;        // the calls that failed, with their codes
 };
 
+// The job prints gray lines (one byte a pixel) when its Color option, as
+// last set, is a black one.
 bool isBlack(const Settings& s)
 {
+    std::string color;
     for (const auto& [o, c] : s)
         if (o == "Color")
-            return c == "Black";
-    return false;
+            color = c;
+    return color == "Black" || color == "Black2";
 }
 
 JobRun runJob(const std::string& resource, const Settings& settings, const std::vector<PageInput>& pages)
@@ -583,10 +586,9 @@ TEST_F(RealPlanesTest, WhitePagePrintsNoRasterCommand)
 // Solid black in the modes that print with the black-only ink set: the mono
 // table gives black its full amount and the diffusion modes carry what a
 // dot leaves over to the next, so every dot of the printable area is
-// printed, once, and none outside it. With two-bit dots "printed" is some
-// dot size: the file's dot-size table gives small, medium and large dots a
-// third of every level each, so the largest dot everywhere is not a
-// property of the page.
+// printed, once, and none outside it. The full amount prints the largest
+// dot only: the file's dot-size table gives it to large dots alone (value 3
+// of a two-bit dot).
 TEST_F(RealPlanesTest, SolidBlackInBlackModePrintsEveryDotOfTheArea)
 {
     for (const GoldenCase& c : kGoldenBlack) {
@@ -603,12 +605,80 @@ TEST_F(RealPlanesTest, SolidBlackInBlackModePrintsEveryDotOfTheArea)
         ASSERT_EQ(realengine::rec().halftone.inkSet, 0);
         ASSERT_EQ(realengine::rec().order, std::vector<signed char>{0});
         const qrtools::EscpPlane& black = page.planes.at(static_cast<std::size_t>(rb.planeOf.at(0)));
+        const int largest = (1 << black.bits) - 1;
         long long missing = 0;
         for (int y = 0; y < rows; ++y)
             for (int x = area.left; x < area.left + area.width; ++x)
-                missing += black.at(x, y) != 0 && black.timesAt(x, y) == 1 ? 0 : 1;
+                missing += black.at(x, y) == largest && black.timesAt(x, y) == 1 ? 0 : 1;
         EXPECT_EQ(missing, 0);
         EXPECT_EQ(page.dots, static_cast<long long>(rows) * area.width);
+    }
+}
+
+// Four bands of gray across the page, from light to dark (224, 160, 96,
+// 32), in the two-bit modes: on the black plane the mean dot size rises and
+// the share of small dots (value 1) falls from band to band, the share of
+// large dots (value 3) never falls; the lightest band prints mostly small
+// dots, the darkest mostly large ones. Black mode prints black ink alone; the colour modes print a
+// neutral gray with black ink only, so its plane carries the whole ramp.
+TEST_F(RealPlanesTest, GrayStepsMoveFromSmallToLargeDots)
+{
+    const GoldenCase cases[] = {{"Plain_Std_Speed", "On", "Black"},
+                                {"Plain_Std_Max", "Off", "Black"},
+                                {"Plain_Std_Speed", "On", "Color"},
+                                {"PhotoGloss_Std_Max", "On", "Color"}};
+    constexpr int kSteps[] = {224, 160, 96, 32};
+    for (const GoldenCase& c : cases) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.highSpeed + " " + c.color);
+        const PageInput steps{[&kSteps](int, int w, int bpp, Bytes& line) {
+                                  for (int x = 0; x < w; ++x)
+                                      std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * bpp, bpp,
+                                                  static_cast<std::uint8_t>(kSteps[x * 4 / w]));
+                              },
+                              kGoldenLines};
+        JobRun run;
+        Readback rb;
+        qrtools::EscpDecodeResult d;
+        printGolden(c.media, c.highSpeed, c.color, [&steps](int) { return steps; }, &run, &rb, &d);
+        ASSERT_EQ(d.pages.size(), 1u);
+        ASSERT_EQ(rb.mode.dotBits, 2);
+        const std::vector<signed char>& order = realengine::rec().order;
+        const auto black = std::find(order.begin(), order.end(), 0);
+        ASSERT_NE(black, order.end());
+        const qrtools::EscpPlane& plane =
+            d.pages[0].planes.at(static_cast<std::size_t>(rb.planeOf.at(static_cast<std::size_t>(black - order.begin()))));
+        const Area area = areaOf(1080, 1500, rb.mode);
+        const int rows = kGoldenLines * area.width / run.width * rb.mode.resolutionY / rb.mode.resolutionX;
+        // Dots of each size in the middle half of each band (away from the
+        // diffusion's settling at a band's edge).
+        double previousSmall = 2, previousLarge = -1, previousMean = 0;
+        for (int band = 0; band < 4; ++band) {
+            long long sizes[4] = {0, 0, 0, 0};
+            const int from = area.left + area.width * (4 * band + 1) / 16;
+            const int to = area.left + area.width * (4 * band + 3) / 16;
+            for (int y = 0; y < rows; ++y)
+                for (int x = from; x < to; ++x)
+                    ++sizes[plane.at(x, y)];
+            const long long dots = sizes[1] + sizes[2] + sizes[3];
+            ASSERT_GT(dots, 0) << "band " << band;
+            const double small = static_cast<double>(sizes[1]) / static_cast<double>(dots);
+            const double large = static_cast<double>(sizes[3]) / static_cast<double>(dots);
+            const double mean = static_cast<double>(sizes[1] + 2 * sizes[2] + 3 * sizes[3]) / static_cast<double>(dots);
+            SCOPED_TRACE("band " + std::to_string(band) + ": small " + std::to_string(sizes[1]) + ", medium " +
+                         std::to_string(sizes[2]) + ", large " + std::to_string(sizes[3]));
+            EXPECT_GT(mean, previousMean);
+            EXPECT_LT(small, previousSmall);
+            EXPECT_GE(large, previousLarge);
+            if (band == 0) {
+                EXPECT_GT(small, 0.5);
+            }
+            if (band == 3) {
+                EXPECT_GT(large, 0.5);
+            }
+            previousSmall = small;
+            previousLarge = large;
+            previousMean = mean;
+        }
     }
 }
 

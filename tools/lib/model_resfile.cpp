@@ -532,13 +532,18 @@ void AddEngineResources(ResFileBuilder& builder, ModelCatalog& cat)
         return data;
     }());
 
-    // SML: one dot size for the one-bit modes; small, medium and large for
-    // the two-bit modes.
+    // SML: one dot size for the one-bit modes. The two-bit modes have small,
+    // medium and large dots of weights 10, 20 and 30 for every ink, mixed by
+    // tone: the highlights mostly small dots, larger dots taking over as the
+    // ink amount rises (medium dots peak at half the full amount), the full
+    // amount large dots only.
     for (const auto& [inkSet, bits] : used) {
         const ModelCatalog::InkSet& set = InkSetOf(cat, inkSet);
         const int id = set.sml[bits - 1];
         const int kinds = bits == 2 ? 3 : 1;
-        builder.addEngineResource(id, Packed(BuildSmlResource(SmlPreset({set.codes.begin(), set.codes.end()}, kinds))));
+        const std::vector<int> codes(set.codes.begin(), set.codes.end());
+        const SmlResourceDesc sml = bits == 2 ? SmlTonePreset(codes, {100, 200, 300}) : SmlPreset(codes, 1);
+        builder.addEngineResource(id, Packed(BuildSmlResource(sml)));
         cat.sml[id] = {static_cast<int>(set.codes.size()), kinds};
     }
 

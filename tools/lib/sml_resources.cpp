@@ -1,6 +1,7 @@
 #include "tools/lib/sml_resources.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace qrtools {
 
@@ -136,6 +137,40 @@ SmlResourceDesc SmlPreset(const std::vector<int>& codes, int dotKinds, int grada
       std::vector<int> kind(gradations);
       for (int g = 0; g < gradations; ++g) kind[g] = (16 * g + k) / dotKinds;
       c.rates.push_back(std::move(kind));
+    }
+    desc.colors.push_back(std::move(c));
+  }
+  return desc;
+}
+
+SmlResourceDesc SmlTonePreset(const std::vector<int>& codes, const std::vector<int>& storedWeights, int gradations) {
+  constexpr int kFull = 4080;
+  SmlResourceDesc desc;
+  desc.gradations = gradations;
+  const int kinds = static_cast<int>(storedWeights.size());
+  const double first = storedWeights.front();
+  const double last = storedWeights.back();
+  for (int code : codes) {
+    SmlColorDesc c;
+    c.code = code;
+    c.storedWeights = storedWeights;
+    c.rates.assign(static_cast<std::size_t>(kinds), std::vector<int>(static_cast<std::size_t>(gradations), 0));
+    for (int g = 1; g < gradations; ++g) {
+      const double t = static_cast<double>(g) / (gradations - 1);
+      const double mean = first + (last - first) * t;
+      // Dots of the mean weight that lay down t of the full ink amount.
+      const double dots = kFull * last * t / mean;
+      // The two kinds whose weights enclose the mean share the dots so
+      // that their weights average to it.
+      int upper = 0;
+      while (upper + 1 < kinds && storedWeights[static_cast<std::size_t>(upper)] < mean) ++upper;
+      const int lower = std::max(0, upper - 1);
+      const double span = storedWeights[static_cast<std::size_t>(upper)] - storedWeights[static_cast<std::size_t>(lower)];
+      const double share = span > 0 ? (mean - storedWeights[static_cast<std::size_t>(lower)]) / span : 1.0;
+      const int total = std::min(kFull, static_cast<int>(std::lround(dots)));
+      const int high = std::min(total, static_cast<int>(std::lround(dots * share)));
+      c.rates[static_cast<std::size_t>(upper)][static_cast<std::size_t>(g)] = high;
+      if (lower != upper) c.rates[static_cast<std::size_t>(lower)][static_cast<std::size_t>(g)] = total - high;
     }
     desc.colors.push_back(std::move(c));
   }

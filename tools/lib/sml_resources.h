@@ -52,6 +52,18 @@ Bytes BuildSmlResource(const SmlResourceDesc& desc);
 // so gradation 255 of 256 reaches 4080.
 SmlResourceDesc SmlPreset(const std::vector<int>& codes, int dotKinds, int gradations = 256);
 
+// Dot sizes that follow the tone: each code with the given dot weights
+// (smallest first, as stored: weight x 10), and at gradation g of n the ink
+// amount t = g / (n - 1) of the full amount (every dot the largest kind)
+// laid down as dots of mean weight w(t) = w first + (w last - w first) x t,
+// each rate mixing the two kinds whose weights enclose w(t). The light tones
+// print mostly the smallest dots, the share of larger dots rises with the
+// ink amount, and the last gradation prints the largest kind only, at the
+// full rate 4080; the ink laid down (rates times weights) grows in step
+// with g.
+SmlResourceDesc SmlTonePreset(const std::vector<int>& codes, const std::vector<int>& storedWeights,
+                              int gradations = 256);
+
 // Damaged variants of SmlPreset({1, 2, 3, 0}, 3).
 std::vector<DamagedData> SmlDamagedVariants();
 
