@@ -180,6 +180,18 @@ PageInput solid(int level, int lines = -1)
                     lines};
 }
 
+// Every line alike: the source pixels of column x (of w) all the gray level
+// level(x, w) (RGB: all three).
+PageInput grayAcross(int (*level)(int x, int w), int lines)
+{
+    return PageInput{[level](int, int w, int bpp, Bytes& line) {
+                         for (int x = 0; x < w; ++x)
+                             std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * bpp, bpp,
+                                         static_cast<std::uint8_t>(level(x, w)));
+                     },
+                     lines};
+}
+
 // Compares the decoded page with the colour engine's halftoned lines: the
 // engine's plane p (of `bits` bits a dot, the first dot in the most
 // significant bits of a byte) is the decoded plane planeOf[p]; line y of the
@@ -627,15 +639,14 @@ TEST_F(RealPlanesTest, GrayStepsMoveFromSmallToLargeDots)
                                 {"Plain_Std_Max", "Off", "Black"},
                                 {"Plain_Std_Speed", "On", "Color"},
                                 {"PhotoGloss_Std_Max", "On", "Color"}};
-    constexpr int kSteps[] = {224, 160, 96, 32};
+    const PageInput steps = grayAcross(
+        [](int x, int w) {
+            constexpr int kSteps[] = {224, 160, 96, 32};
+            return kSteps[x * 4 / w];
+        },
+        kGoldenLines);
     for (const GoldenCase& c : cases) {
         SCOPED_TRACE(std::string(c.media) + " " + c.highSpeed + " " + c.color);
-        const PageInput steps{[&kSteps](int, int w, int bpp, Bytes& line) {
-                                  for (int x = 0; x < w; ++x)
-                                      std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * bpp, bpp,
-                                                  static_cast<std::uint8_t>(kSteps[x * 4 / w]));
-                              },
-                              kGoldenLines};
         JobRun run;
         Readback rb;
         qrtools::EscpDecodeResult d;
@@ -753,12 +764,7 @@ TEST_F(RealPlanesTest, NeutralRampPrintsBlackInkOnly)
 {
     for (const GoldenCase& c : kGoldenColour) {
         SCOPED_TRACE(std::string(c.media) + " " + c.color);
-        const PageInput ramp{[](int, int w, int bpp, Bytes& line) {
-                                for (int x = 0; x < w; ++x)
-                                    std::fill_n(line.begin() + static_cast<std::ptrdiff_t>(x) * bpp, bpp,
-                                                static_cast<std::uint8_t>(x * 255 / std::max(1, w - 1)));
-                            },
-                            kGoldenLines};
+        const PageInput ramp = grayAcross([](int x, int w) { return x * 255 / std::max(1, w - 1); }, kGoldenLines);
         JobRun run;
         Readback rb;
         qrtools::EscpDecodeResult d;
