@@ -537,6 +537,24 @@ TEST_F(RealPlanesTest, ResolutionCommandCarriesTheSpacings)
         const auto at = std::search(run.stream.begin(), run.stream.end(), head.begin(), head.end());
         ASSERT_LE(at + 9, run.stream.end());
         EXPECT_EQ(Bytes(at, at + 9), c.command);
+
+        // The same job with the nozzle spacing the file used to give (the
+        // low byte of 600, 58), checked against the model resource: the
+        // decoder reports the command, and a pitch of 88/14400 inch that is
+        // no whole number of rasters.
+        Readback rb;
+        readback(settingsOf(c.media, c.highSpeed, c.color, "custom.3.6x5in"), realengine::rec().order, &rb);
+        JobRun damaged = run;
+        damaged.stream[static_cast<std::size_t>(at - run.stream.begin()) + 7] = 0x58;
+        const qrtools::EscpDecodeResult d =
+            qrtools::DecodeEscp(damaged.stream.data(), damaged.stream.size(), rb.geometry);
+        ASSERT_EQ(d.errors.size(), 2u) << qrtools::SummarizeEscp(d);
+        EXPECT_EQ(d.errors[0].what.rfind("ESC ( D r 14400, v 88, h " + std::to_string(c.command[8]) +
+                                             "; the resource's r 14400, v 24",
+                                         0),
+                  0u)
+            << d.errors[0].what;
+        EXPECT_EQ(d.errors[1].what.rfind("ESC ( D spacings v 88", 0), 0u) << d.errors[1].what;
     }
 }
 
