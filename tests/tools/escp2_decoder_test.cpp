@@ -305,6 +305,7 @@ TEST(EscpDecoder, StreamAloneGivesGridPitchStepAndDepth) {
 TEST(EscpDecoder, StreamDisagreeingWithTheResourceIsReported) {
   EscpGeometry g;
   g.colours = {{0x00, 0, 0, 0, 1, 0, 2}};
+  g.allColours = true;
   g.planeCodes = {0x00};
   g.nozzlePitch = 4;
   g.dotStep = 2;
@@ -337,6 +338,11 @@ TEST(EscpDecoder, StreamDisagreeingWithTheResourceIsReported) {
        {"ESC ( e dot size 0, the resource's 16"}},
       {"dot depth", cat({kUnits1440x720, Resolution(80, 20), DotSize(0x10), oneBitLine, kCR, oneBitLine}),
        {"ESC i for colour 0 with 1 bits per dot; the resource's 2"}},
+      // Colour 01 on head 2 (14-byte form, count byte 2): the model prints
+      // colour 00 alone.
+      {"colour", cat({kUnits1440x720, Resolution(80, 20), DotSize(0x10),
+                      {0x1B, 0x69, 0x01, 0x04, 0x02, 0x01, 0x00, 0x01, 0x00, 0x02, 0x01, 0x00, 0x00, 0x00, 0x40}}),
+       {"ESC i for colour 1 on head 2, which the resource does not print with"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -572,6 +578,7 @@ TEST(EscpDecoder, GeometryFromTheModelResource) {
   EXPECT_EQ(g.nozzleSpacing, 2);
   EXPECT_EQ(g.dotSpacing, 2);
   EXPECT_EQ(g.dotSize, 0x10);
+  EXPECT_TRUE(g.allColours);
   // Interleave preset, compressed: one head of 4 nozzles at pitch 2; colours
   // 00 01 02 04 with model offsets 0 1 0 1. Negated 0 -1 0 -1, the largest
   // is already 0: offsets 0 -1 0 -1 rasters, not scaled by the pitch.

@@ -596,6 +596,9 @@ class Decoder {
       if (head < 0) head = c->head;
     } else {
       // A code the geometry does not know: a plane of its own.
+      if (g_.allColours)
+        disagree("ESC i for colour " + std::to_string(code) + (head >= 0 ? " on head " + std::to_string(head + 1) : "") +
+                 ", which the resource does not print with");
       auto it = extra_.find(code);
       if (it == extra_.end())
         it = extra_.emplace(code, firstExtra_ + static_cast<int>(extra_.size())).first;

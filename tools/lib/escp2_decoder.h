@@ -68,6 +68,9 @@ struct EscpColourPlace {
 
 struct EscpGeometry {
   std::vector<EscpColourPlace> colours;  // codes not listed get a plane of their own, head 0
+  // The list holds every code (and head) the model prints with: an ESC i
+  // outside it is reported as a disagreement.
+  bool allColours = false;
   std::vector<int> planeCodes;           // plane -> model colour code (for names and preview)
   std::vector<int> headStart;            // first virtual nozzle of each head (empty: all 0)
   // What the stream's ESC ( D must give, in rasters between adjacent
@@ -96,7 +99,8 @@ struct EscpGeometry {
 // R-th column), 1 when that is no repeat the ring buffer accepts (1, 2, 4,
 // 8, 16), and what the stream must carry: the ESC block's ESC ( D values
 // (r, r / vertical divisor, r / horizontal divisor), its dot size and bits
-// per dot (3 for a code its remap table replaces). The page grid is left to
+// per dot (3 for a code its remap table replaces); its colour list is the
+// model's whole list. The page grid is left to
 // the caller or the stream. Returns 0 or the reader's result code.
 int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t printModeId,
                      std::uint32_t paperSource, int microweaveType, EscpGeometry* out);

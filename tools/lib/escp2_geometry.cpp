@@ -48,6 +48,7 @@ int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t pr
     g.dotSpacing = (esc->baseResolution / esc->horizontalDivisor) & 0xFF;
   }
   g.dotSize = esc->dotSize;
+  g.allColours = true;
   // Colour codes per head (H x C); with split nozzle lines each colour of
   // each head prints through m sub-lines whose codes the split table holds
   // ((head x C + colour) x m + sub-line; 255: no sub-line there). The writer
