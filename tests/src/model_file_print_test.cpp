@@ -1,14 +1,18 @@
 // Jobs through the library's own engines on the model's resource file: one
 // option combination for every print class and weave family the file holds
 // (every resolution, both dot depths, halftone types 3, 5 and 6), in colour
-// and black, from the roll and from cut sheet. Each job prints, and the
-// demo's preview reads its stream back with every byte known.
+// and black, from the roll and from cut sheet. Each job prints, the demo's
+// preview reads its stream back with every byte known and in agreement with
+// the model resource, and the stream read alone (its own page grid, nozzle
+// pitch, dot spacing and depth, no resource) prints the same dots, each
+// once.
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <string>
 #include <unistd.h>
 
+#include "tests/src/decoded_pages.h"
 #include "tests/src/static_api.h"
 
 using qrtest::staticApi;
@@ -52,6 +56,17 @@ TEST(ModelFilePrint, EveryClassPrintsAndDecodes)
         const std::string png = base + ".png";
         EXPECT_EQ(qrtools::writeDemoPreview(job, png, log), 0);
         std::remove(png.c_str());
+        qrtools::EscpDecodeResult checked;
+        qrtools::ModelCombination mode;
+        ASSERT_EQ(qrtools::decodeDemoStream(job, &checked, &mode, log), 0);
+        const std::vector<std::uint8_t> stream = qrtest::readFile(job.outputFile);
+        const qrtools::EscpDecodeResult alone = qrtools::DecodeEscp(stream.data(), stream.size(), {});
+        EXPECT_TRUE(alone.ok()) << qrtools::SummarizeEscp(alone);
+        ASSERT_EQ(alone.pages.size(), 1u);
+        EXPECT_GT(alone.pages[0].dots, 0);
+        EXPECT_EQ(alone.pages[0].repeated, 0);
+        EXPECT_EQ(alone.pages[0].outside, 0);
+        EXPECT_EQ(qrtest::samePages(alone, checked), "");
     };
     // Every class from the roll on a small custom page, in colour and black.
     for (const PrintCase& c : kCases) {

@@ -23,6 +23,7 @@
 
 #include "core/resmgr.h"
 #include "microweave/zoth_resource.h"
+#include "tests/src/decoded_pages.h"
 #include "tests/src/real_engine.h"
 #include "tools/lib/demohost_job.h"
 #include "tools/lib/escp2_decoder.h"
@@ -347,40 +348,10 @@ protected:
         const qrtools::EscpDecodeResult alone = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), {});
         qrtools::EscpDecodeResult checked = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), rb.geometry);
         EXPECT_TRUE(alone.ok()) << qrtools::SummarizeEscp(alone);
-        EXPECT_EQ(samePages(alone, checked), "");
+        EXPECT_EQ(qrtest::samePages(alone, checked), "");
         return checked;
     }
 
-    // "" when the pages decoded without a resource print what the pages
-    // decoded with it print: the same counts, and for each plane the stream
-    // printed to the same dots under the same colour code.
-    static std::string samePages(const qrtools::EscpDecodeResult& alone, const qrtools::EscpDecodeResult& checked)
-    {
-        if (alone.pages.size() != checked.pages.size())
-            return std::to_string(alone.pages.size()) + " pages alone, " + std::to_string(checked.pages.size()) +
-                   " with the resource";
-        for (std::size_t i = 0; i < alone.pages.size(); ++i) {
-            const qrtools::EscpPage& a = alone.pages[i];
-            const qrtools::EscpPage& c = checked.pages[i];
-            const std::string page = "page " + std::to_string(i + 1) + ": ";
-            if (a.dots != c.dots || a.repeated != c.repeated || a.outside != c.outside)
-                return page + "dot counts differ";
-            std::size_t used = 0;
-            for (const qrtools::EscpPlane& plane : c.planes) {
-                if (plane.bits == 0)
-                    continue;
-                ++used;
-                const auto same = std::find_if(a.planes.begin(), a.planes.end(),
-                                               [&](const qrtools::EscpPlane& p) { return p.code == plane.code; });
-                if (same == a.planes.end() || same->rows != plane.rows || same->bits != plane.bits)
-                    return page + "colour " + std::to_string(plane.code) + " differs";
-            }
-            if (used != a.planes.size())
-                return page + std::to_string(a.planes.size()) + " planes alone, " + std::to_string(used) +
-                       " with the resource";
-        }
-        return "";
-    }
 
     // The printable area of a page (size in 1/300 in) in printer dots: the
     // page less the model's margin of 35/300 in on every side.
