@@ -126,8 +126,11 @@ void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& o, const J
   // The engine alone sends no ESC ( U: feeds are rasters, positions
   // columns; the page grid is the mode's, the head geometry the stream's
   // ESC ( D (checked against the model).
-  geometry.columnDpi = model.modes[0].dotCount;
-  geometry.rowDpi = model.modes[0].resolution;
+  const auto mode = std::find_if(model.modes.begin(), model.modes.end(),
+                                 [](const qrtools::ZothModeDesc& m) { return m.id == 0x21; });
+  ASSERT_NE(mode, model.modes.end());
+  geometry.columnDpi = mode->dotCount;
+  geometry.rowDpi = mode->resolution;
   if (!o.rasterOffsets.empty()) {
     ASSERT_EQ(geometry.colours.size(), o.rasterOffsets.size());
     for (std::size_t c = 0; c < geometry.colours.size(); ++c) {
