@@ -155,7 +155,7 @@ TEST(EscpDecoder, SplitSubLinesTakeEveryOtherNozzle) {
             (std::vector<Dot>{{0, 12, 1, 1}, {2, 15, 1, 1}, {1, 18, 1, 1}, {3, 21, 1, 1}}));
 }
 
-TEST(EscpDecoder, RecordsTheVirtualNozzleOfEachDot) {
+TEST(EscpDecoder, RecordsTheNozzlePassAndHeadOfEachDot) {
   // The split geometry above, head 1 (virtual nozzle 4 on), pitch 3, and
   // cyan on head 1 one raster lower (SmallGeometry). Line i of sub-line k is
   // virtual nozzle 4 + 2i + k; line i of cyan is nozzle 4 + i. A dot printed
@@ -197,10 +197,36 @@ TEST(EscpDecoder, RecordsTheVirtualNozzleOfEachDot) {
   // Cyan: lines 0 and 1 (nozzles 4, 5) on rasters 1 + 4 x 3 = 13 and 16.
   EXPECT_EQ(cyan.nozzleAt(0, 13), 4);
   EXPECT_EQ(cyan.nozzleAt(0, 16), 5);
+  // The pass of a dot is its ESC i's place among the page's raster
+  // commands (0x11 = 0, cyan = 1, black = 2, 0x10 = 3), the head the one the
+  // colour is carried on; the dot printed twice keeps the last.
+  EXPECT_EQ(black.passAt(3, 21), 0);
+  EXPECT_EQ(cyan.passAt(0, 16), 1);
+  EXPECT_EQ(black.passAt(2, 0), 2);
+  EXPECT_EQ(black.passAt(2, 15), 3);
+  EXPECT_EQ(black.headAt(2, 15), 1);
+  EXPECT_EQ(cyan.headAt(0, 13), 1);
+  EXPECT_EQ(black.headAt(2, 0), 0);
+  // Where each pass stood: plane, head, raster of line 0, column of dot 0.
+  const std::vector<qrtools::EscpPass>& passes = r.pages[0].passes;
+  ASSERT_EQ(passes.size(), 4u);
+  EXPECT_EQ(passes[0].plane, 0);
+  EXPECT_EQ(passes[0].head, 1);
+  EXPECT_EQ(passes[0].firstRaster, 15);
+  EXPECT_EQ(passes[1].plane, 2);
+  EXPECT_EQ(passes[1].firstRaster, 13);
+  EXPECT_EQ(passes[2].head, 0);
+  EXPECT_EQ(passes[2].firstRaster, 0);
+  EXPECT_EQ(passes[3].firstRaster, 15);
   // No dot: -1; without the option nothing is kept.
   EXPECT_EQ(cyan.nozzleAt(1, 13), -1);
+  EXPECT_EQ(cyan.passAt(1, 13), -1);
+  EXPECT_EQ(cyan.headAt(1, 13), -1);
   EXPECT_EQ(black.nozzleAt(0, 100), -1);
-  EXPECT_TRUE(Decode(s, g).pages[0].planes.at(0).nozzles.empty());
+  const EscpDecodeResult plain = Decode(s, g);
+  EXPECT_TRUE(plain.pages[0].planes.at(0).nozzles.empty());
+  EXPECT_TRUE(plain.pages[0].planes.at(0).passes.empty());
+  EXPECT_TRUE(plain.pages[0].passes.empty());
 }
 
 TEST(EscpDecoder, GeometryDotStepSpreadsTheDotsOfALine) {
