@@ -213,7 +213,10 @@ TEST_P(ZothJobTable, EveryDotPrintedOnce) {
 // pass (1, 1), two-pass interleave (1, 1) at pitch 2, two-pass overlap with
 // rotating-word masks (2, 2), four passes (4, 4), and two passes
 // with a bit-flag mask, the last two also at full resolution (1, 2: both
-// passes of a pair on every column, the masks dividing the dots); each with 1 and 2
+// passes of a pair on every column, the masks dividing the dots), and the
+// pass pairs whose shared rasters go through complementary POL masks: the
+// bit-flag pattern at (2, 2) and (1, 2), the work byte by mark at (1, 2)
+// and by pass parity at (2, 2); each with 1 and 2
 // bits, thresholds 0, +3 and -3 and both ESC i forms, while the left
 // offset (0, 3, 13), the ignore counts (preset, 0, 3), the resource form,
 // pairs of rasters, gaps and the line width (odd and even) rotate.
@@ -230,7 +233,11 @@ std::vector<JobCase> MakeJobs() {
                             {"four_pass", ZothPreset::kSinglePass, 0, true},
                             {"bit_flag", ZothPreset::kBitFlagMask, 0, false},
                             {"overlap_r1", ZothPreset::kOverlap2, 720, false},
-                            {"bit_flag_r1", ZothPreset::kBitFlagMask, 720, false}};
+                            {"bit_flag_r1", ZothPreset::kBitFlagMask, 720, false},
+                            {"pol_overlap", ZothPreset::kPolOverlap, 0, false},
+                            {"pol_overlap_r1", ZothPreset::kPolOverlap, 720, false},
+                            {"work_mask_r1", ZothPreset::kWorkMask, 0, false},
+                            {"work_mask_parity", ZothPreset::kWorkMaskParity, 0, false}};
   static std::vector<std::string> names;
   std::vector<JobCase> jobs;
   int k = 0;
