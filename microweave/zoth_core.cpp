@@ -545,11 +545,13 @@ int ICM_StartPage(ICM_INSTANCE* in, std::int32_t leftOffset, const signed char* 
     rc = MLE_GetAutoBottomRange(in->mle, &in->bottomBlock->start, &in->bottomBlock->length);
     if (rc != 0) return FailPage(in, rc);
   }
-  // 11. The ring buffer's page; a sub-byte left offset shifts the work masks.
+  // 11. The ring buffer's page; the work masks turn with the page's copies
+  // (back to the work byte on a page without sub-byte remainder, so that a
+  // previous page's shift does not stay).
   std::int32_t shift = 0;
   rc = RBM_StartPage(in->ring, leftOffset, 0, 0, 0, 0, &shift);
   if (rc != 0) return FailPage(in, rc);
-  if (shift != 0 && in->maskJob.pol.workCount == 1) {
+  if (in->maskJob.pol.workCount == 1) {
     PMM_ShiftPOLMaskPattern(&in->maskJob.pol, icm->overlapCount, icm->bitsPerPixel, in->repeat, shift);
   }
   // 12. The writer's page and the arc block.

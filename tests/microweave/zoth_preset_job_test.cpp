@@ -260,6 +260,32 @@ TEST_F(ZothPresetJobTest, WorkMaskByMarkSplitsSharedRastersAtEveryLeftOffset) {
   }
 }
 
+TEST_F(ZothPresetJobTest, WorkMaskTurnsBackOnAPageWithoutSubByteOffset) {
+  // Pages of one job at left offsets 1, 0 and 3: each page turns the work
+  // patterns for its own remainder, a page with none back to the work byte
+  // itself, so on every page the first two of every four source dots go to
+  // the lower pass.
+  const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kWorkMask);
+  const zoth_test::PageImage page = DensePage(2, 64 + 10 + 20, 16);
+  JobOptions o;
+  o.leftOffset = 1;
+  o.laterPages = {0, 3};
+  const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host_);
+  qrtools::EscpDecodeOptions options;
+  options.recordNozzles = true;
+  qrtools::EscpDecodeResult decoded;
+  zoth_test::DecodeRun(model, o, run, options, &decoded);
+  ASSERT_EQ(decoded.pages.size(), 3u);
+  const int offsets[3] = {1, 0, 3};
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k);
+    const qrtools::EscpPage& got = decoded.pages[static_cast<std::size_t>(k)];
+    EXPECT_EQ(got.repeated, 0);
+    const int shared = ExpectSharedRasters(got, offsets[k], [](int, int, int x, int) { return x % 4 < 2; });
+    EXPECT_EQ(shared, kSharedRasters);
+  }
+}
+
 TEST_F(ZothPresetJobTest, WorkMaskByParitySplitsSharedRastersByDirectionBit) {
   // Work byte F0 of kind 0x10, repeat = overlap = 2: a pass masks with the
   // work pattern when its direction bit is 0, else with the inverse, so the
