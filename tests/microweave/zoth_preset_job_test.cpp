@@ -211,31 +211,48 @@ MaskJob RunMaskJob(const qrtools::ZothModelDesc& model, int leftOffset, qrtools:
 }
 
 TEST_F(ZothPresetJobTest, PatternMaskSplitsSharedRastersByItsTableRows) {
-  // Bit-flag kind, repeat = overlap = 2: copy c of a pair prints the page
-  // columns of parity c - 1, copy pixel k = column / 2. On shared raster
-  // row t, the lower pass (mark 2) takes the pattern row t = table row t,
-  // the upper one (mark 3) the inverse row = table row 2 + t, its
-  // complement: the lower pass prints pixel k when bit k mod 32 of table row
-  // t (high bit first, 4 bytes) is set. Row 0 = F0 3C A5 01: columns 0..7
-  // below, 8..15 above, 16..19 above, 20..27 below, 28..31 above, ...
-  const qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kPolOverlap);
+  // Bit-flag kind: on shared raster row t, the lower pass (mark 2) takes the
+  // pattern row t = table row t, the upper one (mark 3) the inverse row =
+  // table row 2 + t, its complement. A pattern row is the table row with
+  // each bit doubled into a 2-bit pixel, laid on the copy's pixels from the
+  // line's first byte: the lower pass prints copy pixel k when bit k mod 32
+  // of table row t (high bit first, 4 bytes) is set. Copy j (0 or 1) holds
+  // the columns x = j mod 2 from its first dot on, sent at column j, every
+  // R-th: copy pixel k is column R k + j. With repeat 2 = overlap 2 (the
+  // preset) k = x / 2; with repeat 1 the copies keep their dots in place,
+  // every other pixel empty, and k = x - j. Row 0 = F0 3C A5 01, row 1 = 96
+  // FF 00 81.
   static const std::uint8_t kRows[2][4] = {{0xF0, 0x3C, 0xA5, 0x01}, {0x96, 0xFF, 0x00, 0x81}};
-  const MaskJob job = RunMaskJob(model, 0, host_);
-  const int shared = ExpectSharedRasters(job.got, 0, [](int, int t, int x, int) {
-    const int k = (x / 2) % 32;
-    return ((kRows[t][k / 8] >> (7 - k % 8)) & 1) != 0;
-  });
-  EXPECT_EQ(shared, kSharedRasters);
-  // Spot checks worked out from the rows: raster 8 (row 0), columns 0..15;
-  // raster 17 (row 1), columns 0..15 (96 = 1001 0110).
-  const qrtools::EscpPlane& black = job.got.planes.at(0);
-  std::string row8, row17;
-  for (int x = 0; x < 16; ++x) {
-    row8 += job.got.passes.at(static_cast<std::size_t>(black.passAt(x, 8))).firstRaster == 8 ? 'L' : 'U';
-    row17 += job.got.passes.at(static_cast<std::size_t>(black.passAt(x, 17))).firstRaster == 16 ? 'L' : 'U';
+  struct Case {
+    std::int16_t repeatDivisor;
+    int repeat;
+    const char* raster8;   // columns 0..15 of raster 8 (row 0): L = the lower pass
+    const char* raster17;  // columns 0..15 of raster 17 (row 1)
+  };
+  const Case cases[] = {{360, 2, "LLLLLLLLUUUUUUUU", "LLUUUULLUULLLLUU"},
+                        {720, 1, "LLLLUUUUUULLLLUU", "LLUUUULLLLLLLLLL"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.repeat);
+    qrtools::ResetZothAlloc();
+    qrtools::ZothHost host;
+    qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kPolOverlap);
+    model.modes[0].repeatDivisor = c.repeatDivisor;
+    const MaskJob job = RunMaskJob(model, 0, host);
+    const int R = c.repeat;
+    const int shared = ExpectSharedRasters(job.got, 0, [R](int, int t, int x, int) {
+      const int k = ((x - x % 2) / R) % 32;
+      return ((kRows[t][k / 8] >> (7 - k % 8)) & 1) != 0;
+    });
+    EXPECT_EQ(shared, kSharedRasters);
+    const qrtools::EscpPlane& black = job.got.planes.at(0);
+    std::string row8, row17;
+    for (int x = 0; x < 16; ++x) {
+      row8 += job.got.passes.at(static_cast<std::size_t>(black.passAt(x, 8))).firstRaster == 8 ? 'L' : 'U';
+      row17 += job.got.passes.at(static_cast<std::size_t>(black.passAt(x, 17))).firstRaster == 16 ? 'L' : 'U';
+    }
+    EXPECT_EQ(row8, c.raster8);
+    EXPECT_EQ(row17, c.raster17);
   }
-  EXPECT_EQ(row8, "LLLLLLLLUUUUUUUU");
-  EXPECT_EQ(row17, "LLUUUULLUULLLLUU");
 }
 
 TEST_F(ZothPresetJobTest, WorkMaskByMarkSplitsSharedRastersAtEveryLeftOffset) {
