@@ -188,41 +188,30 @@ TEST(EscpDecoder, RecordsTheNozzlePassAndHeadOfEachDot) {
   ASSERT_EQ(r.pages.size(), 1u);
   const qrtools::EscpPlane& black = r.pages[0].planes.at(0);
   const qrtools::EscpPlane& cyan = r.pages[0].planes.at(2);
+  // Per dot: the virtual nozzle, the pass (the ESC i's place among the
+  // page's raster commands: 0x11 = 0, cyan = 1, black = 2, 0x10 = 3) and the
+  // head the colour is carried on; the dot printed twice keeps the last.
   // Sub-line 1: line 0 nozzle 5 on raster 15, line 1 nozzle 7 on raster 21;
-  // sub-line 0 after the feed: nozzle 4 on raster 15, dot 2 again.
-  EXPECT_EQ(black.nozzleAt(2, 15), 4);
+  // sub-line 0 after the feed: nozzle 4 on raster 15, dot 2 again. Cyan:
+  // lines 0 and 1 (nozzles 4, 5) on rasters 1 + 4 x 3 = 13 and 16. No dot:
+  // -1 for all three.
+  struct Want {
+    const qrtools::EscpPlane* plane;
+    int x, y, nozzle, pass, head;
+  };
+  const Want wants[] = {{&black, 2, 15, 4, 3, 1}, {&black, 3, 21, 7, 0, 1}, {&black, 2, 0, 0, 2, 0},
+                        {&cyan, 0, 13, 4, 1, 1},  {&cyan, 0, 16, 5, 1, 1},  {&cyan, 1, 13, -1, -1, -1},
+                        {&black, 0, 100, -1, -1, -1}};
+  for (const Want& w : wants) {
+    EXPECT_EQ(w.plane->nozzleAt(w.x, w.y), w.nozzle) << w.x << "," << w.y;
+    EXPECT_EQ(w.plane->passAt(w.x, w.y), w.pass) << w.x << "," << w.y;
+    EXPECT_EQ(w.plane->headAt(w.x, w.y), w.head) << w.x << "," << w.y;
+  }
   EXPECT_EQ(black.timesAt(2, 15), 2);
-  EXPECT_EQ(black.nozzleAt(3, 21), 7);
-  EXPECT_EQ(black.nozzleAt(2, 0), 0);
-  // Cyan: lines 0 and 1 (nozzles 4, 5) on rasters 1 + 4 x 3 = 13 and 16.
-  EXPECT_EQ(cyan.nozzleAt(0, 13), 4);
-  EXPECT_EQ(cyan.nozzleAt(0, 16), 5);
-  // The pass of a dot is its ESC i's place among the page's raster
-  // commands (0x11 = 0, cyan = 1, black = 2, 0x10 = 3), the head the one the
-  // colour is carried on; the dot printed twice keeps the last.
-  EXPECT_EQ(black.passAt(3, 21), 0);
-  EXPECT_EQ(cyan.passAt(0, 16), 1);
-  EXPECT_EQ(black.passAt(2, 0), 2);
-  EXPECT_EQ(black.passAt(2, 15), 3);
-  EXPECT_EQ(black.headAt(2, 15), 1);
-  EXPECT_EQ(cyan.headAt(0, 13), 1);
-  EXPECT_EQ(black.headAt(2, 0), 0);
   // Where each pass stood: plane, head, raster of line 0, column of dot 0.
-  const std::vector<qrtools::EscpPass>& passes = r.pages[0].passes;
-  ASSERT_EQ(passes.size(), 4u);
-  EXPECT_EQ(passes[0].plane, 0);
-  EXPECT_EQ(passes[0].head, 1);
-  EXPECT_EQ(passes[0].firstRaster, 15);
-  EXPECT_EQ(passes[1].plane, 2);
-  EXPECT_EQ(passes[1].firstRaster, 13);
-  EXPECT_EQ(passes[2].head, 0);
-  EXPECT_EQ(passes[2].firstRaster, 0);
-  EXPECT_EQ(passes[3].firstRaster, 15);
-  // No dot: -1; without the option nothing is kept.
-  EXPECT_EQ(cyan.nozzleAt(1, 13), -1);
-  EXPECT_EQ(cyan.passAt(1, 13), -1);
-  EXPECT_EQ(cyan.headAt(1, 13), -1);
-  EXPECT_EQ(black.nozzleAt(0, 100), -1);
+  EXPECT_EQ(r.pages[0].passes,
+            (std::vector<qrtools::EscpPass>{{0, 1, 15, 0}, {2, 1, 13, 0}, {0, 0, 0, 0}, {0, 1, 15, 0}}));
+  // Without the option nothing is kept.
   const EscpDecodeResult plain = Decode(s, g);
   EXPECT_TRUE(plain.pages[0].planes.at(0).nozzles.empty());
   EXPECT_TRUE(plain.pages[0].planes.at(0).passes.empty());

@@ -117,6 +117,7 @@ struct EscpPass {
   int head = 0;
   long long firstRaster = 0;
   long long x = 0;
+  bool operator==(const EscpPass&) const = default;
 };
 
 struct EscpPage {
