@@ -8,9 +8,10 @@
 // Without --lib-dir the library is found the way the dynamic loader finds
 // it (LD_LIBRARY_PATH and the system's paths). Progress of long pages goes
 // to stderr; the job ends with a one-line summary (pages, bytes, time).
-// --preview decodes the stream just written (with the print mode's head
-// geometry from the resource file's model resource) and writes a PNG of the
-// printed dots, scaled down to at most about 1500 pixels across.
+// --preview decodes the stream just written (placing the dots by the
+// stream's own ESC ( U, ESC ( D and ESC i, checked against the print mode's
+// head geometry in the resource file's model resource) and writes a PNG of
+// the printed dots, scaled down to at most about 1500 pixels across.
 // Exit status: 0 printed (and, with --preview, the stream decoded without an
 // unknown byte and the preview written), 1 failure, 2 usage, 3 the library
 // cannot print yet (it lacks its print-job core or engines): the job

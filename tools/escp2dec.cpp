@@ -8,7 +8,11 @@
 //                          print mode id, paper source (0..4) and
 //                          microweave type (0..3) to read from the model
 //     --start N            head position at the start of a page, in rasters
-//     --dpi X Y            page resolution (converts ESC ( U / ESC ( D units)
+//     --dpi X Y            page grid (default: the stream's ESC ( U unit)
+// The nozzle pitch, dot spacing and dot depth are the stream's own (ESC ( D,
+// ESC ( e, ESC i). A model resource is optional: it names the planes and
+// head layout, and every place where the stream disagrees with it is
+// reported as a damaged command.
 //     --png PREFIX         writes PREFIX-<page>.png (1:1) and
 //                          PREFIX-<page>-small.png (downscaled by --scale)
 //     --scale K            downscale factor of the small preview (default 8)

@@ -129,6 +129,11 @@ void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& o, const J
   qrtools::EscpGeometry geometry;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(model), 0x21, o.paperSource, 0, &geometry), 0);
   geometry.startPosition = run.headStart;
+  // The engine alone sends no ESC ( U: feeds are rasters, positions
+  // columns; the page grid is the mode's, the head geometry the stream's
+  // ESC ( D (checked against the model).
+  geometry.columnDpi = model.modes[0].dotCount;
+  geometry.rowDpi = model.modes[0].resolution;
   if (!o.rasterOffsets.empty()) {
     ASSERT_EQ(geometry.colours.size(), o.rasterOffsets.size());
     for (std::size_t c = 0; c < geometry.colours.size(); ++c) {

@@ -178,6 +178,7 @@ void MakeFourPasses(qrtools::ZothModelDesc& model) {
   mode.overlap = 4;
   mode.cyclePasses = 4;
   mode.repeatDivisor = 180;
+  mode.horizontalDivisor = 180;  // ESC ( D: a pass's dots four columns apart
   qrtools::ZothLayerDesc& layer = model.units[0].layers[0];
   layer.feeds = {0, 0, 0, 32};
   layer.ranges = {{0, 32}, {0, 32}, {0, 32}, {0, 32}};
@@ -191,7 +192,10 @@ TEST_P(ZothJobTable, EveryDotPrintedOnce) {
   qrtools::ZothModelDesc model = qrtools::MakeZothPreset(c.preset);
   if (c.fourPasses) MakeFourPasses(model);
   qrtools::ZothModeDesc& mode = model.modes[0];
-  if (c.repeatDivisor != 0) mode.repeatDivisor = static_cast<std::int16_t>(c.repeatDivisor);
+  if (c.repeatDivisor != 0) {
+    mode.repeatDivisor = static_cast<std::int16_t>(c.repeatDivisor);
+    mode.horizontalDivisor = mode.repeatDivisor;  // ESC ( D follows the pass's dot spacing
+  }
   mode.bitsPerPixel = static_cast<std::int16_t>(c.bits);
   mode.runLength = static_cast<std::int8_t>(c.threshold);
   if (c.longForm) mode.escFlags |= 0x4;

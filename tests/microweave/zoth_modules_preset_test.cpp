@@ -73,10 +73,11 @@ TEST_F(PresetModulesTest, PageInitialisingBytesOfThePreset) {
   ASSERT_EQ(QRC_Constructor(&writer, &host_.callbacks, reader_, 16, 2), 0);
   QRC_StartPage(writer, 0);
   ASSERT_EQ(QRC_SendInitializeCommand(writer, 0, 0), 0);
-  // Base 1440 = A0 05; 1440 / 2 = 720 -> D0 (low byte) for both divisors;
-  // method 0x11 as four bytes; payload 00 03 10 (length + 1 = 4); dot size 10.
+  // Base 1440 = A0 05; both divisors 720 (the preset's 720-dpi nozzles and
+  // dots): 1440 / 720 = 2 for v and h; method 0x11 as four bytes; payload
+  // 00 03 10 (length + 1 = 4); dot size 10.
   const std::vector<std::uint8_t> want = {
-      0x1B, 0x28, 0x44, 0x04, 0x00, 0xA0, 0x05, 0xD0, 0xD0,
+      0x1B, 0x28, 0x44, 0x04, 0x00, 0xA0, 0x05, 0x02, 0x02,
       0x1B, 0x28, 0x6D, 0x04, 0x00, 0x11, 0x00, 0x00, 0x00,
       0x1B, 0x28, 0x66, 0x04, 0x00, 0x01, 0x00, 0x03, 0x10,
       0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, 0x10};

@@ -237,6 +237,7 @@ TEST_F(ZothPresetJobTest, PatternMaskSplitsSharedRastersByItsTableRows) {
     qrtools::ZothHost host;
     qrtools::ZothModelDesc model = qrtools::MakeZothPreset(ZothPreset::kPolOverlap);
     model.modes[0].repeatDivisor = c.repeatDivisor;
+    model.modes[0].horizontalDivisor = c.repeatDivisor;  // ESC ( D follows the pass's dot spacing
     const MaskJob job = RunMaskJob(model, 0, host);
     const int R = c.repeat;
     const int shared = ExpectSharedRasters(job.got, 0, [R](int, int t, int x, int) {

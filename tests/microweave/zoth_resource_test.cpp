@@ -159,8 +159,10 @@ TEST_P(PresetLoadTest, LoadsIntoTheBlocks) {
     EXPECT_EQ(esc->payload[1], 0x03);
     EXPECT_EQ(esc->payload[2], 0x10);
     EXPECT_EQ(esc->baseResolution, 1440);
-    EXPECT_EQ(esc->horizontalDivisor, 2);
-    EXPECT_EQ(esc->verticalDivisor, 2);
+    // Divisors the dot and nozzle resolutions: a pass's dots 720 / overlap
+    // dpi apart, the nozzles 720 / pitch dpi.
+    EXPECT_EQ(esc->horizontalDivisor, 720 / e.overlap);
+    EXPECT_EQ(esc->verticalDivisor, 720 / e.pitch);
     EXPECT_EQ(esc->bitsPerPixel, 2);
     EXPECT_EQ(rbm->dotCount, 720);
     EXPECT_EQ(rbm->bitsPerPixel, 2);

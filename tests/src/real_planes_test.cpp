@@ -278,10 +278,11 @@ protected:
         return s;
     }
 
-    // The print mode's head geometry, as the decoder needs it, and for each
-    // plane the colour engine reported (its colour code) the decoded plane
-    // that carries it: the microweave engine prints colour code c with the
-    // ESC/P colour its plane colour table gives c.
+    // The print mode's head geometry from the model resource (its planes,
+    // and what the stream must carry), and for each plane the colour engine
+    // reported (its colour code) the decoded plane that carries it: the
+    // microweave engine prints colour code c with the ESC/P colour its plane
+    // colour table gives c.
     struct Readback {
         qrtools::ModelCombination mode;
         qrtools::EscpGeometry geometry;
@@ -294,8 +295,6 @@ protected:
         const auto mw = static_cast<std::uint32_t>(out->mode.mwMode & 0xFF);
         const std::uint32_t source = out->mode.roll ? 3u : 1u;
         ASSERT_EQ(qrtools::LoadEscpGeometry(model, mw, source, 0, &out->geometry), 0);
-        out->geometry.columnDpi = out->mode.resolutionX;
-        out->geometry.rowDpi = out->mode.resolutionY;
         qrtools::ZothHost host;
         host.resources.resources[256] = model;
         RSC_IDENTIFIER id{mw, source};
@@ -322,9 +321,50 @@ protected:
         RSC_Destructor(reader);
     }
 
+    // The stream read twice, both times placed by its own page grid (ESC ( U),
+    // nozzle pitch and dot spacing (ESC ( D) and dot depth (ESC i): alone,
+    // each colour code a plane of its own; and with the model's geometry,
+    // which orders the planes and reports every place where the stream
+    // disagrees with the resource. Both must print the same dots; the
+    // second is returned.
     static qrtools::EscpDecodeResult decode(const JobRun& run, const Readback& rb)
     {
-        return qrtools::DecodeEscp(run.stream.data(), run.stream.size(), rb.geometry);
+        const qrtools::EscpDecodeResult alone = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), {});
+        qrtools::EscpDecodeResult checked = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), rb.geometry);
+        EXPECT_TRUE(alone.ok()) << qrtools::SummarizeEscp(alone);
+        EXPECT_EQ(samePages(alone, checked), "");
+        return checked;
+    }
+
+    // "" when the pages decoded without a resource print what the pages
+    // decoded with it print: the same counts, and for each plane the stream
+    // printed to the same dots under the same colour code.
+    static std::string samePages(const qrtools::EscpDecodeResult& alone, const qrtools::EscpDecodeResult& checked)
+    {
+        if (alone.pages.size() != checked.pages.size())
+            return std::to_string(alone.pages.size()) + " pages alone, " + std::to_string(checked.pages.size()) +
+                   " with the resource";
+        for (std::size_t i = 0; i < alone.pages.size(); ++i) {
+            const qrtools::EscpPage& a = alone.pages[i];
+            const qrtools::EscpPage& c = checked.pages[i];
+            const std::string page = "page " + std::to_string(i + 1) + ": ";
+            if (a.dots != c.dots || a.repeated != c.repeated || a.outside != c.outside)
+                return page + "dot counts differ";
+            std::size_t used = 0;
+            for (const qrtools::EscpPlane& plane : c.planes) {
+                if (plane.bits == 0)
+                    continue;
+                ++used;
+                const auto same = std::find_if(a.planes.begin(), a.planes.end(),
+                                               [&](const qrtools::EscpPlane& p) { return p.code == plane.code; });
+                if (same == a.planes.end() || same->rows != plane.rows || same->bits != plane.bits)
+                    return page + "colour " + std::to_string(plane.code) + " differs";
+            }
+            if (used != a.planes.size())
+                return page + std::to_string(a.planes.size()) + " planes alone, " + std::to_string(used) +
+                       " with the resource";
+        }
+        return "";
     }
 
     // The printable area of a page (size in 1/300 in) in printer dots: the
@@ -439,6 +479,49 @@ TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
         if (c.lines < 0) {
             EXPECT_EQ(e.bottom + 1, area.height);
         }
+    }
+}
+
+// ESC ( D as the generated file makes the microweave engine send it: r =
+// 14400 (40 38), v = 14400 / nozzle resolution, h = 14400 / the dot
+// resolution of one pass. The head's nozzles are 600 dpi apart in every
+// mode (the 1200-dpi rows interleave two passes at pitch 2): v = 24 = 0x18.
+// A pass prints every column of its rows, except in the overlap modes
+// (600-dpi rows at 1200 across, 600 x 600 without high speed, the super
+// modes), where each of the two passes prints every other column.
+TEST_F(RealPlanesTest, ResolutionCommandCarriesTheSpacings)
+{
+    struct Case {
+        const char* media;
+        const char* highSpeed;
+        const char* color;
+        Bytes command;
+    };
+    const Case cases[] = {
+        // 600 x 600, high speed: one pass, dots 600 dpi apart: h = 24.
+        {"Plain_Std_Speed", "On", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x18}},
+        // 600 x 600 without high speed: two passes, 300 dpi each: h = 48.
+        {"Bond_CAD_Speed", "Off", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x30}},
+        // 1200 x 600: two passes of 600 dpi: h = 24.
+        {"PhotoLuster_Std_Quality", "On", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x18}},
+        // 600 x 1200: one pass across, 600 dpi: h = 24.
+        {"Plain_Std_Quality", "On", "Black", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x18}},
+        // 1200 x 1200, not super: 1200 dpi a pass: h = 12.
+        {"Plain_Std_Max", "Off", "Black", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x0C}},
+        // 1200 x 1200 super (Max): two passes of 600 dpi: h = 24.
+        {"PhotoGloss_Std_Max", "On", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x18}},
+        // 2400 x 1200: 2400 dpi a pass: h = 6.
+        {"FineArt_Std_Quality", "On", "Color", {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, 0x18, 0x06}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.media) + " " + c.highSpeed + " " + c.color);
+        realengine::BothBinding engines;
+        const JobRun run = runJob(resource, settingsOf(c.media, c.highSpeed, c.color, "custom.3.6x5in"), {solid(128, 8)});
+        ASSERT_TRUE(run.printed) << run.failure;
+        const Bytes head{0x1B, 0x28, 0x44, 0x04, 0x00};
+        const auto at = std::search(run.stream.begin(), run.stream.end(), head.begin(), head.end());
+        ASSERT_LE(at + 9, run.stream.end());
+        EXPECT_EQ(Bytes(at, at + 9), c.command);
     }
 }
 

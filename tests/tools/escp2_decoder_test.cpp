@@ -277,6 +277,109 @@ TEST(EscpDecoder, UnitsConvertFeedsPositionsLineFeedsAndDotSteps) {
             (std::vector<Dot>{{5, 3, 1, 1}, {7, 3, 1, 1}, {5, 7, 1, 1}, {0, 129, 1, 1}}));
 }
 
+// ESC ( U: base 1440, page and vertical unit 2 (1/720 in), horizontal 1
+// (1/1440 in): the page grid is 1440 x 720.
+const Bytes kUnits1440x720{0x1B, 0x28, 0x55, 0x05, 0x00, 0x02, 0x02, 0x01, 0xA0, 0x05};
+// ESC ( D: r 14400 (40 38), v 80 (4 rasters at 720 dpi), h 20 (2 columns
+// at 1440 dpi).
+Bytes Resolution(std::uint8_t v, std::uint8_t h) { return {0x1B, 0x28, 0x44, 0x04, 0x00, 0x40, 0x38, v, h}; }
+// ESC ( e: dot size d.
+Bytes DotSize(std::uint8_t d) { return {0x1B, 0x28, 0x65, 0x02, 0x00, 0x00, d}; }
+
+// Without any geometry the page grid comes from ESC ( U, the nozzle pitch
+// and dot step from ESC ( D, the dot depth from ESC i; each colour code
+// gets a plane in the order the stream names them.
+TEST(EscpDecoder, StreamAloneGivesGridPitchStepAndDepth) {
+  const Bytes s = cat({
+      kUnits1440x720, Resolution(80, 20), DotSize(0x10),
+      {0x1B, 0x28, 0x76, 0x04, 0x00, 0x03, 0x00, 0x00, 0x00},              // feed 3 rasters
+      {0x1B, 0x69, 0x05, 0x00, 0x02, 0x01, 0x00, 0x02, 0x00, 0x90, 0xC0},  // 2 bits: 2 1 0 0 | 3 0 0 0
+      kCR,
+      {0x1B, 0x69, 0x01, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x41},  // 1 bit: dots 1 and 7
+      kCR, kFF,
+  });
+  const EscpDecodeResult r = DecodeEscp(s.data(), s.size(), EscpGeometry{});
+  EXPECT_TRUE(r.ok()) << qrtools::SummarizeEscp(r);
+  ASSERT_EQ(r.pages.size(), 1u);
+  const qrtools::EscpPage& page = r.pages[0];
+  EXPECT_EQ(page.nozzlePitch, 4);
+  EXPECT_EQ(page.dotStep, 2);
+  EXPECT_EQ(page.dotSize, 0x10);
+  ASSERT_EQ(page.planes.size(), 2u);
+  EXPECT_EQ(page.planes[0].code, 0x05);
+  EXPECT_EQ(page.planes[0].bits, 2);
+  // Line 0 at raster 3, line 1 four rasters lower; dots two columns apart.
+  EXPECT_EQ(Dots(page.planes[0]), (std::vector<Dot>{{0, 3, 2, 1}, {2, 3, 1, 1}, {0, 7, 3, 1}}));
+  EXPECT_EQ(page.planes[1].code, 0x01);
+  EXPECT_EQ(page.planes[1].bits, 1);
+  EXPECT_EQ(Dots(page.planes[1]), (std::vector<Dot>{{2, 3, 1, 1}, {14, 3, 1, 1}}));
+}
+
+// The resource's geometry says what the stream must carry; every
+// disagreement is an error, and placement follows the stream.
+TEST(EscpDecoder, StreamDisagreeingWithTheResourceIsReported) {
+  EscpGeometry g;
+  g.colours = {{0x00, 0, 0, 0, 1, 0, 2}};
+  g.planeCodes = {0x00};
+  g.nozzlePitch = 4;
+  g.dotStep = 2;
+  g.resolution = 14400;
+  g.nozzleSpacing = 80;
+  g.dotSpacing = 20;
+  g.dotSize = 0x10;
+  const Bytes twoBitLine{0x1B, 0x69, 0x00, 0x00, 0x02, 0x01, 0x00, 0x01, 0x00, 0x40};  // dot 0 value 1
+  const Bytes oneBitLine{0x1B, 0x69, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x80};  // dot 0
+  struct Case {
+    const char* name;
+    Bytes stream;
+    std::vector<std::string> errors;  // the start of each error, in order
+  };
+  const Case cases[] = {
+      {"all agree", cat({kUnits1440x720, Resolution(80, 20), DotSize(0x10), twoBitLine}), {}},
+      // Dots 4 columns apart where the resource's pass prints every other
+      // column: both the bytes and the step disagree.
+      {"dot spacing", cat({kUnits1440x720, Resolution(80, 40), DotSize(0x10), twoBitLine}),
+       {"ESC ( D r 14400, v 80, h 40; the resource's r 14400, v 80, h 20", "ESC ( D dot step 4 columns"}},
+      // Nozzles 160/14400 in apart: 8 rasters at 720 dpi.
+      {"nozzle spacing", cat({kUnits1440x720, Resolution(160, 20), DotSize(0x10), twoBitLine}),
+       {"ESC ( D r 14400, v 160", "ESC ( D nozzle pitch 8 rasters; the resource's 4"}},
+      // The low byte of the resolution (divisor 14400 / 720 = 20 gives
+      // v = 720 & FF = D0) instead of the spacing: 720 x 208 / 14400 is
+      // 10.4 rasters.
+      {"resolution's low byte", cat({kUnits1440x720, Resolution(0xD0, 20), DotSize(0x10), twoBitLine}),
+       {"ESC ( D r 14400, v 208", "ESC ( D spacings v 208, h 20 in 1/14400 inch are no whole number"}},
+      {"dot size", cat({kUnits1440x720, Resolution(80, 20), DotSize(0x00), twoBitLine}),
+       {"ESC ( e dot size 0, the resource's 16"}},
+      {"dot depth", cat({kUnits1440x720, Resolution(80, 20), DotSize(0x10), oneBitLine, kCR, oneBitLine}),
+       {"ESC i for colour 0 with 1 bits per dot; the resource's 2"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const EscpDecodeResult r = DecodeEscp(c.stream.data(), c.stream.size(), g);
+    EXPECT_EQ(r.unknownCount, 0u);
+    ASSERT_EQ(r.errors.size(), c.errors.size()) << qrtools::SummarizeEscp(r);
+    for (std::size_t i = 0; i < c.errors.size(); ++i)
+      EXPECT_EQ(r.errors[i].what.rfind(c.errors[i], 0), 0u) << r.errors[i].what;
+  }
+  // The stream's spacing places the dots, not the resource's.
+  const Bytes wide = cat({kUnits1440x720, Resolution(80, 40), {0x1B, 0x69, 0x00, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0xC0}});
+  const EscpDecodeResult r = DecodeEscp(wide.data(), wide.size(), g);
+  ASSERT_EQ(r.pages.size(), 1u);
+  EXPECT_EQ(Dots(r.pages[0].planes.at(0)), (std::vector<Dot>{{0, 0, 1, 1}, {4, 0, 1, 1}}));
+}
+
+// The summary lists the planes the stream printed to, not every plane of
+// the geometry.
+TEST(EscpDecoder, SummaryListsOnlyThePlanesTheStreamUses) {
+  const Bytes s = cat({{0x1B, 0x69, 0x01, 0x00, 0x01, 0x01, 0x00, 0x01, 0x00, 0x80}, kCR, kFF});
+  const EscpDecodeResult r = Decode(s);
+  ASSERT_EQ(r.pages.size(), 1u);
+  const std::string text = qrtools::SummarizeEscp(r);
+  EXPECT_NE(text.find("  plane 1: colour 01, 1 bits"), std::string::npos) << text;
+  EXPECT_EQ(text.find("plane 0"), std::string::npos) << text;
+  EXPECT_EQ(text.find("plane 2"), std::string::npos) << text;
+}
+
 TEST(EscpDecoder, RemoteModeAndJobFraming) {
   const Bytes s = cat({
       {0x00, 0x00, 0x00, 0x1B, 0x01}, text("@EJL 1284.4\n@EJL     \n"),  // 1284.4 exit and EJL lines
@@ -475,8 +578,15 @@ TEST(EscpDecoder, GeometryFromTheModelResource) {
   EXPECT_EQ(g.nozzlePitch, 1);
   EXPECT_EQ(g.dotStep, 1);  // 720 / repeat divisor 1 = 720 is no repeat: 1
   EXPECT_EQ(g.planeCodes, (std::vector<int>{0x00, 0x01}));
-  EXPECT_EQ(g.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, -1},
-                                                                {0x00, 0, 1, 0}, {0x01, 1, 1, -1}}));
+  // Every ESC i with the mode's 2 bits per dot.
+  EXPECT_EQ(g.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0, 1, 0, 2}, {0x01, 1, 0, -1, 1, 0, 2},
+                                                                {0x00, 0, 1, 0, 1, 0, 2}, {0x01, 1, 1, -1, 1, 0, 2}}));
+  // What the stream must carry: ESC ( D r 1440 with v = 1440 / 720 and
+  // h = 1440 / 720, ESC ( e 10.
+  EXPECT_EQ(g.resolution, 1440);
+  EXPECT_EQ(g.nozzleSpacing, 2);
+  EXPECT_EQ(g.dotSpacing, 2);
+  EXPECT_EQ(g.dotSize, 0x10);
   // Interleave preset, compressed: one head of 4 nozzles at pitch 2; colours
   // 00 01 02 04 with model offsets 0 1 0 1. Negated 0 -1 0 -1, the largest
   // is already 0: offsets 0 -1 0 -1 rasters, not scaled by the pitch.
@@ -486,37 +596,41 @@ TEST(EscpDecoder, GeometryFromTheModelResource) {
   EXPECT_EQ(c.headStart, (std::vector<int>{0}));
   EXPECT_EQ(c.nozzlePitch, 2);
   EXPECT_EQ(c.planeCodes, (std::vector<int>{0x00, 0x01, 0x02, 0x04}));
-  EXPECT_EQ(c.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, -1},
-                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, -1}}));
+  EXPECT_EQ(c.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0, 1, 0, 2}, {0x01, 1, 0, -1, 1, 0, 2},
+                                                                {0x02, 2, 0, 0, 1, 0, 2}, {0x04, 3, 0, -1, 1, 0, 2}}));
+  // Nozzles 360 dpi apart: v = 1440 / 360 = 4.
+  EXPECT_EQ(c.nozzleSpacing, 4);
+  EXPECT_EQ(c.dotSpacing, 2);
   // Split nozzle lines: the features preset's two heads of 16 nozzles per
   // line are split in two (32 sub-line nozzles each, overlap 4: head 1 at
   // 28). Its split table holds per head the sub-line codes 00 10 (colour 0)
   // and 01 11 (colour 1); the remap sends 00 as 01 and 01 as 00. Colour 1's
-  // first-nozzle offset is 1 against colour 0's 0, so it prints at -1.
+  // first-nozzle offset is 1 against colour 0's 0, so it prints at -1. The
+  // remapped codes go out with 3 bits per dot.
   const qrtools::ZothModelDesc features = qrtools::MakeZothPreset(qrtools::ZothPreset::kFeatures);
   EscpGeometry f;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(features), 0x21, 1, 0, &f), 0);
   EXPECT_EQ(f.headStart, (std::vector<int>{0, 28}));
   EXPECT_EQ(f.colours, (std::vector<qrtools::EscpColourPlace>{
-                           {0x01, 0, 0, 0, 2, 0}, {0x10, 0, 0, 0, 2, 1}, {0x00, 1, 0, -1, 2, 0},
-                           {0x11, 1, 0, -1, 2, 1}, {0x01, 0, 1, 0, 2, 0}, {0x10, 0, 1, 0, 2, 1},
-                           {0x00, 1, 1, -1, 2, 0}, {0x11, 1, 1, -1, 2, 1}}));
+                           {0x01, 0, 0, 0, 2, 0, 3}, {0x10, 0, 0, 0, 2, 1, 2}, {0x00, 1, 0, -1, 2, 0, 3},
+                           {0x11, 1, 0, -1, 2, 1, 2}, {0x01, 0, 1, 0, 2, 0, 3}, {0x10, 0, 1, 0, 2, 1, 2},
+                           {0x00, 1, 1, -1, 2, 0, 3}, {0x11, 1, 1, -1, 2, 1, 2}}));
   // With the colour remap on, colour 01 is sent as its replacement 41 (the
-  // plane stays that of colour 01).
+  // plane stays that of colour 01) with 3 bits per dot.
   qrtools::ZothModelDesc remapped = qrtools::MakeZothPreset(qrtools::ZothPreset::kSinglePass);
   remapped.modes[0].remap = qrtools::ZothRemapDesc{{0x01}, {0x41}};
   EscpGeometry r;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(remapped), 0x21, 1, 0, &r), 0);
-  EXPECT_EQ(r.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x41, 1, 0, -1},
-                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, -1}}));
+  EXPECT_EQ(r.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0, 1, 0, 2}, {0x41, 1, 0, -1, 1, 0, 3},
+                                                                {0x02, 2, 0, 0, 1, 0, 2}, {0x04, 3, 0, -1, 1, 0, 2}}));
   // Offsets that do not include 0: model 3 5 3 4, negated -3 -5 -3 -4, less
   // the largest (-3): 0 -2 0 -1 (the ring made large enough for the spread).
   qrtools::ZothModelDesc spread = qrtools::MakeZothPreset(qrtools::ZothPreset::kSinglePass);
   spread.modes[0].colorOffsets = {3, 5, 3, 4};
   for (qrtools::ZothSourceDesc& s : spread.modes[0].sources) s.ringRasters = 64;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(spread), 0x21, 1, 0, &r), 0);
-  EXPECT_EQ(r.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0}, {0x01, 1, 0, -2},
-                                                                {0x02, 2, 0, 0}, {0x04, 3, 0, -1}}));
+  EXPECT_EQ(r.colours, (std::vector<qrtools::EscpColourPlace>{{0x00, 0, 0, 0, 1, 0, 2}, {0x01, 1, 0, -2, 1, 0, 2},
+                                                                {0x02, 2, 0, 0, 1, 0, 2}, {0x04, 3, 0, -1, 1, 0, 2}}));
   // Repeat 720 / 360 = 2: a pass line prints every other column.
   remapped.modes[0].repeatDivisor = 360;
   ASSERT_EQ(qrtools::LoadEscpGeometry(qrtools::WriteZothModel(remapped), 0x21, 1, 0, &r), 0);

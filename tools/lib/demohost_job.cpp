@@ -321,8 +321,8 @@ int decodeDemoStream(const DemoJob& job, EscpDecodeResult* decoded, ModelCombina
         std::fprintf(log, "demohost: the resource file gives no head geometry for print mode %d\n", mode->mwMode);
         return 1;
     }
-    geometry.columnDpi = mode->resolutionX;
-    geometry.rowDpi = mode->resolutionY;
+    // The page grid, nozzle pitch and dot spacing are the stream's own; the
+    // model's geometry names the planes and is checked against the stream.
     std::ifstream in(job.outputFile, std::ios::binary);
     const std::vector<std::uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     *decoded = DecodeEscp(stream.data(), stream.size(), geometry);

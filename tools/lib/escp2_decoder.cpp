@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-
+#include <set>
 
 namespace qrtools {
 
@@ -243,8 +243,13 @@ class Decoder {
     ++r_.unknownCount;
     if (r_.unknown.size() < o_.maxReports) r_.unknown.push_back({at, b, what});
   }
-  void error(const char* what) {
+  void error(const std::string& what) {
     if (r_.errors.size() < o_.maxReports) r_.errors.push_back({start_, 0, what});
+  }
+  // A disagreement between the stream and the geometry's resource, reported
+  // once for each text.
+  void disagree(const std::string& what) {
+    if (disagreements_.insert(what).second) error(what);
   }
   // Reads n bytes of a command; the buffer grows with what is there, so a
   // damaged length costs no more memory than the input holds.
@@ -377,12 +382,22 @@ class Decoder {
           unitV_ = p[1];
           unitH_ = p[2];
         }
+        if (unitV_ == 0 || unitH_ == 0) error("ESC ( U with a zero unit");
+        headChecked_ = false;
         break;
       case 'D':
         if (len >= 4) {
           resBase_ = p[0] | (p[1] << 8);
           resV_ = p[2];
           resH_ = p[3];
+          resolutionCommand();
+        }
+        break;
+      case 'e':
+        if (len >= 2) {
+          dotSize_ = p[1];
+          if (g_.dotSize >= 0 && dotSize_ != g_.dotSize)
+            disagree("ESC ( e dot size " + std::to_string(dotSize_) + ", the resource's " + std::to_string(g_.dotSize));
         }
         break;
       case 'v':
@@ -400,30 +415,78 @@ class Decoder {
   }
 
   // LF: down by the line spacing (ESC +, n/360 inch; 1/6 inch by default)
-  // when the page's row resolution is known, and back to the left margin.
+  // when the page's row grid is known, and back to the left margin.
   void lineFeed() {
     count("LF");
-    if (g_.rowDpi > 0) pos_ += std::llround(static_cast<double>(g_.rowDpi) * lineSpacing_ / 360.0);
+    if (rowDpi() > 0) pos_ += std::llround(static_cast<double>(rowDpi()) * lineSpacing_ / 360.0);
     x_ = 0;
   }
 
+  // The page grid: the geometry's, else the ESC ( U unit's (0: not known).
+  int rowDpi() const {
+    if (g_.rowDpi > 0) return g_.rowDpi;
+    return unitBase_ > 0 && unitV_ > 0 ? unitBase_ / unitV_ : 0;
+  }
+  int columnDpi() const {
+    if (g_.columnDpi > 0) return g_.columnDpi;
+    return unitBase_ > 0 && unitH_ > 0 ? unitBase_ / unitH_ : 0;
+  }
   double rowsPerUnit() const {
-    if (g_.rowDpi <= 0 || unitBase_ <= 0) return 1.0;
-    return static_cast<double>(g_.rowDpi) * unitV_ / unitBase_;
+    if (rowDpi() <= 0 || unitBase_ <= 0) return 1.0;
+    return static_cast<double>(rowDpi()) * unitV_ / unitBase_;
   }
   double colsPerUnit() const {
-    if (g_.columnDpi <= 0 || unitBase_ <= 0) return 1.0;
-    return static_cast<double>(g_.columnDpi) * unitH_ / unitBase_;
+    if (columnDpi() <= 0 || unitBase_ <= 0) return 1.0;
+    return static_cast<double>(columnDpi()) * unitH_ / unitBase_;
+  }
+  // A spacing of `spacing` / r inch on a grid of `dpi` lines per inch, in
+  // grid lines: 0 when the stream has given no ESC ( D or there is no grid,
+  // -1 when it is no whole number of lines (or none at all).
+  long long onGrid(int spacing, int dpi) const {
+    if (resBase_ <= 0 || dpi <= 0) return 0;
+    const long long lines = static_cast<long long>(dpi) * spacing;
+    if (spacing <= 0 || lines % resBase_ != 0) return -1;
+    return lines / resBase_;
   }
   long long dotStep() const {
-    if (g_.dotStep > 0) return g_.dotStep;
-    if (g_.columnDpi <= 0 || resBase_ <= 0 || resH_ == 0) return 1;
-    return std::max<long long>(1, std::llround(static_cast<double>(g_.columnDpi) * resH_ / resBase_));
+    const long long s = onGrid(resH_, columnDpi());
+    if (s > 0) return s;
+    return g_.dotStep > 0 && s == 0 ? g_.dotStep : 1;
   }
   long long pitch() const {
-    if (g_.nozzlePitch > 0) return g_.nozzlePitch;
-    if (g_.rowDpi <= 0 || resBase_ <= 0 || resV_ == 0) return 1;
-    return std::max<long long>(1, std::llround(static_cast<double>(g_.rowDpi) * resV_ / resBase_));
+    const long long s = onGrid(resV_, rowDpi());
+    if (s > 0) return s;
+    return g_.nozzlePitch > 0 && s == 0 ? g_.nozzlePitch : 1;
+  }
+
+  // ESC ( D: the values the resource gives, if any, must be the stream's.
+  void resolutionCommand() {
+    headChecked_ = false;
+    if (g_.resolution <= 0) return;
+    if (resBase_ != g_.resolution || resV_ != g_.nozzleSpacing || resH_ != g_.dotSpacing)
+      disagree("ESC ( D r " + std::to_string(resBase_) + ", v " + std::to_string(resV_) + ", h " +
+               std::to_string(resH_) + "; the resource's r " + std::to_string(g_.resolution) + ", v " +
+               std::to_string(g_.nozzleSpacing) + ", h " + std::to_string(g_.dotSpacing));
+  }
+
+  // Before the first raster under a new ESC ( D or ESC ( U: the spacings
+  // must fall on the page grid, and give the resource's pitch and step.
+  void checkHeadGeometry() {
+    if (headChecked_) return;
+    headChecked_ = true;
+    const long long v = onGrid(resV_, rowDpi());
+    const long long h = onGrid(resH_, columnDpi());
+    if (v < 0 || h < 0) {
+      disagree("ESC ( D spacings v " + std::to_string(resV_) + ", h " + std::to_string(resH_) + " in 1/" +
+               std::to_string(resBase_) + " inch are no whole number of rasters and columns of the " +
+               std::to_string(columnDpi()) + " x " + std::to_string(rowDpi()) + " page");
+      return;
+    }
+    if (v > 0 && g_.nozzlePitch > 0 && v != g_.nozzlePitch)
+      disagree("ESC ( D nozzle pitch " + std::to_string(v) + " rasters; the resource's " +
+               std::to_string(g_.nozzlePitch));
+    if (h > 0 && g_.dotStep > 0 && h != g_.dotStep)
+      disagree("ESC ( D dot step " + std::to_string(h) + " columns; the resource's " + std::to_string(g_.dotStep));
   }
 
   // ESC i c k b nL nH mL mH [x s0 s1 s2 s3] and its data: m lines of n
@@ -453,7 +516,7 @@ class Decoder {
       return;
     }
     // 2 bits per dot, also for 3 (a remapped colour).
-    Cell cell = beginCell(code, head, b == 1 ? 1 : 2);
+    Cell cell = beginCell(code, head, b);
     std::vector<std::uint8_t> line(n);
     std::size_t used = 0;  // data bytes read
     for (std::size_t i = 0; i < m; ++i) {
@@ -542,6 +605,9 @@ class Decoder {
     long long lineStep = 1;
     long long subLine = 0;
     if (c != nullptr) {
+      if (c->bits > 0 && c->bits != bits)
+        disagree("ESC i for colour " + std::to_string(code) + " with " + std::to_string(bits) +
+                 " bits per dot; the resource's " + std::to_string(c->bits));
       planeIndex = c->plane;
       rasterOffset = c->rasterOffset;
       lineStep = std::max(1, c->lineStep);
@@ -555,11 +621,18 @@ class Decoder {
       planeIndex = it->second;
     }
     if (head < 0) head = 0;
+    checkHeadGeometry();
     const long long start = static_cast<std::size_t>(head) < g_.headStart.size() ? g_.headStart[static_cast<std::size_t>(head)] : 0;
     EscpPlane& p = plane(planeIndex, code);
-    p.bits = std::max(p.bits, bits);
+    p.bits = std::max(p.bits, bits == 1 ? 1 : 2);
     const long long pt = pitch();
-    const Cell cell{planeIndex, bits, pos_ + rasterOffset + (start + subLine) * pt, pt * lineStep, x_, dotStep(), 0,
+    const long long step = dotStep();
+    if (page_.rasterCommands == 1) {
+      page_.nozzlePitch = static_cast<int>(pt);
+      page_.dotStep = static_cast<int>(step);
+      page_.dotSize = dotSize_;
+    }
+    const Cell cell{planeIndex, bits == 1 ? 1 : 2, pos_ + rasterOffset + (start + subLine) * pt, pt * lineStep, x_, step, 0,
                     start + subLine, lineStep, head, page_.rasterCommands - 1};
     if (o_.recordNozzles) page_.passes.push_back({planeIndex, head, cell.firstRaster, cell.x});
     return cell;
@@ -616,6 +689,9 @@ class Decoder {
   long long x_ = 0;    // horizontal position, columns
   int unitBase_ = 0, unitV_ = 1, unitH_ = 1;
   int resBase_ = 0, resV_ = 0, resH_ = 0;
+  int dotSize_ = -1;
+  bool headChecked_ = false;  // the ESC ( D spacings were checked against the grid and the resource
+  std::set<std::string> disagreements_;
   int lineSpacing_ = 60;  // 1/360 inch
 };
 
@@ -797,8 +873,14 @@ std::string SummarizeEscp(const EscpDecodeResult& r) {
     std::snprintf(line, sizeof line, "page %zu: %d raster commands, %lld dots, %lld printed again, %lld outside\n",
                   i + 1, p.rasterCommands, p.dots, p.repeated, p.outside);
     s += line;
+    if (p.rasterCommands > 0) {
+      std::snprintf(line, sizeof line, "  nozzle pitch %d rasters, dot step %d columns, dot size %d\n", p.nozzlePitch,
+                    p.dotStep, p.dotSize);
+      s += line;
+    }
     for (std::size_t k = 0; k < p.planes.size(); ++k) {
       const EscpPlane& pl = p.planes[k];
+      if (pl.bits == 0) continue;  // no ESC i named it
       long long dots = 0, again = 0;
       for (const auto& row : pl.rows)
         for (std::uint8_t d : row) {

@@ -24,11 +24,23 @@
 // (step and sub: the split sub-line of the code, 1 and 0 for a whole line)
 // and dot p of the line on column x + p x dot step, where x is the
 // horizontal position (ESC ( $, 0 after CR and LF, advanced past the printed
-// dots otherwise). LF moves the head down by the ESC + line spacing when
-// the geometry names the page's row resolution. FF ends the page; the next
-// page starts again at the start position. Feeds and positions are converted from the ESC ( U units
-// and dot steps from the ESC ( D spacing when the geometry names the page's
-// resolutions; otherwise both are taken as page rasters and columns.
+// dots otherwise). LF moves the head down by the ESC + line spacing. FF
+// ends the page; the next page starts again at the start position.
+//
+// The page grid (columns and rasters per inch) is the geometry's when it
+// names one, else the one the stream's ESC ( U unit sets. Feeds and
+// positions are converted from ESC ( U units to that grid. The nozzle pitch
+// and the dot step come from the stream's own ESC ( D (spacings v and h in
+// 1/r inch: pitch = rows per inch x v / r, step = columns per inch x h / r)
+// and the dot depth from each ESC i; the geometry's pitch and step stand in
+// only while the stream has given no ESC ( D or no grid (1 when it has none
+// either), and without any grid positions are taken as columns and rasters.
+//
+// Cross-check. A geometry read from a model resource also says what the
+// stream must carry: the ESC ( D values of the print mode's ESC block, its
+// ESC ( e dot size, the bits per dot of every colour, and the nozzle pitch
+// and dot step of its microweave unit and ring buffer. Every disagreement
+// with the stream is reported as an error (once per kind and values).
 #pragma once
 
 #include <cstddef>
@@ -50,6 +62,7 @@ struct EscpColourPlace {
   // i x lineStep + subLine of the line (1 and 0: not split).
   int lineStep = 1;
   int subLine = 0;
+  int bits = 0;  // bits per dot the ESC i of this code must announce (0: not known)
   bool operator==(const EscpColourPlace&) const = default;
 };
 
@@ -57,21 +70,34 @@ struct EscpGeometry {
   std::vector<EscpColourPlace> colours;  // codes not listed get a plane of their own, head 0
   std::vector<int> planeCodes;           // plane -> model colour code (for names and preview)
   std::vector<int> headStart;            // first virtual nozzle of each head (empty: all 0)
-  int nozzlePitch = 0;   // rasters between adjacent nozzles; 0: from ESC ( D (or 1)
-  int dotStep = 0;       // columns between two dots of a line; 0: from ESC ( D (or 1)
+  // What the stream's ESC ( D must give, in rasters between adjacent
+  // nozzles and columns between two dots of a pass line (0: not known).
+  // They stand in for the stream only while it has given no ESC ( D or no
+  // page grid.
+  int nozzlePitch = 0;
+  int dotStep = 0;
+  // The ESC ( D and ESC ( e values the stream must carry (resolution 0 and
+  // dot size -1: not known).
+  int resolution = 0;
+  int nozzleSpacing = 0;
+  int dotSpacing = 0;
+  int dotSize = -1;
   int startPosition = 0; // head position at the start of every page, in rasters
-  int columnDpi = 0;     // page resolutions; 0: positions and feeds are already
-  int rowDpi = 0;        //   page columns and rasters, dot step 1
+  int columnDpi = 0;     // page grid; 0: the one the stream's ESC ( U unit sets
+  int rowDpi = 0;
 };
 
 // Reads the colour and head tables of the microweave model resource (type
 // 4000; raw or compressed) for a print mode and paper source, the pitch of
 // its microweave unit `type` (0..3), the colour offsets (each colour's
 // first-nozzle offset r taken as -r rasters, normalised over the model's
-// colours so that the largest is 0) and the dot step: the ring buffer's
+// colours so that the largest is 0), the dot step: the ring buffer's
 // repeat R = horizontal dot count / repeat divisor (a pass line holds every
 // R-th column), 1 when that is no repeat the ring buffer accepts (1, 2, 4,
-// 8, 16). Returns 0 or the reader's result code.
+// 8, 16), and what the stream must carry: the ESC block's ESC ( D values
+// (r, r / vertical divisor, r / horizontal divisor), its dot size and bits
+// per dot (3 for a code its remap table replaces). The page grid is left to
+// the caller or the stream. Returns 0 or the reader's result code.
 int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t printModeId,
                      std::uint32_t paperSource, int microweaveType, EscpGeometry* out);
 
@@ -121,7 +147,14 @@ struct EscpPass {
 };
 
 struct EscpPage {
+  // Planes by index: the geometry's planes first, then the stream's other
+  // colour codes in the order they appear. A plane no ESC i named stays
+  // empty (bits 0).
   std::vector<EscpPlane> planes;
+  // The stream's head geometry at the page's first ESC i (0 and -1: none).
+  int nozzlePitch = 0;  // rasters between adjacent nozzles
+  int dotStep = 0;      // columns between two dots of a pass line
+  int dotSize = -1;     // ESC ( e value
   long long dots = 0;         // non-zero dots placed
   long long repeated = 0;     // placements on a dot already printed
   long long outside = 0;      // dots at a negative raster or column, or beyond the limits (not stored)
@@ -140,7 +173,8 @@ struct EscpDecodeResult {
   std::vector<EscpPage> pages;           // closed by FF; a last page with dots is kept too
   std::vector<EscpReport> unknown;       // bytes that start no known command (first maxReports)
   std::size_t unknownCount = 0;
-  std::vector<EscpReport> errors;        // damaged commands (run-length overrun, truncation)
+  std::vector<EscpReport> errors;        // damaged commands (run-length overrun, truncation) and
+                                         // disagreements with the geometry's resource
   std::map<std::string, int> commands;   // command name -> count
   std::vector<int> markers;              // marker codes of the packet stream
   int dummyBlocks = 0;                   // 32 KiB ESC ( d blocks skipped
@@ -169,7 +203,8 @@ EscpImage RenderPreview(const EscpPage& page, int scale);
 // PNG file of an RGB image (8 bits per sample, stored deflate blocks).
 std::vector<std::uint8_t> EncodePng(const EscpImage& image);
 
-// Human-readable summary of the decode.
+// Human-readable summary of the decode; of each page the planes the stream
+// printed to.
 std::string SummarizeEscp(const EscpDecodeResult& result);
 
 }  // namespace qrtools

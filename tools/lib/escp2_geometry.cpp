@@ -40,6 +40,14 @@ int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t pr
   const RSC_RBMData* rbm = reader->rbm;
   const int repeat = rbm->repeatDivisor > 0 ? rbm->dotCount / rbm->repeatDivisor : 0;
   g.dotStep = (repeat == 1 || repeat == 2 || repeat == 4 || repeat == 8 || repeat == 16) ? repeat : 1;
+  // What the command writer sends from the ESC block: ESC ( D with r and
+  // the low bytes of r / divisor, ESC ( e with the dot size.
+  if (esc->baseResolution > 0 && esc->verticalDivisor > 0 && esc->horizontalDivisor > 0) {
+    g.resolution = esc->baseResolution;
+    g.nozzleSpacing = (esc->baseResolution / esc->verticalDivisor) & 0xFF;
+    g.dotSpacing = (esc->baseResolution / esc->horizontalDivisor) & 0xFF;
+  }
+  g.dotSize = esc->dotSize;
   // Colour codes per head (H x C); with split nozzle lines each colour of
   // each head prints through m sub-lines whose codes the split table holds
   // ((head x C + colour) x m + sub-line; 255: no sub-line there). The writer
@@ -47,13 +55,18 @@ int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t pr
   const RSC_SplitTable* split = icm->split;
   const int m = split != nullptr ? std::max<int>(1, split->factor) : 1;
   const int tableHeads = std::max<int>(0, mle->headCount);
-  auto remapped = [&](int model) {
+  // The colour place of a model code: the remapped code, whose ESC i the
+  // writer sends with 3 bits per dot.
+  auto place = [&](int model, int plane, int head, int offset, int lineStep, int subLine) {
     // The last matching remap entry wins, as in the writer.
-    int code = model;
+    EscpColourPlace c{model, plane, head, offset, lineStep, subLine, esc->bitsPerPixel};
     if ((esc->escFlags & RSC_ESC_REMAP) != 0 && esc->remap != nullptr)
       for (int k = 0; k < esc->remap->count; ++k)
-        if (esc->remap->codes[k] == model) code = esc->remap->replacements[k];
-    return code;
+        if (esc->remap->codes[k] == model) {
+          c.code = esc->remap->replacements[k];
+          c.bits = 3;
+        }
+    return c;
   };
   // Colour offsets. The model gives each colour's first-nozzle offset r, and
   // a larger r puts the colour's nozzles higher on the head: the colour
@@ -73,14 +86,14 @@ int LoadEscpGeometry(const std::vector<std::uint8_t>& resource, std::uint32_t pr
     for (int c = 0; c < C; ++c) {
       const int offset = offsets[static_cast<std::size_t>(c)];
       if (split == nullptr) {
-        g.colours.push_back({remapped(icm->colorCodes[h * C + c]), c, h, offset});
+        g.colours.push_back(place(icm->colorCodes[h * C + c], c, h, offset, 1, 0));
         continue;
       }
       if (h >= tableHeads || split->codes == nullptr) continue;
       for (int k = 0; k < m; ++k) {
         const std::uint8_t model = split->codes[(static_cast<std::size_t>(h) * C + c) * m + k];
         if (model == 255) continue;
-        g.colours.push_back({remapped(model), c, h, offset, m, k});
+        g.colours.push_back(place(model, c, h, offset, m, k));
       }
     }
   }

@@ -25,6 +25,7 @@
 #include "src/converter/converter.h"
 #include "src/parameter/ww_converter.h"
 #include "src/qrcgapi.h"
+#include "microweave/zoth_resource.h"
 #include "tools/lib/dither_matrix.h"
 #include "tools/lib/link_tables.h"
 #include "tools/lib/lut_resource.h"
@@ -32,6 +33,7 @@
 #include "tools/lib/resource_compressor.h"
 #include "tools/lib/sml_resources.h"
 #include "tools/lib/zoth_model_writer.h"
+#include "tools/lib/zoth_test_host.h"
 
 namespace qrtools {
 
@@ -165,6 +167,8 @@ int PlanesOf(const ModelCatalog& cat, int inkSet) { return static_cast<int>(InkS
 // Nozzles of the model's one head (one line per ink), 600 dpi apart.
 constexpr int kHeadNozzles = 64;
 constexpr int kModelResolution = 600;
+// The unit of the ESC ( D spacings: 1/14400 inch.
+constexpr int kEscResolution = 14400;
 
 // Paper sources the microweave engine is told: 0 and 1 for cut sheet
 // (plain or extended), 3 for roll.
@@ -693,11 +697,14 @@ ZothModeDesc WeaveMode(const ModelCatalog& cat, const ModelWeaveFamily& f, const
     mode.dotSize = c.bits == 2 ? 0x10 : 0x00;
     mode.printMethod = (f.mwBits & 4) != 0 ? 0x11 : 0x10;  // bidirectional with high speed
     mode.payload = {0x00, 0x03, 0x10};
-    // ESC ( D: 14400 / divisor dots per inch between two dots of a line
-    // and between two nozzles of the head (600 dpi).
-    mode.baseResolution = 14400;
-    mode.horizontalDivisor = static_cast<std::int16_t>(14400 / c.resolutionX);
-    mode.verticalDivisor = static_cast<std::int16_t>(14400 / kModelResolution);
+    // ESC ( D carries spacings in 1/14400 inch, r / divisor each: the
+    // vertical divisor is the head's nozzle resolution (nozzles 600 dpi
+    // apart: v = 24), the horizontal one the dot resolution of one pass (a
+    // pass of an overlap mode prints every other column, so its dots lie
+    // twice as far apart as the mode's columns).
+    mode.baseResolution = kEscResolution;
+    mode.horizontalDivisor = static_cast<std::int16_t>(c.resolutionX / f.overlap);
+    mode.verticalDivisor = static_cast<std::int16_t>(c.resolutionY / f.pitch);
     return mode;
 }
 
@@ -1252,6 +1259,54 @@ private:
     std::set<std::tuple<int, int, int, int, int, int>> m_parsed;
 };
 
+// The ESC ( D command of every weave mode, as the microweave engine reads
+// the model resource and the command writer sends it (r, then the low
+// bytes of r / vertical and r / horizontal divisor): both quotients whole
+// and within a byte, the nozzle spacing v times the unit's nozzle pitch the
+// mode's row spacing (r / vertical resolution), and the dot spacing h the
+// spacing of the mode's columns times the passes that share a raster (the
+// mode's column resolution = r / h x overlap).
+void CheckEscResolution(const Bytes& model, const ModelCatalog& cat, std::vector<std::string>& errors)
+{
+    for (const auto& [id, w] : cat.weaveModes) {
+        const std::string who = "weave mode " + std::to_string(id) + ": ESC ( D ";
+        std::uint32_t source = 0;
+        while (source < 5 && (w.sourceMask & (1u << source)) == 0)
+            ++source;
+        ZothHost host;
+        host.resources.resources[256] = model;
+        RSC_IDENTIFIER ident{static_cast<std::uint32_t>(id), source};
+        RSC_Reader* reader = nullptr;
+        if (const int rc = RSC_Constructor(&reader, &ident, &host.callbacks)) {
+            errors.push_back(who + "not read: the model resource gives " + std::to_string(rc));
+            continue;
+        }
+        const RSC_ESCData& esc = *reader->esc;
+        const MLE_RESOURCE& mle = *reader->mle;
+        const int r = esc.baseResolution;
+        const int dv = esc.verticalDivisor;
+        const int dh = esc.horizontalDivisor;
+        const int unit = mle.unitIndex[0];
+        const int pitch = unit >= 0 && unit < mle.unitCount ? mle.units[unit].nozzlePitch : 0;
+        if (r <= 0 || dv <= 0 || dh <= 0 || r % dv != 0 || r % dh != 0 || r / dv > 255 || r / dh > 255) {
+            errors.push_back(who + "r " + std::to_string(r) + " with divisors " + std::to_string(dv) + " and " +
+                             std::to_string(dh) + " gives no whole spacing within a byte");
+        } else {
+            const int v = r / dv;
+            const int h = r / dh;
+            if (pitch <= 0 || static_cast<long long>(w.resolution) * v != static_cast<long long>(r) * pitch)
+                errors.push_back(who + "nozzle spacing " + std::to_string(v) + "/" + std::to_string(r) +
+                                 " in at nozzle pitch " + std::to_string(pitch) + " is not the mode's rows (" +
+                                 std::to_string(w.resolution) + " dpi)");
+            if (static_cast<long long>(w.dotCount) * h != static_cast<long long>(r) * w.overlap)
+                errors.push_back(who + "dot spacing " + std::to_string(h) + "/" + std::to_string(r) + " in times " +
+                                 std::to_string(w.overlap) + " passes across is not the mode's columns (" +
+                                 std::to_string(w.dotCount) + " dpi)");
+        }
+        RSC_Destructor(reader);
+    }
+}
+
 }  // namespace
 
 ModelCheckReport checkModelResourceFile(const std::string& path, const ModelCatalog& catalog)
@@ -1270,8 +1325,12 @@ ModelCheckReport checkModelResourceFile(const std::string& path, const ModelCata
             }
             unsigned int size = 0;
             void* model = qrn_GetResource(256, kResTypeMicroweave, &size);
-            if (model == nullptr)
+            if (model == nullptr) {
                 report.errors.push_back("the model resource (4000/256) is missing");
+            } else {
+                const auto* bytes = static_cast<const std::uint8_t*>(model);
+                CheckEscResolution(Bytes(bytes, bytes + size), catalog, report.errors);
+            }
             qrn_FreeResource(model);
 
             const char* pages[] = {"A4_Roll", "A4_ASF", "A4_Sheet", "A2_Roll", "A2_Sheet"};

@@ -56,6 +56,11 @@ ZothModelDesc Base(int major, int minor, std::vector<std::int16_t> heads,
   mode.dotCount = 720;
   mode.repeatDivisor = 720;  // repeat 1: one pass prints every dot column
   mode.resolution = 720;
+  // ESC ( D spacings in 1/1440 inch: nozzles one 720-dpi raster apart
+  // (pitch 1, v = 2) and one pass's dots one 720-dpi column apart (h = 2).
+  mode.baseResolution = 1440;
+  mode.verticalDivisor = 720;
+  mode.horizontalDivisor = 720;
   mode.bitsPerPixel = 2;
   mode.colorCount = static_cast<std::int16_t>(colors);
   mode.sourceMask = 0xA;  // sources 1 and 3
@@ -103,6 +108,7 @@ ZothModelDesc Interleave2(int major, int minor) {
   // the sheet ring holds exactly 8.
   ZothModelDesc m = Base(major, minor, {4}, {}, 4, 8);
   m.modes[0].cyclePasses = 2;
+  m.modes[0].verticalDivisor = 360;  // nozzles two rasters apart: v = 4
   m.units.push_back(
       Unit(1, 2, {ZothLayer(0, 1, 1, {1}, {{0, 1}}), ZothLayer(1, 0, 0, {3, 5}, {{0, 4}, {0, 4}})}, 8));
   return m;
@@ -116,6 +122,7 @@ ZothModelDesc TwoPassOverlap(int major, int minor, std::vector<std::int16_t> mas
   m.modes[0].cyclePasses = 2;
   m.modes[0].overlap = 2;
   m.modes[0].repeatDivisor = 360;  // repeat 2: each pass of the pair every other column
+  m.modes[0].horizontalDivisor = 360;  // so a pass's dots lie two columns apart: h = 4
   m.units.push_back(
       Unit(1, 1, {ZothLayer(1, 0, 0, {0, 16}, {{0, 16}, {0, 16}}, {1, 2}, std::move(maskIds))}, 16));
   return m;
@@ -204,6 +211,7 @@ ZothModelDesc Switch(int major, int minor) {
   // (the bottom unit, at pitch 1, needs 33).
   ZothModelDesc m = Base(major, minor, {32}, {}, 4, 64);
   ZothModeDesc& mode = m.modes[0];
+  mode.verticalDivisor = 360;  // the normal weave's nozzles two rasters apart: v = 4
   mode.slotMask = 0x9;
   mode.bottomFixed = 96;
   for (ZothSourceDesc& s : mode.sources) s.slots[3] = {2, 0};
@@ -253,6 +261,7 @@ ZothModelDesc PairOverlap(int major, int minor, ZothPolKindDesc kind, std::int16
   mode.cyclePasses = 2;
   mode.overlap = 2;
   mode.repeatDivisor = repeatDivisor;
+  mode.horizontalDivisor = repeatDivisor;  // ESC ( D: a pass's dots R columns apart
   mode.polKinds = {std::move(kind)};
   mode.maskAssignment = {0};
   const std::vector<std::int16_t> pair = {1, 2};
@@ -389,6 +398,7 @@ ZothModelDesc Features(int major, int minor) {
 ZothModelDesc Interleave16(int major, int minor) {
   ZothModelDesc m = Base(major, minor, {16}, {}, 4, 32);
   m.modes[0].cyclePasses = 2;
+  m.modes[0].verticalDivisor = 360;  // nozzles two rasters apart: v = 4
   m.units.push_back(Unit(1, 2, {ZothLayer(1, 0, 0, {1, 31}, {{0, 16}, {0, 16}})}, 32));
   return m;
 }
