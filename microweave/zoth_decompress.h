@@ -9,6 +9,8 @@
 // header).
 #pragma once
 
+#include <cstdint>
+
 #include "core/qr_export.h"
 #include "microweave/zoth_common.h"
 
@@ -28,6 +30,13 @@ inline constexpr int ZOTH_DECOMP_SIZE_NULL = 531;      // null resource (size qu
 inline constexpr int ZOTH_DECOMP_SIZE_METHOD = 532;    // method byte not 1 (size query)
 
 inline constexpr unsigned int ZOTH_DECOMP_HEADER_SIZE = 9;
+
+// Length of an expanded resource (method byte 0) as its own header states
+// it: the 9 header bytes plus the size in bytes 5 to 8. False when the
+// header does not describe an expanded block: method byte not 0, a size
+// below 3 or expanded bytes that do not begin AB B0 A0. Reads the header
+// and, once the size covers them, the three signature bytes.
+bool ZothExpandedLength(const unsigned char* block, std::uint64_t* length);
 
 // Expanded size of a compressed resource, header included, in *size.
 QR_API int ZOTH_GetResourceDataSize(unsigned char* src, unsigned int length, unsigned int* size);

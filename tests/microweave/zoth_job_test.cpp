@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/microweave/zoth_job_support.h"
@@ -40,6 +41,38 @@ TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
   JobOptions o;
   const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host_);
   zoth_test::ExpectEveryDotOnce(model, page, o, run);
+}
+
+// A platform table that leaves slots 14 to 17 empty: the model resource
+// comes through the plain getter, bounded by its header's length, and the
+// job prints the same bytes as through the getter that tells the length.
+TEST_F(ZothJobTest, TableWithoutTheSizedGetterPrintsTheSameBytes) {
+  std::vector<std::pair<std::string, qrtools::ZothModelDesc>> models;
+  for (ZothPreset preset : qrtools::kAllZothPresets) {
+    if (preset != ZothPreset::kFeatures) models.emplace_back(qrtools::ZothPresetName(preset), MakeZothPreset(preset));
+  }
+  models.emplace_back("split_features", zoth_test::SplitFeaturesModel());
+  for (const auto& [name, model] : models) {
+    for (bool compressed : {false, true}) {
+      SCOPED_TRACE(name + (compressed ? " compressed" : " plain"));
+      const zoth_test::PageImage page = zoth_test::MakePage(model.modes[0].colorCount, 120, 5, 2, 23);
+      JobOptions o;
+      o.compressed = compressed;
+      o.leftOffset = 3;
+      qrtools::ZothHost extended;
+      const zoth_test::JobRun a = zoth_test::RunJob(model, page, o, extended);
+      qrtools::ZothHost plain;
+      plain.common.lpGetResourceSized = nullptr;
+      const zoth_test::JobRun b = zoth_test::RunJob(model, page, o, plain);
+      EXPECT_EQ(a.startJob, 0);
+      EXPECT_EQ(b.startJob, 0);
+      EXPECT_EQ(b.endPage, 0);
+      EXPECT_FALSE(a.stream.empty());
+      EXPECT_TRUE(a.stream == b.stream);
+      EXPECT_EQ(plain.resources.gets, extended.resources.gets);
+      EXPECT_EQ(plain.resources.outstanding, 0);
+    }
+  }
 }
 
 TEST_F(ZothJobTest, FeatureModesRefuseJobsTheyCannotPrint) {
