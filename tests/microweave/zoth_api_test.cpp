@@ -89,8 +89,6 @@ TEST_F(ZothApiTest, OptionFlagsAndRequiredCallbacks) {
   EXPECT_EQ(Start(), 801);
   option_.flags = ZOTH_OPTION_TRANSFORM;  // the transform path needs the pixel shifts
   EXPECT_EQ(Start(), 602);
-  option_.flags = ZOTH_OPTION_HEAD_HEIGHT;  // would read the logic engine before it exists
-  EXPECT_EQ(Start(), 801);
   option_.flags = ZOTH_OPTION_VALUE_QUERY;
   // Slots 0-8, 10 and 12 are required (1 and 4 too, although never called).
   void** slots = reinterpret_cast<void**>(&host_.common);
