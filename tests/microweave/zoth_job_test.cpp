@@ -118,8 +118,7 @@ TEST_F(ZothJobTest, HeadHeightOverrideTakesTheRingFromTheLogicEngine) {
     signed char colors[32] = {1, 2, 3, 4};
     EXPECT_EQ(ZOTH_StartPage(instance, 0, colors), c.bottomRange ? 240 : 0);
     EXPECT_EQ(core->flags.autoBottom != 0, c.bottomRange);
-    ZOTH_AbortJob(instance);
-    ZOTH_EndJob(instance);
+    ZOTH_AbortJob(instance);  // releases the job
     EXPECT_EQ(qrtools::ZothAllocState().live, 0);
   }
   // Whole jobs on the head-height ring: sheet and roll paper, with a gap
