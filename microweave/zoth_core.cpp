@@ -514,7 +514,10 @@ int ICM_StartPage(ICM_INSTANCE* in, std::int32_t leftOffset, const signed char* 
   in->pageExtended = in->lastPass = in->modeChanged = in->noDataSent = 0;
   in->lastDataRaster = -1;
   const std::int64_t working = static_cast<std::int64_t>(in->pageLength) - icm->ignoreTop - icm->ignoreBottom;
-  if (working < 1) {
+  // A page needs a printable raster: roll paper grows the page in steps of
+  // this length, and a weave that starts above the page plans even without.
+  // Negative ignore counts must not take it past what 32 bits hold.
+  if (working < 1 || working > kIntMax) {
     in->state = 4;
     return ICM_ERR_JOB;
   }
@@ -800,7 +803,8 @@ int SetPageLength(ICM_INSTANCE* in, std::int32_t length) {
   if (rc != 0) return rc;
   if (length < minimum) return ICM_ERR_BELOW_MINIMUM;
   const std::int64_t working = static_cast<std::int64_t>(length) - in->icm->ignoreTop - in->icm->ignoreBottom;
-  if (working < 1) return ICM_ERR_BELOW_MINIMUM;
+  // The same printable length as the page start asks for.
+  if (working < 1 || working > kIntMax) return ICM_ERR_BELOW_MINIMUM;
   rc = MLE_ReCreateSchedulingTable(in->mle, static_cast<std::int32_t>(working));
   if (rc == 0) rc = PMM_ReAlloc_POLMaskPattern(&in->maskJob, &in->schedule, &in->callbacks);
   if (rc != 0) {

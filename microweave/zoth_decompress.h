@@ -38,7 +38,12 @@ inline constexpr unsigned int ZOTH_DECOMP_HEADER_SIZE = 9;
 // and, once the size covers them, the three signature bytes.
 bool ZothExpandedLength(const unsigned char* block, std::uint64_t* length);
 
-// Expanded size of a compressed resource, header included, in *size.
+// Expanded size of a compressed resource, header included, in *size. 531
+// for a null resource or a null *size (nowhere to answer), 521 for 9 bytes
+// or fewer, 532 when the method byte is not 1, and 504 when the size with
+// the header does not fit 32 bits: it would wrap to fewer than the header's
+// 9 bytes, and a caller would allocate that and hand on a block too short
+// for the header the engine reads its length from.
 QR_API int ZOTH_GetResourceDataSize(unsigned char* src, unsigned int length, unsigned int* size);
 
 // Expands the resource into dst (dst_length bytes). `work` must be null: the

@@ -604,6 +604,51 @@ TEST_F(ZothValueTest, ShiftSettings) {
   EXPECT_EQ(ZOTH_GetValue(instance_, 509, &list), 22);
 }
 
+// A page no longer than its two ignore counts has no raster to print: the
+// page start refuses it with 9, a page length set in the page with 82. On
+// roll paper the page grows in steps of that printable length, which must
+// be at least 1 (single pass: source 1 ignores 10 + 20 rasters, source 3
+// 11 + 21).
+TEST_F(ZothValueTest, PageNoLongerThanItsIgnoreCounts) {
+  struct Case {
+    std::uint32_t source;
+    std::int32_t length;
+  };
+  // The weave starts its passes 32 rasters above the page (range base 32):
+  // its plan does not need a printable raster, the page does.
+  qrtools::ZothModelDesc above = qrtools::MakeZothPreset(ZothPreset::kSinglePass);
+  above.units[0].rangeBase = 32;
+  for (const Case c : {Case{1, 30}, Case{1, 1}, Case{3, 32}, Case{3, 20}}) {
+    SCOPED_TRACE(testing::Message() << "source " << c.source << " length " << c.length);
+    ASSERT_EQ(StartModel(above, c.source, c.length), 0);
+    EXPECT_EQ(StartPage(), 9);
+    EXPECT_EQ(Core()->state, 4);
+    EXPECT_EQ(Draw(c.length), 54);
+  }
+  // A negative ignore count that takes the printable length past 2^31 - 1
+  // rasters: 2^31 - 1 + 30 - 20.
+  qrtools::ZothModelDesc negative = qrtools::MakeZothPreset(ZothPreset::kSinglePass);
+  negative.modes[0].sources[0].ignoreTop = -30;
+  ASSERT_EQ(StartModel(negative, 1, 2147483647), 0);
+  EXPECT_EQ(StartPage(), 9);
+  // Ignore counts of 200 + 200 on roll paper (minimum length 301): a page of
+  // 500 starts; 400 is above the minimum but leaves nothing to print.
+  qrtools::ZothModelDesc m = above;
+  m.modes[0].sources[1].ignoreTop = 200;
+  m.modes[0].sources[1].ignoreBottom = 200;
+  ASSERT_EQ(StartModel(m, 3, 500), 0);
+  ASSERT_EQ(StartPage(), 0);
+  std::int32_t length = 400;
+  EXPECT_EQ(ZOTH_SetValue(instance_, 1, &length), 82);
+  EXPECT_EQ(Core()->workingLength, 100);
+  // The page goes on with its 100 rasters, growing in steps of 100 on roll
+  // paper: raster 419 needs 420, the smallest multiple of 100 holding it is
+  // 500.
+  for (int y = 200; y < 420; ++y) ASSERT_EQ(Draw(y), 0) << y;
+  EXPECT_EQ(Core()->workingLength, 500);
+  EXPECT_EQ(ZOTH_EndPage(instance_), 0);
+}
+
 TEST(ZothCallbacks, CopiedIntoTheEngineOrder) {
   QRF_COMMON common{};
   void** slots = reinterpret_cast<void**>(&common);
