@@ -26,6 +26,13 @@
 class CTolvaSpooler;
 class CESCP3V1;
 
+// The gray of a red, green, blue pixel in black-and-white printing: the
+// weighted mean 30 : 59 : 11, rounded down.
+inline std::uint8_t CompositeGray(int r, int g, int b)
+{
+    return static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
+}
+
 // Rows handed to the encoder: row r starts at pbBits + r x stride (the
 // stride is passed alongside). Columns [left, right), rows [top, bottom).
 struct ESCP3_tagBitmapParam {
