@@ -66,6 +66,9 @@ public:
     virtual unsigned long ulGetNextRaster() { return ulNextRaster; }
     // Sends the end-of-page filler: a white block 8 pixels wide whose last
     // row is the page's last row, so the page image reaches its full height.
+    // The rows printed count from the page's own top (the base position):
+    // on a roll whose first page is taller than the later ones, a page
+    // printed to its end gets no filler over its last rows.
     virtual bool bOutBunnerObject();
     // Roll page bookkeeping: the base position moves by one page height.
     virtual void vBaseVPositionIncriment() { ulBaseVPosition += ulPageHeight; }
