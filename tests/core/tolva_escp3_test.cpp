@@ -201,6 +201,32 @@ TEST_F(TolvaEscP3Test, UnknownSequencerIsRefused)
     EXPECT_EQ(InitJob(&h, &job, &opt), -1);
 }
 
+// Cut sheets: each page's fed length. With option 0x800 it is the bottom
+// row of the page's last object (the page is as long as it printed),
+// including the rows the encoder held back for its last strip; an aborted
+// page drops those. Without the option each page adds the paper length (24
+// rows).
+TEST_F(TolvaEscP3Test, CutSheetFedLengthPerPage)
+{
+    for (const bool sp : {true, false}) {
+        SCOPED_TRACE(sp);
+        job.ex_option = sp ? (job.ex_option | EXOPT_SP) : (job.ex_option & ~EXOPT_SP);
+        pm.set(28500, 28502, -1);
+        pm.set(29000, 29000, 1);
+        pm.set(29000, 29001, 1);
+        Load();
+        HTOLVA3 h = nullptr;
+        ASSERT_EQ(InitJob(&h, &job, &opt), 0);
+        Page(h, 24, 8);
+        EXPECT_EQ(h->GetFedLength(), 24u);
+        Page(h, 13, 8);  // rows 0..12: 8..12 wait in the strip
+        EXPECT_EQ(h->GetFedLength(), sp ? 13u : 48u);
+        Page(h, 13, 8, 1);  // aborted: rows 8..12 never go out
+        EXPECT_EQ(h->GetFedLength(), sp ? 8u : 72u);
+        ASSERT_EQ(DestroyJob(h), 0);
+    }
+}
+
 // Continuous paper (option 0x1): one page stays open across the host's
 // pages. The encoder's base position moves by the page height at each page
 // end: the height the job started with for the first page (the extended
