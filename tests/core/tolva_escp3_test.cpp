@@ -283,9 +283,11 @@ protected:
         RollPage(h, 1, kRows);
         RollPage(h, 2, kRows);
         RollPage(h, 3, last);
+        // The core's own end of the job, then the interface's, which only
+        // releases the handle (the job has ended: -2).
         ASSERT_EQ(h->DestroyJob(), 0);
         fedMM = h->GetFedLengthMM();
-        delete h;
+        EXPECT_EQ(DestroyJob(h), -2);
         objects = p3test::Objects(p3test::Tokens(spool.bytes, true));
     }
 
