@@ -326,6 +326,34 @@ bool Shifts(std::int32_t typeCode) {
     return typeCode == 5 || typeCode == 7 || typeCode == 11 || typeCode == 13;
 }
 
+// Between a pixel line (sample c of pixel x at x x planes + c) and planes
+// (plane c at c x w): ToPixels from planes to the pixel line.
+template <bool ToPixels>
+void Interleave(const std::uint8_t* in, std::uint32_t w, std::uint32_t planes, std::uint8_t* out) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+        for (std::uint32_t c = 0; c < planes; ++c) {
+            if constexpr (ToPixels) {
+                out[x * planes + c] = in[c * w + x];
+            } else {
+                out[c * w + x] = in[x * planes + c];
+            }
+        }
+    }
+}
+
+// Bytes 0 and 2 of each four-byte pixel less (Sign -1) or plus (Sign 1)
+// b1 + 128, modulo 256; bytes 1 and 3 as they are.
+template <int Sign>
+void GreenDifference(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+    for (std::size_t i = 0; i < n; i += 4) {
+        const int d = Sign * (in[i + 1] + 128);
+        out[i] = static_cast<std::uint8_t>(in[i] + d);
+        out[i + 1] = in[i + 1];
+        out[i + 2] = static_cast<std::uint8_t>(in[i + 2] + d);
+        out[i + 3] = in[i + 3];
+    }
+}
+
 // A k-bit sample widened to 8 bits by repeating its bits from the top.
 std::uint8_t Widen(std::uint8_t s, unsigned k) {
     const unsigned v = s & ((1u << k) - 1u);
@@ -405,18 +433,10 @@ void Tarn2Rhv2FillLine(const Tarn2Rhv2Geometry& g, const std::uint8_t* src, std:
         case kTarn2Rhv2FourByte:
         case kTarn2Rhv2ThreeByte:
             // Planar split: plane c at c x width.
-            for (std::uint32_t x = 0; x < w; ++x) {
-                for (std::uint32_t c = 0; c < planes; ++c) line[c * w + x] = src[x * planes + c];
-            }
+            Interleave<false>(src, w, planes, line);
             break;
         case 1:
-            for (std::size_t i = 0; i < n; i += 4) {
-                const std::uint8_t b1 = src[i + 1];
-                line[i] = static_cast<std::uint8_t>(src[i] - b1 - 128);
-                line[i + 1] = b1;
-                line[i + 2] = static_cast<std::uint8_t>(src[i + 2] - b1 - 128);
-                line[i + 3] = src[i + 3];
-            }
+            GreenDifference<-1>(src, n, line);
             break;
         case kTarn2Rhv2Yuv:
             Rhv2YuvConv(src, w, line);
@@ -451,18 +471,10 @@ void Tarn2Rhv2EmptyLine(const Tarn2Rhv2Geometry& g, const std::uint8_t* line, st
     switch (g.typeCode) {
         case kTarn2Rhv2FourByte:
         case kTarn2Rhv2ThreeByte:
-            for (std::uint32_t x = 0; x < w; ++x) {
-                for (std::uint32_t c = 0; c < planes; ++c) dst[x * planes + c] = line[c * w + x];
-            }
+            Interleave<true>(line, w, planes, dst);
             break;
         case 1:
-            for (std::size_t i = 0; i < n; i += 4) {
-                const std::uint8_t b1 = line[i + 1];
-                dst[i] = static_cast<std::uint8_t>(line[i] + b1 + 128);
-                dst[i + 1] = b1;
-                dst[i + 2] = static_cast<std::uint8_t>(line[i + 2] + b1 + 128);
-                dst[i + 3] = line[i + 3];
-            }
+            GreenDifference<1>(line, n, dst);
             break;
         case kTarn2Rhv2Yuv:
             Rhv2YuvDeconv(line, w, dst);
