@@ -60,7 +60,7 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
   ZOTHS_IDENTIFIER id{0x21, o.paperSource, 1, 4, 0x21};
   const std::int32_t length = o.pageLength != 0 ? o.pageLength : page.rasters;
   ZOTHS_PRINTDATA_INFO data{page.bytesPerLine, length, static_cast<std::int16_t>(page.planes)};
-  ZOTHS_OPTION option{o.adjust, nullptr, ZOTH_OPTION_VALUE_QUERY};
+  ZOTHS_OPTION option{o.adjust, nullptr, o.optionFlags};
   ZOTHS_VALUE value{};
   ZOTH_INSTANCE_DEF* instance = nullptr;
   run.startJob = ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common);

@@ -57,6 +57,7 @@ struct JobOptions {
   // groups x P, group after group, and plane g x P + p carries colour p + 1.
   int groups = 1;
   std::int16_t adjust = 0;  // the option's job value (gap adjustment, -128..127)
+  std::uint32_t optionFlags = ZOTH_OPTION_VALUE_QUERY;
   // The decoder's raster offset of each colour of the model's list (empty:
   // the model's offsets), for a gap adjustment that moves them.
   std::vector<int> rasterOffsets;
