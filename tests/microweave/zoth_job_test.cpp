@@ -314,10 +314,11 @@ TEST_P(ZothJobTable, EveryDotPrintedOnce) {
 }
 
 // The presets whose plans cover every raster (repeat R, overlap O): single
-// pass (1, 1), two-pass interleave (1, 1) at pitch 2, two-pass overlap with
-// rotating-word masks (2, 2), four passes (4, 4), and two passes
-// with a bit-flag mask, the last two also at full resolution (1, 2: both
-// passes of a pair on every column, the masks dividing the dots), and the
+// pass (1, 1), two-pass interleave (1, 1) at pitch 2, two-pass overlap
+// naming rotating-word masks (2, 2), four passes (4, 4), and two passes
+// naming a bit-flag mask, the last two also at full resolution (1, 2: both
+// passes of a pair on every column, their copies dividing the dots; these
+// pairs print plainly, mark 1), and the
 // pass pairs whose shared rasters go through complementary POL masks: the
 // bit-flag pattern at (2, 2) and (1, 2), the work byte by mark at (1, 2)
 // and by pass parity at (2, 2); each with 1 and 2

@@ -129,7 +129,9 @@ ZothModelDesc TwoPassOverlap(int major, int minor, std::vector<std::int16_t> mas
 }
 
 ZothModelDesc Overlap2(int major, int minor) {
-  // Each pass of the pair through its own rotating-word mask.
+  // Each pass of the pair names its own rotating-word mask. The masks are
+  // built, but the normal layer's nozzles print plainly (mark 1): the pair
+  // shares the columns through its two copies, not through the masks.
   ZothModelDesc m = TwoPassOverlap(major, minor, {0, 1});
   ZothPolKindDesc a;
   a.flags = 0x0004;
@@ -227,8 +229,9 @@ ZothModelDesc Switch(int major, int minor) {
 }
 
 ZothModelDesc BitFlagMask(int major, int minor) {
-  // The pair shares each raster through a bit-flag mask: the first half of
-  // the table's rows for one pass, the second half for the other.
+  // The pair names a bit-flag mask (the first half of the table's rows for
+  // the pattern, the second half for the inverse); as in Overlap2 the
+  // nozzles print plainly (mark 1) and the copies share the columns.
   ZothModelDesc m = TwoPassOverlap(major, minor, {0, 0});
   ZothPolKindDesc k;
   k.flags = 0x0200;

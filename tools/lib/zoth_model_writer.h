@@ -271,7 +271,7 @@ enum class ZothPreset {
   kTwoHeads,     // two heads overlapping by four nozzles
   kFooter,       // a footer phase with a null pass
   kSwitch,       // a switch phase (alignment table C)
-  kBitFlagMask,  // POL bit-flag mask kind over a two-pass overlap
+  kBitFlagMask,  // POL bit-flag mask kind named by a two-pass overlap (printed plainly)
   kFeatures,     // 1.3 form: every feature module and table (1.3 and 1.4)
   // Pass pairs (two copies) whose consecutive positions share two rasters,
   // printed by both under complementary POL masks (marks 2 and 3):
