@@ -230,6 +230,23 @@ TEST_F(EngineApi, DoubleGammaOfIndexDisagreeingWithLut) {
   EXPECT_EQ(lut255, 100);
 }
 
+// Ink set 11 in the split dot mode 0x22: halftone colours 1 2 3 0 0x101
+// 0x102 over output colours 1 2 3 0 and LUT colours 1 2 3 0; cyan and
+// magenta have five dot kinds, the upper variants 0x101 and 0x102 take
+// their base colour's output and LUT positions. Index row OUT_BIT 34.
+void AddSplitSet(ResourceHost& host, const char* halftone) {
+  qrtools::PrintModeIndexBuilder index;
+  qrtools::PrintModeRow row;
+  row.sml2Id = "-1";
+  row.halftone = halftone;
+  row.dotMode = "34";
+  index.Row(row);
+  AddColorSet(host, index);
+  qrtools::SmlResourceDesc sml = qrtools::SmlPreset({1, 2}, 5);
+  for (auto& c : qrtools::SmlPreset({3, 0}, 3).colors) sml.colors.push_back(c);
+  host.resources[kColorSmlId] = qrtools::BuildSmlResource(sml);
+}
+
 // Late job-start refusals. A 2:1 horizontal reduction cannot serve a user
 // table, a W-print output, the under-white flag, a table that is neither 3D
 // nor 4D, or ink-direct input: each alone refuses the start with 20218, and
@@ -240,6 +257,7 @@ struct StartCase {
   int docType;
   int halftoneType;
   int inkSet;
+  int dotMode;
   std::function<void(ResourceHost&, _HVN_OPTION_INFO&)> prepare;
   std::vector<std::pair<int, std::vector<std::int32_t>>> values;  // HVN_SetValue calls
   int reduced;  // code with conversion type 0x20001
@@ -258,7 +276,7 @@ class StartJobCodes : public EngineJob, public ::testing::WithParamInterface<Sta
     _HVN_OPTION_INFO opt;
     HVN_GetDefaultValue(&opt);
     if (c.prepare) c.prepare(host, opt);
-    const _HVN_HALFTONE_INFO ht = Halftone(c.inkSet, c.halftoneType, 2, conv, c.docType);
+    const _HVN_HALFTONE_INFO ht = Halftone(c.inkSet, c.halftoneType, c.dotMode, conv, c.docType);
     EXPECT_EQ(HVN_CreateInstanceEx(&instance, &c.image, &ht, &opt, &cb, 1), 0);
     for (const auto& [id, words] : c.values) EXPECT_EQ(HVN_SetValue(instance, id, words.data()), 0);
     const int rc = HVN_StartJob(instance);
@@ -280,13 +298,13 @@ const std::uint8_t kUserTable[8] = {4, 0, 1, 0, 10, 20, 30, 40};
 INSTANTIATE_TEST_SUITE_P(
     Table, StartJobCodes,
     ::testing::Values(
-        StartCase{"PlainReduction", RgbImage(32), 0, kDither, 1, {}, {}, 0, 0},
-        StartCase{"UserTable", RgbImage(32), 0, kDither, 1,
+        StartCase{"PlainReduction", RgbImage(32), 0, kDither, 1, 2, {}, {}, 0, 0},
+        StartCase{"UserTable", RgbImage(32), 0, kDither, 1, 2,
                   [](ResourceHost&, _HVN_OPTION_INFO& o) { o.userColor = kUserTable; }, {}, 20218,
                   0},
         // Output mode 1 with no W ink record is a valid block; ink set 20
         // has the W ink (code 16).
-        StartCase{"WPrintOutput", RgbImage(32), 0, kDither, 20,
+        StartCase{"WPrintOutput", RgbImage(32), 0, kDither, 20, 2,
                   [](ResourceHost& h, _HVN_OPTION_INFO&) {
                     h.resources[kLutId] =
                         qrtools::lutPresetRgb(17, {1, 4, 2, 5, 3, 0, 14, 15, 16}).build();
@@ -299,18 +317,18 @@ INSTANTIATE_TEST_SUITE_P(
                     h.resources[kOffsetId] = qr_tools::DitherOffsetResource(rules);
                   },
                   {{1024, {1}}}, 20218, 0},
-        StartCase{"UnderWhite", _HVN_IMAGE_INFO{4, 1, 4, 0, 32}, 0, kDither, 1,
+        StartCase{"UnderWhite", _HVN_IMAGE_INFO{4, 1, 4, 0, 32}, 0, kDither, 1, 2,
                   [](ResourceHost& h, _HVN_OPTION_INFO&) {
                     h.resources[kLutId] = qrtools::lutPresetFourChannel(9).build();
                   },
                   {{258, {1}}}, 20218, 0},
         // The monochrome-photo and ink-direct converters have no reducing
         // kernel: the controller is refused before the start gets there.
-        StartCase{"MonochromePhotoTable", RgbImage(32), kMonoPhoto, kDither, 1, {}, {}, 20206, 0},
-        StartCase{"InkDirectInput", _HVN_IMAGE_INFO{104, 1, 1, 0, 32}, 0, kDither, 1, {}, {},
+        StartCase{"MonochromePhotoTable", RgbImage(32), kMonoPhoto, kDither, 1, 2, {}, {}, 20206, 0},
+        StartCase{"InkDirectInput", _HVN_IMAGE_INFO{104, 1, 1, 0, 32}, 0, kDither, 1, 2, {}, {},
                   20206, 0},
         // Output mode 0 without a W ink record fails the block check first.
-        StartCase{"WPrintBlockInvalid", RgbImage(32), 0, kDither, 1, {}, {{1024, {0}}}, 20217,
+        StartCase{"WPrintBlockInvalid", RgbImage(32), 0, kDither, 1, 2, {}, {{1024, {0}}}, 20217,
                   20217}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -513,6 +531,24 @@ TEST_F(EngineInkSets, OutputColourWithoutLutPosition) {
   EXPECT_GT(lut->pdUpper[1], 0u);
   for (int i = 2; i < 12; ++i) EXPECT_EQ(lut->pdUpper[i], 0u) << i;
   EXPECT_EQ(Inst()->ht->convert->lut->normal, &HVNColorConvert3D4CPdNormal);
+}
+
+// The LUT cell of each halftone colour takes the value set at the colour's
+// halftone position: the upper variants at halftone positions 4 and 5 come
+// after their base colours and write the 0 that positions 4 and 5 must hold
+// over the base colours' 200 and 100. Read by output position instead, they
+// would write the base colours' values again.
+TEST_F(EngineInkSets, PatternDitherUpperByHalftonePosition) {
+  AddSplitSet(host, "Dither");
+  const _HVN_IMAGE_INFO image = RgbImage(32);
+  const _HVN_HALFTONE_INFO ht = Halftone(11, kDither, 0x22);
+  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 1), 0);
+  const std::int32_t upper[12] = {200, 100};
+  ASSERT_EQ(HVN_SetValue(instance, 256, upper), 0);
+  ASSERT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
+  const HVNESCP2LutColorData* lut = HVNGetLut3DData(Inst()->escp2, 0);
+  ASSERT_NE(lut, nullptr);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(lut->pdUpper[i], 0u) << i;
 }
 
 TEST_F(EngineInkSets, RoughColourOrderNeedsNoInstance) {
