@@ -609,4 +609,32 @@ INSTANTIATE_TEST_SUITE_P(
         ExpansionCase{"OtherInputSameIntent", false, true, 0, false, {0, 0, 0, 255}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The monochrome-photo converter makes the same decision: one table for
+// both intents, so only the intermediate data's mark shows it.
+TEST_F(EngineJob, MonochromePhotoExpansionTakesTheIntentPointers) {
+  AddColorSet(host, StandardIndex());
+  const int width = 8;
+  const _HVN_IMAGE_INFO image{3, 1, 3, 1, width};
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2, 1, kMonoPhoto);
+  ASSERT_EQ(HVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  const RgbLine gray = Fill(width, 90, 60, 30);
+  const void* in[6] = {gray.data(), gray.data() + 1, gray.data() + 2,
+                       gray.data(), gray.data() + 1, gray.data() + 2};
+  const std::vector<std::uint8_t> intent0(width, 0), intent1(width, 0);
+  std::vector<std::vector<std::uint8_t>> planes(8, std::vector<std::uint8_t>(32));
+  unsigned char* out[8];
+  for (int i = 0; i < 8; ++i) out[i] = planes[i].data();
+  int start = -1, length = -1;
+  struct Case {
+    const unsigned char* second;
+    int expanded;
+  } cases[] = {{intent0.data(), 1}, {intent1.data(), 0}};
+  for (const Case& c : cases) {
+    const unsigned char* intents[2] = {intent0.data(), c.second};
+    ASSERT_EQ(HVN_ConvertColor(instance, out, &start, &length, in, intents, 0, width, 2, 0), 0);
+    EXPECT_EQ(Inst()->ht->inter->vExpansion, c.expanded);
+  }
+}
+
 }  // namespace
