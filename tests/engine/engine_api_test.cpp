@@ -509,7 +509,19 @@ namespace {
 
 using namespace hvn_job;
 
-class EngineInkSets : public EngineJob {};
+class EngineInkSets : public EngineJob {
+ protected:
+  // Starts an RGB job with pattern-dither upper values 200 and 100 at
+  // output positions 0 and 1 (codes 1 and 2); the first intent's LUT.
+  const HVNESCP2LutColorData* StartWithUpperValues(const _HVN_HALFTONE_INFO& ht) {
+    const _HVN_IMAGE_INFO image = RgbImage(32);
+    EXPECT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 1), 0);
+    const std::int32_t upper[12] = {200, 100};
+    EXPECT_EQ(HVN_SetValue(instance, 256, upper), 0);
+    EXPECT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
+    return instance == nullptr ? nullptr : HVNGetLut3DData(Inst()->escp2, 0);
+  }
+};
 
 // Ink set 26: outputs 1 2 3 0 18, LUT colours 1 2 3 0. Colour 18 has no LUT
 // position: the pattern-dither step skips it instead of writing in front of
@@ -518,14 +530,7 @@ class EngineInkSets : public EngineJob {};
 TEST_F(EngineInkSets, OutputColourWithoutLutPosition) {
   AddColorSet(host, StandardIndex());
   host.resources[kColorSmlId] = qrtools::BuildSmlResource(qrtools::SmlPreset({1, 2, 3, 0, 18}, 3));
-  const _HVN_IMAGE_INFO image = RgbImage(32);
-  const _HVN_HALFTONE_INFO ht = Halftone(26, kDither, 2);
-  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 1), 0);
-  // Codes 1 and 2 sit at output positions 0 and 1.
-  const std::int32_t upper[12] = {200, 100};
-  ASSERT_EQ(HVN_SetValue(instance, 256, upper), 0);
-  ASSERT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
-  const HVNESCP2LutColorData* lut = HVNGetLut3DData(Inst()->escp2, 0);
+  const HVNESCP2LutColorData* lut = StartWithUpperValues(Halftone(26, kDither, 2));
   ASSERT_NE(lut, nullptr);
   EXPECT_GT(lut->pdUpper[0], 0u);
   EXPECT_GT(lut->pdUpper[1], 0u);
@@ -540,13 +545,7 @@ TEST_F(EngineInkSets, OutputColourWithoutLutPosition) {
 // would write the base colours' values again.
 TEST_F(EngineInkSets, PatternDitherUpperByHalftonePosition) {
   AddSplitSet(host, "Dither");
-  const _HVN_IMAGE_INFO image = RgbImage(32);
-  const _HVN_HALFTONE_INFO ht = Halftone(11, kDither, 0x22);
-  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 1), 0);
-  const std::int32_t upper[12] = {200, 100};
-  ASSERT_EQ(HVN_SetValue(instance, 256, upper), 0);
-  ASSERT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
-  const HVNESCP2LutColorData* lut = HVNGetLut3DData(Inst()->escp2, 0);
+  const HVNESCP2LutColorData* lut = StartWithUpperValues(Halftone(11, kDither, 0x22));
   ASSERT_NE(lut, nullptr);
   for (int i = 0; i < 12; ++i) EXPECT_EQ(lut->pdUpper[i], 0u) << i;
 }
