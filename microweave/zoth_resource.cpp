@@ -1245,9 +1245,12 @@ int RSC_Constructor(RSC_Reader** out, const RSC_IDENTIFIER* identifier,
   }
   if (callbacks->getResourceSized == nullptr) {
     const auto* header = static_cast<const std::uint8_t*>(bytes);
-    const int rc = header[4] != 0                             ? RSC_ERR_COMPRESSED
-                   : !ZothExpandedLength(header, &length) ? RSC_ERR_BAD_HEADER
-                                                              : 0;
+    int rc = 0;
+    if (header[4] != 0) {
+      rc = RSC_ERR_COMPRESSED;
+    } else if (!ZothExpandedLength(header, &length)) {
+      rc = RSC_ERR_BAD_HEADER;
+    }
     if (rc != 0) {
       callbacks->freeResource(callbacks->resourceContext, bytes);
       ReleaseAll(reader);
