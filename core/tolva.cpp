@@ -1418,6 +1418,12 @@ int CTolva::TerminatePage()
             if (zoth != nullptr) {
                 nFedLength = static_cast<unsigned int>(zoth->GetEndRaster() * ysrc / yprt);
             } else if (pEncodeBuffer != nullptr) {
+                // The rows the encoder still holds go out with the page (the
+                // sequencer's page end would send them next; an aborted
+                // page drops them): the page is fed to below them.
+                if (bAbortPage == 0) {
+                    pEncodeBuffer->bFlushENCODEBuff();
+                }
                 nFedLength = static_cast<unsigned int>(pEncodeBuffer->ulGetLastWritePos());
             }
         } else if (info.bExOption[0] != 0) {

@@ -312,8 +312,9 @@ int HVN_GetOutputColorOrderRough(int inkSet, signed char* order, _HVN_CALLBACK_F
 int HVN_CreateInstanceEx(void** out, const _HVN_IMAGE_INFO* image,
                          const _HVN_HALFTONE_INFO* halftone, const _HVN_OPTION_INFO* option,
                          _HVN_CALLBACK_FUNC* cb, int outputKinds) {
-  if (out == nullptr || image == nullptr || halftone == nullptr || cb == nullptr) return 20001;
+  if (out == nullptr) return 20001;
   *out = nullptr;
+  if (image == nullptr || halftone == nullptr || cb == nullptr) return 20001;
   if (cb->memcpy == nullptr || cb->memset == nullptr || cb->memcmp == nullptr ||
       cb->strcpy == nullptr || cb->strcmp == nullptr || cb->strncmp == nullptr ||
       cb->strlen == nullptr || cb->atoi == nullptr) {

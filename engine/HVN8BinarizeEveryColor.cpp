@@ -69,9 +69,11 @@ std::int32_t PrepareColor(const HVNBinarizeEveryColorObj* obj, const HVNIntermed
   c.code = HVNGetHalftoneColorCode(obj->clr, c.index);
   if (c.code == -1) return 1;
   const std::int32_t mode = HVNGetBnrzDitheMode(obj->dither);
-  // Monochrome photo: every colour reads the single grey plane.
-  const std::int32_t plane = mode == 4 ? 0 : HVNGetLutColorOrder(obj->clr, c.code);
-  c.unmapped = plane < 0;
+  // Monochrome photo: every colour reads the single grey plane through its
+  // LUT column. A colour without a LUT position has no ink in any mode.
+  const std::int32_t lutPos = HVNGetLutColorOrder(obj->clr, c.code);
+  const std::int32_t plane = mode == 4 ? 0 : lutPos;
+  c.unmapped = lutPos < 0;
   c.elementSize = HVNGetInkElementSize(inter);
   c.ink8 = c.elementSize == 1 ? HVNGetInkQuantityBuf(inter, plane, c.lineIndex) : nullptr;
   c.ink16 = c.elementSize == 2 ? HVNGetInkQuantityBuf16(inter, plane, c.lineIndex) : nullptr;

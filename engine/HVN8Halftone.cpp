@@ -167,14 +167,17 @@ std::int32_t HVNConvertColor(HVNHtController* ctrl, BYTE* const* inks, std::int3
   const std::int32_t used = lines == 2 ? 2 : 1;
   if (HVNGeColorCvtMode(ctrl->convert) == HVN_CC_KIND_MNPH) {
     // Monochrome photo: the single gray quantity q of plane 0 becomes the
-    // value table's row q, one little-endian 16-bit value per ink.
+    // value table's row q, one little-endian 16-bit value per ink. A row
+    // holds the LUT colours in LUT order, the order of the ink planes; the
+    // planes past the LUT colours (output inks the LUT does not separate)
+    // have no column and, as in the other modes, no data.
     const HVNESCP2LutMNPHData* rec = HVNGetMNPHLutInfo(ctrl->convert, 0);
     const std::int32_t lutNum = ctrl->convert->mnph->lutColorNum;
-    if (rec == nullptr || rec->values == nullptr || n > lutNum) return HVN_ERR_CVT_OUTPUT;
+    if (rec == nullptr || rec->values == nullptr || lutNum <= 0) return HVN_ERR_CVT_OUTPUT;
     for (std::int32_t l = 0; l < used; ++l) {
       const BYTE* gray = HVNGetInkQuantityBuf(ctrl->inter, 0, l);
       if (gray == nullptr) continue;
-      for (std::int32_t j = 0; j < n; ++j) {
+      for (std::int32_t j = 0; j < n && j < lutNum; ++j) {
         BYTE* out = inks[l * n + j];
         if (out == nullptr) continue;
         for (std::int32_t k = from; k < from + length; ++k) {

@@ -266,7 +266,10 @@ bool CEncodeBuffer::bOutBunnerObject()
 {
     const std::uint32_t h = ulPageHeight;
     if (h == 0) return true;
-    const std::uint32_t b = ulNextRaster % h;
+    // Rows of the current page printed so far (none when nothing of it
+    // went out), in whole pages of h.
+    const std::uint32_t printed = ulNextRaster > ulBaseVPosition ? ulNextRaster - ulBaseVPosition : 0;
+    const std::uint32_t b = printed % h;
     if (b == 0) return true;
     const std::uint32_t c = std::min<std::uint32_t>(h - b, kStripRows);
     // Wide enough for 8 pixels of 4 bytes whatever the last band's stride.

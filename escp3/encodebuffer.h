@@ -26,6 +26,13 @@
 class CTolvaSpooler;
 class CESCP3V1;
 
+// The gray of a red, green, blue pixel in black-and-white printing: the
+// weighted mean 30 : 59 : 11, rounded down.
+inline std::uint8_t CompositeGray(int r, int g, int b)
+{
+    return static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
+}
+
 // Rows handed to the encoder: row r starts at pbBits + r x stride (the
 // stride is passed alongside). Columns [left, right), rows [top, bottom).
 struct ESCP3_tagBitmapParam {
@@ -59,6 +66,9 @@ public:
     virtual unsigned long ulGetNextRaster() { return ulNextRaster; }
     // Sends the end-of-page filler: a white block 8 pixels wide whose last
     // row is the page's last row, so the page image reaches its full height.
+    // The rows printed count from the page's own top (the base position):
+    // on a roll whose first page is taller than the later ones, a page
+    // printed to its end gets no filler over its last rows.
     virtual bool bOutBunnerObject();
     // Roll page bookkeeping: the base position moves by one page height.
     virtual void vBaseVPositionIncriment() { ulBaseVPosition += ulPageHeight; }

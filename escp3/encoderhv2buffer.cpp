@@ -84,7 +84,7 @@ void CEncodeRhv2Buffer::Pack(const std::uint8_t* src, int stride, int w, int n)
                 *out++ = static_cast<std::uint8_t>(r);
             } else {
                 // The weighted mean of the front end's gray conversion.
-                *out++ = static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
+                *out++ = CompositeGray(r, g, b);
             }
         }
     }

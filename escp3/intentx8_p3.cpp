@@ -29,12 +29,6 @@ int BytesPerPixel(int inputType)
 std::int64_t Width(const RECT& r) { return static_cast<std::int64_t>(r.right) - r.left; }
 std::int64_t Height(const RECT& r) { return static_cast<std::int64_t>(r.bottom) - r.top; }
 
-// The grayscale of a pixel for composite black: black and white stay.
-std::uint8_t Gray(int r, int g, int b)
-{
-    return static_cast<std::uint8_t>((30 * r + 59 * g + 11 * b) / 100);
-}
-
 }  // namespace
 
 CIntentX_ESCP3::CIntentX_ESCP3(tagHTINITSTRUCT* init, int rotate, unsigned short overprint)
@@ -166,47 +160,76 @@ bool CIntentX_ESCP3::OwnCopy(Work& w)
     return true;
 }
 
-bool CIntentX_ESCP3::CompositeBlack(Work& w)
+void CIntentX_ESCP3::Convert8BITGRAYtoCompositBK(Work& w)
 {
-    const int type = Init.nSrcFormat;
-    if (type == 0) {
-        if (bEnc8Gray) return true;
-        // Widen 8-bit gray to g, g, g, 0 over the rows' full stride.
-        const std::int64_t rows = Height(w.rect);
-        const std::int64_t stride4 = static_cast<std::int64_t>(w.stride) * 4;
-        std::vector<std::uint8_t> wide;
-        try {
-            wide.assign(static_cast<std::size_t>(stride4 * rows), 0xFF);
-        } catch (const std::bad_alloc&) {
-            return true;  // the band goes on unchanged
-        }
-        for (std::int64_t y = 0; y < rows; ++y) {
-            const std::uint8_t* s = w.bits + y * w.stride;
-            std::uint8_t* d = wide.data() + y * stride4;
-            for (int x = 0; x < w.stride; ++x, d += 4) {
-                d[0] = d[1] = d[2] = s[x];
-                d[3] = 0;
-            }
-        }
-        gray.swap(wide);
-        w.bits = gray.data();
-        w.stride = static_cast<int>(stride4);
-        w.size = stride4 * rows;
-        w.bpp = 4;
-        return true;
+    const std::int64_t rows = Height(w.rect);
+    const std::int64_t stride4 = static_cast<std::int64_t>(w.stride) * 4;
+    std::vector<std::uint8_t> wide;
+    try {
+        wide.assign(static_cast<std::size_t>(stride4 * rows), 0xFF);
+    } catch (const std::bad_alloc&) {
+        return;
     }
-    if (type != 7 && type != 8) return false;
+    for (std::int64_t y = 0; y < rows; ++y) {
+        const std::uint8_t* s = w.bits + y * w.stride;
+        std::uint8_t* d = wide.data() + y * stride4;
+        for (int x = 0; x < w.stride; ++x, d += 4) {
+            d[0] = d[1] = d[2] = s[x];
+            d[3] = 0;
+        }
+    }
+    gray.swap(wide);
+    w.bits = gray.data();
+    w.stride = static_cast<int>(stride4);
+    w.size = stride4 * rows;
+    w.bpp = 4;
+}
+
+template <bool BlueFirst>
+bool CIntentX_ESCP3::ConvertRGBXOrderToCompositBK(Work& w)
+{
     if (!OwnCopy(w)) return false;
-    const bool blueFirst = type == 8;
     for (std::int64_t y = 0; y < Height(w.rect); ++y) {
         std::uint8_t* p = w.bits + y * w.stride;
         for (std::int64_t x = 0; x < Width(w.rect); ++x, p += 4) {
-            const int r = blueFirst ? p[2] : p[0], g = p[1], b = blueFirst ? p[0] : p[2];
+            const int r = BlueFirst ? p[2] : p[0], g = p[1], b = BlueFirst ? p[0] : p[2];
             if ((r == 0 && g == 0 && b == 0) || (r == 255 && g == 255 && b == 255)) continue;
-            p[0] = p[1] = p[2] = Gray(r, g, b);
+            p[0] = p[1] = p[2] = CompositeGray(r, g, b);
         }
     }
     return true;
+}
+
+bool CIntentX_ESCP3::ConvertRGBXtoCompositBK(Work& w) { return ConvertRGBXOrderToCompositBK<false>(w); }
+
+bool CIntentX_ESCP3::ConvertBGRXtoCompositBK(Work& w) { return ConvertRGBXOrderToCompositBK<true>(w); }
+
+bool CIntentX_ESCP3::CompositeBlack(Work& w)
+{
+    switch (Init.nSrcFormat) {
+    case 0:
+        if (!bEnc8Gray) Convert8BITGRAYtoCompositBK(w);
+        return true;
+    case 7: return ConvertRGBXtoCompositBK(w);
+    case 8: return ConvertBGRXtoCompositBK(w);
+    default: return false;
+    }
+}
+
+void CIntentX_ESCP3::ConvertRGBXto8BITGRAY(const std::uint8_t* src, int srcStride, int width, int rows,
+                                           std::uint8_t* dst, int* stride)
+{
+    const int padded = (std::max(width, 0) + 7) / 8 * 8;
+    *stride = padded;
+    for (int y = 0; y < rows; ++y) {
+        const std::uint8_t* p = src + static_cast<std::ptrdiff_t>(y) * srcStride;
+        std::uint8_t* d = dst + static_cast<std::ptrdiff_t>(y) * padded;
+        for (int x = 0; x < width; ++x, p += 4) {
+            const int r = p[0], g = p[1], b = p[2];
+            d[x] = (r == 0 && g == 0 && b == 0) ? 0 : (r == 255 && g == 255 && b == 255) ? 255 : CompositeGray(r, g, b);
+        }
+        std::fill(d + std::max(width, 0), d + padded, std::uint8_t{0xFF});
+    }
 }
 
 void CIntentX_ESCP3::GetFlipHVBand(Work& w, bool h, bool v)
@@ -257,48 +280,62 @@ bool CIntentX_ESCP3::EnsureBlank()
 int CIntentX_ESCP3::EmptyBandOut(unsigned int row, unsigned int count)
 {
     // White rows go out only when the page set-up asks for whole pages.
-    if (Init.bEmptyPageMode == 0 || count == 0 || row < nOrigin || !EnsureBlank()) return 0;
+    if (Init.bEmptyPageMode == 0) return 0;
+    return ExecEmptyBandOut(&row, count);
+}
+
+int CIntentX_ESCP3::ExecEmptyBandOut(unsigned int* row, unsigned int count)
+{
+    if (row == nullptr || count == 0 || *row < nOrigin || !EnsureBlank()) return 0;
     const int w = Init.pBuffer->nWidth;
     const int stride = (w + 1) * nBlankBpp;
     while (count > 0) {
         const unsigned int c = std::min<unsigned int>(count, kGapRows);
         ESCP3_tagBitmapParam p{blank.data(), static_cast<std::int32_t>(blank.size()), 0, 0, w,
                                static_cast<std::int32_t>(c)};
-        const std::uint32_t y = row - nOrigin;
+        const std::uint32_t y = *row - nOrigin;
         ESCP3_tagTargetPositionForBitmap t{0, y, static_cast<std::uint32_t>(w), c, y, c};
         if (!Init.pEncodeBuffer->bWriteENCODEBuff(&p, stride, &t, true)) break;
-        row += c;
+        *row += c;
         count -= c;
     }
     return 0;
 }
 
-int CIntentX_ESCP3::CheckEmptyBand(const RECT& band)
+int CIntentX_ESCP3::CheckEmptyBand(const RECT* band)
 {
-    const unsigned int top = static_cast<unsigned int>(std::max<LONG>(band.top, 0));
+    if (band == nullptr) return -203;
+    const unsigned int top = static_cast<unsigned int>(std::max<LONG>(band->top, 0));
     if (nNext != top) {
         const std::int64_t gap = static_cast<std::int64_t>(top) - nNext - (nNext == 0 ? nOrigin : 0);
         if (gap > 0) EmptyBandOut(nNext == 0 ? nOrigin : nNext, static_cast<unsigned int>(gap));
     }
-    nNext = static_cast<unsigned int>(std::max<LONG>(band.bottom, 0));
+    nNext = static_cast<unsigned int>(std::max<LONG>(band->bottom, 0));
     return 0;
 }
 
-bool CIntentX_ESCP3::PortraitBandOut(Work& w)
+unsigned int CIntentX_ESCP3::SetRectPos(const RECT* valid, const RECT* band, const OSDEP3* frame, unsigned int* x0Out,
+                                        unsigned int* x1Out, unsigned int* y0Out, unsigned int* y1Out,
+                                        unsigned int* rowsOut, BANDBMP* bits, unsigned int* firstOut)
 {
-    const RECT& V = w.valid;
-    const RECT& B = w.rect;
+    if (valid == nullptr || band == nullptr || x0Out == nullptr || x1Out == nullptr || y0Out == nullptr ||
+        y1Out == nullptr || rowsOut == nullptr || bits == nullptr || firstOut == nullptr) {
+        return 0;
+    }
+    const RECT& V = *valid;
+    const RECT& B = *band;
     const std::int64_t W = Width(B);
-    const std::int64_t f = nOrigin;
+    const std::int64_t f = frame != nullptr ? frame->ImageFrameSize : 0;
     const std::int64_t pageH = Init.nLength;
     const bool edge = Init.bEmptyPageMode != 0;
-    std::int64_t rows = Height(B);
+    std::int64_t rows = *rowsOut;
     std::int64_t advance = 0;  // rows of the band left out at its top
     std::int64_t x0, x1, y0, y1, first = B.top;
     if (edge) {
         x0 = 0, x1 = W, y0 = B.top, y1 = B.bottom;
     } else {
-        x0 = V.left, x1 = V.right, y0 = static_cast<std::int64_t>(B.top) + V.top, y1 = static_cast<std::int64_t>(B.top) + V.bottom;
+        x0 = V.left, x1 = V.right, y0 = static_cast<std::int64_t>(B.top) + V.top,
+        y1 = static_cast<std::int64_t>(B.top) + V.bottom;
     }
     if (f > 0) {
         x0 = x0 < f ? 0 : x0 - f;
@@ -336,21 +373,38 @@ bool CIntentX_ESCP3::PortraitBandOut(Work& w)
         first = std::max<std::int64_t>(first - o, 0);
     }
     x1 = std::min<std::int64_t>(x1, Init.nWidth);
-    if (Init.pBuffer->nHConvCode == -1) x0 &= ~static_cast<std::int64_t>(1);
 
     // Everything the encoder is told must lie inside the working band.
     const std::int64_t bottom = y1 - first;
-    const std::int64_t base = advance * w.stride;
     if (x0 < 0 || x1 < x0 || y0 < 0 || y1 < y0 || first < 0 || rows < 0 || bottom < 0 || advance < 0 ||
-        base > w.size || x1 + f > INT32_MAX || bottom > INT32_MAX) {
-        return false;
+        advance > Height(B) || x1 + f > INT32_MAX || y1 > INT32_MAX || rows > INT32_MAX) {
+        return 0;
     }
+    *x0Out = static_cast<unsigned int>(x0);
+    *x1Out = static_cast<unsigned int>(x1);
+    *y0Out = static_cast<unsigned int>(y0);
+    *y1Out = static_cast<unsigned int>(y1);
+    *rowsOut = static_cast<unsigned int>(rows);
+    *firstOut = static_cast<unsigned int>(first);
+    bits->Bits += advance * bits->WidthBytes;
+    return static_cast<unsigned int>(Init.nWidth);
+}
+
+bool CIntentX_ESCP3::PortraitBandOut(Work& w, const OSDEP3* osdep)
+{
+    unsigned int x0 = 0, x1 = 0, y0 = 0, y1 = 0, first = 0;
+    unsigned int rows = static_cast<unsigned int>(Height(w.rect));
+    BANDBMP bits{static_cast<UINT>(w.stride), w.bits};
+    if (SetRectPos(&w.valid, &w.rect, osdep, &x0, &x1, &y0, &y1, &rows, &bits, &first) == 0) return false;
+    if (Init.pBuffer->nHConvCode == -1) x0 &= ~1u;
+
+    const std::int64_t f = osdep != nullptr ? osdep->ImageFrameSize : 0;
+    const std::int64_t bottom = static_cast<std::int64_t>(y1) - first;
+    const std::int64_t base = bits.Bits - w.bits;
     if (bottom == 0 || x1 == x0) return true;  // nothing of the band is on the page
-    ESCP3_tagBitmapParam p{w.bits + base, static_cast<std::int32_t>(w.size - base), static_cast<std::int32_t>(x0 + f), 0,
+    ESCP3_tagBitmapParam p{bits.Bits, static_cast<std::int32_t>(w.size - base), static_cast<std::int32_t>(x0 + f), 0,
                            static_cast<std::int32_t>(x1 + f), static_cast<std::int32_t>(bottom)};
-    ESCP3_tagTargetPositionForBitmap t{static_cast<std::uint32_t>(x0), static_cast<std::uint32_t>(y0),
-                                       static_cast<std::uint32_t>(x1 - x0), static_cast<std::uint32_t>(y1 - y0),
-                                       static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(rows)};
+    ESCP3_tagTargetPositionForBitmap t{x0, y0, x1 - x0, y1 - y0, first, rows};
     return Init.pEncodeBuffer->bWriteENCODEBuff(&p, w.stride, &t, true);
 }
 
@@ -384,9 +438,9 @@ int CIntentX_ESCP3::BandOut(RECT* clip, BANDBMP* band, BANDBMP* attributes, RECT
         if (!OwnCopy(w)) return -203;
         GetFlipHVBand(w, flipH, flipV);
     }
-    int r = CheckEmptyBand(w.rect);
+    int r = CheckEmptyBand(&w.rect);
     if (r != 0) return r;
-    if (!PortraitBandOut(w)) return -203;
+    if (!PortraitBandOut(w, osdep)) return -203;
     // The dot counts of the engine come from the band as it came in.
     CIntentX::BandOut(clip, band, attributes, image, osdep);
     return 0;

@@ -260,14 +260,146 @@ void PutBE32(std::uint8_t* p, std::uint32_t v) {
     p[3] = static_cast<std::uint8_t>(v);
 }
 
+// Bit 0 of each of the w samples, eight per byte, the first in bit 7; the
+// last byte is padded with zero bits.
+void PackBits(const std::uint8_t* p, std::uint32_t w, std::uint8_t* out) {
+    std::memset(out, 0, (w + 7u) / 8u);
+    for (std::uint32_t x = 0; x < w; ++x) {
+        out[x >> 3] = static_cast<std::uint8_t>(out[x >> 3] | ((p[x] & 1u) << (7 - (x & 7))));
+    }
+}
+
+// Codes one plane of w samples into out (room bytes), or stores it raw
+// when the code is longer than w bytes (the plane's state then as before
+// it). The plane's length, or 0 when it does not fit.
+std::uint64_t CodeOrRaw(const std::uint8_t* p, const std::uint8_t* above, std::uint32_t w,
+                        std::uint32_t y, Tarn2Rhv2PlaneState& st, std::uint8_t* out,
+                        std::uint64_t room) {
+    const Tarn2Rhv2PlaneState before = st;
+    // A code longer than w bytes is never kept, so nothing past that is
+    // stored.
+    BitWriter bw(out, static_cast<std::size_t>(room < w ? room : w));
+    CodePlane(p, above, w, y, st, bw, 8ull * w);
+    bw.Finish();
+    std::uint64_t len = bw.Bytes();
+    if (len > w) {
+        st = before;
+        len = static_cast<std::uint64_t>(w) + 1;
+        if (len > room) return 0;
+        out[0] = 0x7F;
+        std::memcpy(out + 1, p, w);
+    } else if (len > room) {
+        return 0;
+    }
+    return len;
+}
+
 }  // namespace
 
 std::uint32_t Tarn2Rhv2Planes(std::int32_t typeCode) {
     switch (typeCode) {
-        case kTarn2Rhv2Gray: return 1;
-        case kTarn2Rhv2FourByte: return 4;
+        case 5: case 6: case 7: case 8: case 9: case kTarn2Rhv2Gray: return 1;
         case kTarn2Rhv2ThreeByte: return 3;
+        case 0: case 1: case kTarn2Rhv2Yuv: case 3: case kTarn2Rhv2FourByte: return 4;
+        case 10: case 11: case 12: case 13: return 5;
         default: return 0;
+    }
+}
+
+namespace tarn2rhv2 {
+
+Segment SegmentOf(std::int32_t typeCode, std::uint32_t c) {
+    switch (typeCode) {
+        case 3: case 6: case 7: return Segment::kStored;
+        case 9: return Segment::kBits;
+        case 12: case 13: return c < 4 ? Segment::kStored : Segment::kBits;
+        default: return Segment::kCoded;
+    }
+}
+
+}  // namespace tarn2rhv2
+
+namespace {
+
+// The layouts that keep only the top k bits of (some) samples.
+bool Shifts(std::int32_t typeCode) {
+    return typeCode == 5 || typeCode == 7 || typeCode == 11 || typeCode == 13;
+}
+
+// Between a pixel line (sample c of pixel x at x x planes + c) and planes
+// (plane c at c x w): ToPixels from planes to the pixel line.
+template <bool ToPixels>
+void Interleave(const std::uint8_t* in, std::uint32_t w, std::uint32_t planes, std::uint8_t* out) {
+    for (std::uint32_t x = 0; x < w; ++x) {
+        for (std::uint32_t c = 0; c < planes; ++c) {
+            if constexpr (ToPixels) {
+                out[x * planes + c] = in[c * w + x];
+            } else {
+                out[c * w + x] = in[x * planes + c];
+            }
+        }
+    }
+}
+
+// Bytes 0 and 2 of each four-byte pixel less (Sign -1) or plus (Sign 1)
+// b1 + 128, modulo 256; bytes 1 and 3 as they are.
+template <int Sign>
+void GreenDifference(const std::uint8_t* in, std::size_t n, std::uint8_t* out) {
+    for (std::size_t i = 0; i < n; i += 4) {
+        const int d = Sign * (in[i + 1] + 128);
+        out[i] = static_cast<std::uint8_t>(in[i] + d);
+        out[i + 1] = in[i + 1];
+        out[i + 2] = static_cast<std::uint8_t>(in[i + 2] + d);
+        out[i + 3] = in[i + 3];
+    }
+}
+
+// A k-bit sample widened to 8 bits by repeating its bits from the top.
+std::uint8_t Widen(std::uint8_t s, unsigned k) {
+    const unsigned v = s & ((1u << k) - 1u);
+    unsigned out = 0;
+    for (int pos = 8 - static_cast<int>(k); pos > -static_cast<int>(k); pos -= static_cast<int>(k)) {
+        out |= pos >= 0 ? v << pos : v >> -pos;
+    }
+    return static_cast<std::uint8_t>(out);
+}
+
+}  // namespace
+
+void Rhv2YuvConv(const std::uint8_t* source, std::uint32_t n, std::uint8_t* destination) {
+    for (std::uint32_t i = 0; i + 1 < n; i += 2) {
+        const std::uint8_t* p = source + 4ull * i;
+        std::uint8_t* d = destination + 4ull * i;
+        int u[2], v[2];
+        for (int j = 0; j < 2; ++j) {
+            const int c0 = p[4 * j], c1 = p[4 * j + 1], c2 = p[4 * j + 2];
+            d[4 * j] = static_cast<std::uint8_t>((c0 + 2 * c1 + c2) >> 2);
+            u[j] = ((c2 - c1) >> 1) + 128;  // arithmetic shift: rounds toward minus infinity
+            v[j] = ((c0 - c1) >> 1) + 128;
+        }
+        const auto U = static_cast<std::uint8_t>((u[0] + u[1]) >> 1);
+        const auto V = static_cast<std::uint8_t>((v[0] + v[1]) >> 1);
+        d[3] = p[3];
+        d[7] = p[7];
+        d[1] = d[5] = U;
+        d[2] = d[6] = V;
+    }
+}
+
+void Rhv2YuvDeconv(const std::uint8_t* source, std::uint32_t n, std::uint8_t* destination) {
+    auto clamp = [](int c) { return static_cast<std::uint8_t>(c < 0 ? 0 : c > 255 ? 255 : c); };
+    for (std::uint32_t i = 0; i + 1 < n; i += 2) {
+        const std::uint8_t* p = source + 4ull * i;
+        std::uint8_t* d = destination + 4ull * i;
+        const int u = p[1] - 128, v = p[2] - 128;
+        for (int j = 0; j < 2; ++j) {
+            const int y = p[4 * j];
+            const std::uint8_t c3 = p[4 * j + 3];
+            d[4 * j] = clamp(y - (u >> 1) + ((3 * v) >> 1));
+            d[4 * j + 1] = clamp(y - (u >> 1) - (v >> 1));
+            d[4 * j + 2] = clamp(y + ((3 * u) >> 1) - (v >> 1));
+            d[4 * j + 3] = c3;
+        }
     }
 }
 
@@ -278,6 +410,12 @@ bool Tarn2Rhv2CheckParam(const Tarn2Rhv2Param& rec, Tarn2Rhv2Geometry* g) {
         rec.rawFallback != 1 || rec.limitMode != 2) {
         return false;
     }
+    // Pairs of pixels share their chroma.
+    if (rec.typeCode == kTarn2Rhv2Yuv && (rec.width & 1) != 0) return false;
+    const std::uint32_t bits = static_cast<std::uint32_t>(rec.sampleBits) & 0xFFu;
+    if (Shifts(rec.typeCode) && (bits < 1 || bits > 8)) return false;
+    g->typeCode = rec.typeCode;
+    g->sampleBits = Shifts(rec.typeCode) ? bits : 8;
     g->planes = planes;
     g->width = static_cast<std::uint32_t>(rec.width);
     g->lines = static_cast<std::uint32_t>(rec.lines);
@@ -285,6 +423,77 @@ bool Tarn2Rhv2CheckParam(const Tarn2Rhv2Param& rec, Tarn2Rhv2Geometry* g) {
     g->lineBytes = static_cast<std::uint64_t>(g->width) * planes;
     g->ratBytes = 4ull * planes * g->lines;
     return g->stride >= g->lineBytes;
+}
+
+void Tarn2Rhv2FillLine(const Tarn2Rhv2Geometry& g, const std::uint8_t* src, std::uint8_t* line) {
+    const std::uint32_t w = g.width, planes = g.planes;
+    const std::size_t n = static_cast<std::size_t>(g.lineBytes);
+    const unsigned shift = 8 - g.sampleBits;
+    switch (g.typeCode) {
+        case kTarn2Rhv2FourByte:
+        case kTarn2Rhv2ThreeByte:
+            // Planar split: plane c at c x width.
+            Interleave<false>(src, w, planes, line);
+            break;
+        case 1:
+            GreenDifference<-1>(src, n, line);
+            break;
+        case kTarn2Rhv2Yuv:
+            Rhv2YuvConv(src, w, line);
+            break;
+        case 5:
+        case 7:
+            for (std::size_t i = 0; i < n; ++i) line[i] = static_cast<std::uint8_t>(src[i] >> shift);
+            break;
+        case 8:
+            for (std::size_t i = 0; i < n; ++i) line[i] = src[i] & 1u;
+            break;
+        case 10:
+        case 11:
+        case 13:
+            for (std::size_t i = 0; i < n; i += 5) {
+                for (std::size_t b = 0; b < 4; ++b) {
+                    line[i + b] = g.typeCode == 10 ? src[i + b] : static_cast<std::uint8_t>(src[i + b] >> shift);
+                }
+                line[i + 4] = g.typeCode == 13 ? src[i + 4] : static_cast<std::uint8_t>(src[i + 4] & 1u);
+            }
+            break;
+        default:  // 0, 3, 4, 6, 9, 12: the line as it is
+            std::memcpy(line, src, n);
+            break;
+    }
+}
+
+void Tarn2Rhv2EmptyLine(const Tarn2Rhv2Geometry& g, const std::uint8_t* line, std::uint8_t* dst) {
+    const std::uint32_t w = g.width, planes = g.planes;
+    const std::size_t n = static_cast<std::size_t>(g.lineBytes);
+    const unsigned k = g.sampleBits;
+    switch (g.typeCode) {
+        case kTarn2Rhv2FourByte:
+        case kTarn2Rhv2ThreeByte:
+            Interleave<true>(line, w, planes, dst);
+            break;
+        case 1:
+            GreenDifference<1>(line, n, dst);
+            break;
+        case kTarn2Rhv2Yuv:
+            Rhv2YuvDeconv(line, w, dst);
+            break;
+        case 5:
+        case 7:
+            for (std::size_t i = 0; i < n; ++i) dst[i] = Widen(line[i], k);
+            break;
+        case 11:
+        case 13:
+            for (std::size_t i = 0; i < n; i += 5) {
+                for (std::size_t b = 0; b < 4; ++b) dst[i + b] = Widen(line[i + b], k);
+                dst[i + 4] = line[i + 4];
+            }
+            break;
+        default:  // the samples as decoded
+            std::memcpy(dst, line, n);
+            break;
+    }
 }
 
 int Tarn2Rhv2Compress(std::span<const std::uint8_t> source, std::span<std::uint8_t> coded,
@@ -306,43 +515,34 @@ int Tarn2Rhv2Compress(std::span<const std::uint8_t> source, std::span<std::uint8
     // has zeros above it.
     std::uint8_t* const buf[2] = {work.data(), work.data() + lineBytes};
     std::memset(buf[0], 0, lineBytes);
-    std::array<Tarn2Rhv2PlaneState, 4> states{};
+    std::array<Tarn2Rhv2PlaneState, 5> states{};
 
     std::uint64_t outPos = 0;
     for (std::uint32_t y = 0; y < lines; ++y) {
         std::uint8_t* cur = buf[(y & 1) ? 0 : 1];
         const std::uint8_t* above = buf[(y & 1) ? 1 : 0];
         const std::uint8_t* src = source.data() + y * stride;
-        // Planar split: plane c at c x width.
-        if (planes == 1) {
-            std::memcpy(cur, src, w);
-        } else {
-            for (std::uint32_t x = 0; x < w; ++x) {
-                for (std::uint32_t c = 0; c < planes; ++c) cur[c * w + x] = src[x * planes + c];
-            }
-        }
+        Tarn2Rhv2FillLine(g, src, cur);
         for (std::uint32_t c = 0; c < planes; ++c) {
             const std::uint8_t* p = cur + c * w;
             const std::uint64_t room = coded.size() - outPos;
             std::uint8_t* out = coded.data() + outPos;
-            Tarn2Rhv2PlaneState& st = states[c];
-            const Tarn2Rhv2PlaneState before = st;
-            // A code longer than w bytes is never kept, so nothing past
-            // that is stored.
-            BitWriter bw(out, static_cast<std::size_t>(room < w ? room : w));
-            CodePlane(p, above + c * w, w, y, st, bw, 8ull * w);
-            bw.Finish();
-            std::uint64_t len = bw.Bytes();
-            if (len > w) {
-                // Raw: the marker byte, then the samples; the plane's state
-                // is as before it.
-                st = before;
-                len = static_cast<std::uint64_t>(w) + 1;
-                if (len > room) return -1;
-                out[0] = 0x7F;
-                std::memcpy(out + 1, p, w);
-            } else if (len > room) {
-                return -1;
+            std::uint64_t len = 0;
+            switch (SegmentOf(g.typeCode, c)) {
+                case Segment::kStored:
+                    len = w;
+                    if (len > room) return -1;
+                    std::memcpy(out, p, w);
+                    break;
+                case Segment::kBits:
+                    len = (w + 7u) / 8u;
+                    if (len > room) return -1;
+                    PackBits(p, w, out);
+                    break;
+                case Segment::kCoded:
+                    len = CodeOrRaw(p, above + c * w, w, y, states[c], out, room);
+                    if (len == 0) return -1;
+                    break;
             }
             PutBE32(rat.data() + 4ull * (static_cast<std::uint64_t>(y) * planes + c),
                     static_cast<std::uint32_t>(len));

@@ -218,11 +218,12 @@ int Tarn2Rhv2Decompress(std::span<const std::uint8_t> coded, std::span<std::uint
         return -1;
     }
 
-    // One planar line buffer (plane c at c x width); where a line is not
-    // decoded yet it still holds the line above, zeros above line 0.
+    // One line buffer, cut into a segment of width samples per plane; where
+    // a line is not decoded yet it still holds the line above, zeros above
+    // line 0.
     std::uint8_t* const buf = work.data();
     std::memset(buf, 0, lineBytes);
-    std::array<Tarn2Rhv2PlaneState, 4> states{};
+    std::array<Tarn2Rhv2PlaneState, 5> states{};
 
     std::uint64_t inPos = 0;
     for (std::uint32_t y = 0; y < lines; ++y) {
@@ -230,19 +231,27 @@ int Tarn2Rhv2Decompress(std::span<const std::uint8_t> coded, std::span<std::uint
             const std::uint64_t len =
                 GetBE32(rat.data() + 4ull * (static_cast<std::uint64_t>(y) * planes + c));
             if (len > coded.size() - inPos) return -1;
-            const std::int64_t used =
-                DecodePlane(coded.data() + inPos, len, buf + c * w, w, y, states[c]);
-            if (used < 0 || static_cast<std::uint64_t>(used) != len) return -1;
+            const std::uint8_t* in = coded.data() + inPos;
+            std::uint8_t* p = buf + c * w;
+            switch (SegmentOf(g.typeCode, c)) {
+                case Segment::kStored:
+                    if (len != w) return -1;
+                    std::memcpy(p, in, w);
+                    break;
+                case Segment::kBits:
+                    if (len != (w + 7u) / 8u) return -1;
+                    for (std::uint32_t x = 0; x < w; ++x) p[x] = (in[x >> 3] >> (7 - (x & 7))) & 1u;
+                    break;
+                case Segment::kCoded: {
+                    const std::int64_t used = DecodePlane(in, len, p, w, y, states[c]);
+                    if (used < 0 || static_cast<std::uint64_t>(used) != len) return -1;
+                    break;
+                }
+            }
             inPos += len;
         }
         std::uint8_t* dst = image.data() + y * stride;
-        if (planes == 1) {
-            std::memcpy(dst, buf, w);
-        } else {
-            for (std::uint32_t x = 0; x < w; ++x) {
-                for (std::uint32_t c = 0; c < planes; ++c) dst[x * planes + c] = buf[c * w + x];
-            }
-        }
+        Tarn2Rhv2EmptyLine(g, buf, dst);
         std::memset(dst + lineBytes, 0, stride - lineBytes);
     }
     return 0;

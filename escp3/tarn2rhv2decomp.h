@@ -1,4 +1,5 @@
-// RHV2 line decoder: the exact inverse of the coder in tarn2rhv2comp.h.
+// RHV2 line decoder: the inverse of the coder in tarn2rhv2comp.h (exact
+// for the lossless layouts).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +17,8 @@
 // lines), a RAT entry points past the coded data, a plane does not decode
 // (a prefix valid in no way, a terminator where a count belongs, a run,
 // repeat or literal past the end of the line, bits needed past the plane's
-// RAT length) or a plane's length disagrees with its RAT entry. The lines
+// RAT length) or a plane's length disagrees with its RAT entry (a stored
+// plane is width bytes long, a bit-packed one (width + 7) / 8). The lines
 // completed before a failure are in the image. Nothing outside the spans is
 // read or written.
 int Tarn2Rhv2Decompress(std::span<const std::uint8_t> coded, std::span<std::uint8_t> image,

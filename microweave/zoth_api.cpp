@@ -47,8 +47,8 @@ void ZothCopyCallbacks(const QRF_COMMON* common, ZOTH_CALLBACKS* out) {
   out->mwInfo = nullptr;
   out->mwParam = nullptr;
   out->debugLog = common->lpDebugLog;
-  // The resource getter that also tells the length (slot 14): the model
-  // resource reader reads only through it.
+  // The resource getter that also tells the length (slot 14; null in a
+  // table that leaves slots 14 to 17 empty).
   out->getResourceSized = common->lpGetResourceSized;
 }
 

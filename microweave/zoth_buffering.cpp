@@ -86,7 +86,7 @@ void BuildTables(RBM_RasterBuffer* b, int r) {
   const unsigned m0 = B == 1 ? 0x80u : 0xC0u;
   std::uint16_t* tables = b->mask.tables;
   if (O == 1) {  // R = 1: the line whole, shifted right by s bits
-    const int s = r > 0 ? (r / R) * B : 0;
+    const int s = RBM_CopyShiftBits(O, R, B, r, 0);
     for (unsigned x = 0; x < 256; ++x) tables[x] = static_cast<std::uint16_t>(x << (8 - s));
     return;
   }
@@ -104,12 +104,8 @@ void BuildTables(RBM_RasterBuffer* b, int r) {
   // At most 8 bits: g + r - j < O + 8 / B, so the shift stays within the
   // 16-bit entry.
   for (int j = 0; j < O; ++j) {
-    int g = j;
-    int s = 0;
-    if (r > 0) {
-      g = (O + j - (r % O)) % O;
-      s = (g + r - j) / R * B;
-    }
+    const int g = r > 0 ? (O + j - (r % O)) % O : j;
+    const int s = RBM_CopyShiftBits(O, R, B, r, j);
     int P = g * B;
     int Q = 0;
     for (int t = 0; t < R; ++t) {
@@ -383,6 +379,12 @@ int RBM_CalcRasterGraphicsWidth(const RBM_RasterBuffer* buffer, std::int32_t top
 }
 
 std::int32_t RBM_GetLeftOffset(const RBM_RasterBuffer* buffer) { return buffer->mask.leftOffset; }
+
+int RBM_CopyShiftBits(int overlap, int repeat, int bits, int r, int copy) {
+  if (r <= 0 || overlap < 1 || repeat < 1) return 0;
+  const int g = (overlap + copy % overlap - r % overlap) % overlap;
+  return (g + r - copy % overlap) / repeat * bits;
+}
 
 std::uint16_t RBM_GetRepeatNum(const RBM_RasterBuffer* buffer) { return buffer->mask.repeat; }
 

@@ -130,6 +130,12 @@ int RBM_CalcRasterGraphicsWidth(const RBM_RasterBuffer* buffer, std::int32_t top
                                 std::int32_t trailing, std::int32_t* start, std::int32_t* width);
 std::int32_t RBM_GetLeftOffset(const RBM_RasterBuffer* buffer);
 std::uint16_t RBM_GetRepeatNum(const RBM_RasterBuffer* buffer);
+// Bits by which a sub-byte remainder of r dots shifts copy j of the O
+// copies (repeat R, B bits per dot) to the right: the dots between the
+// copy's first source dot g (g + r = j mod O) and its first column,
+// (g + r - j) / R, times B; 0 for r = 0. The pass masks turn the copy's
+// work pattern by the same amount.
+int RBM_CopyShiftBits(int overlap, int repeat, int bits, int r, int copy);
 
 // This buffer keeps no raster index for searches: they find nothing (-1),
 // and no blank run is counted (0). The pass loop then never re-plans blank

@@ -9,8 +9,9 @@
 
 // Get resource with its length (QRF_COMMON slot 14): the expanded type-4000
 // resource with that id, or null; *length receives its size in bytes. The
-// model resource reader reads only through this slot, so that it never reads
-// past the resource.
+// slot may be null: the model resource reader then takes the resource from
+// the plain getter and bounds its reads by the length the expanded block's
+// header states.
 using ZOTH_GetResourceSizedFunc = QRF_GetResourceSizedFunc;
 
 // The MW-info and MW-param callbacks (never supplied by the print-job core:
@@ -30,8 +31,9 @@ using ZOTH_GetMWParamFunc = int (*)(int request, int argument, void* out);
 //
 // Contracts the engine relies on: alloc answers a zero-filled block or null
 // (null also for size 0); free is never given null; getResourceSized (the
-// extension) answers the expanded resource and its length, and the block
-// goes back through freeResource with the same context.
+// extension, optional) answers the expanded resource and its length, and
+// the block goes back through freeResource with the same context; when it
+// is null, getResource answers the whole expanded block, header included.
 struct ZOTH_CALLBACKS {
   QRF_AllocFunc alloc;                // 0
   QRF_FreeFunc free;                  // 1

@@ -3,6 +3,7 @@
 #include "microweave/zoth_core.h"
 
 #include <climits>
+#include <cstddef>
 #include <cstdint>
 
 #include "microweave/zoth_complementcommon.h"
@@ -308,6 +309,9 @@ void ICM_SetFunctionFlag(ICM_INSTANCE* in) {
   x.colorMono = (f >> 10) & 1;
   x.hposTable = (f >> 13) & 1;
   x.curing = (f >> 14) & 1;
+  // A job that takes the head height as its ring keeps the automatic bottom
+  // range off for all its pages.
+  if (in->headHeightRing) x.autoBottom = 0;
   in->topPending = x.topCommand;
 }
 
@@ -323,8 +327,6 @@ int ICM_StartJob(ICM_INSTANCE** out, const ICM_JobDescription* job, const ZOTH_C
       if (job->pixelShift[p] < -16 || job->pixelShift[p] > 16) return ICM_ERR_PIXEL_SHIFT;
     }
   }
-  // The head-height override would ask the logic engine before it exists.
-  if ((job->optionFlags & ZOTH_OPTION_HEAD_HEIGHT) != 0) return ICM_ERR_REFUSED;
   // 2. The instance.
   auto* in = static_cast<ICM_INSTANCE*>(callbacks->alloc(static_cast<int>(sizeof(ICM_INSTANCE))));
   if (in == nullptr) return ICM_ERR_INSTANCE_MEMORY;
@@ -358,6 +360,14 @@ int ICM_StartJob(ICM_INSTANCE** out, const ICM_JobDescription* job, const ZOTH_C
   if (rc != 0) return fail(rc);
   ICM_SetFunctionFlag(in);
   RSC_ICMData* icm = in->icm;
+  // 4. Head-height override (option bit 1) of a mode with the automatic
+  // bottom range: the range goes off for the job and the ring takes the
+  // logic engine's head height once the engine is built (below). Without
+  // function flag 1 the option changes nothing.
+  if ((in->optionFlags & ZOTH_OPTION_HEAD_HEIGHT) != 0 && in->flags.autoBottom) {
+    in->headHeightRing = 1;
+    in->flags.autoBottom = 0;
+  }
   // Colour/mono switching divides by the record's period and moves the head
   // by its mono offset. Split lines need the reader's split table.
   if (in->flags.colorMono &&
@@ -370,7 +380,6 @@ int ICM_StartJob(ICM_INSTANCE** out, const ICM_JobDescription* job, const ZOTH_C
   if (groups > 32 || in->planes % groups != 0) return fail(ICM_ERR_LAYER_GROUPS);
   in->ringFactor = static_cast<std::uint8_t>(groups);
   in->planes = static_cast<std::int16_t>(in->planes / groups);
-  if (in->flags.split && (icm->split == nullptr || icm->split->factor < 1)) return fail(ICM_ERR_REFUSED);
   // 5. Feature blocks.
   if ((rc = AllocBlock(in, in->flags.bandExclusion, &in->bandBlock, ICM_ERR_BLOCK0_MEMORY)) != 0 ||
       (rc = AllocBlock(in, in->flags.colorMono, &in->switchBlock, ICM_ERR_BLOCK10_MEMORY)) != 0 ||
@@ -409,11 +418,17 @@ int ICM_StartJob(ICM_INSTANCE** out, const ICM_JobDescription* job, const ZOTH_C
   if (rc != 0) return fail(rc);
   in->heads = static_cast<std::int16_t>(MLE_GetHeadNum(in->mle));
   BindSchedule(in);
-  // The model's ring count was checked against the unadjusted colour
-  // offsets; the job's gap adjustment can spread them a few rasters further
-  // apart, and a pass must still find all its rasters in the ring. The ring
-  // (and with it the buffering end) grows by that much.
-  icm->ringRasters += static_cast<std::uint32_t>(MLE_GetGapSpreadGrowth(in->mle));
+  if (in->headHeightRing) {
+    // The head height counts the colour offsets as the job's gap
+    // adjustment moves them.
+    icm->ringRasters = static_cast<std::uint32_t>(MLE_GetHeadheight(in->mle));
+  } else {
+    // The model's ring count was checked against the unadjusted colour
+    // offsets; the job's gap adjustment can spread them a few rasters
+    // further apart, and a pass must still find all its rasters in the
+    // ring. The ring (and with it the buffering end) grows by that much.
+    icm->ringRasters += static_cast<std::uint32_t>(MLE_GetGapSpreadGrowth(in->mle));
+  }
   // 10. Lines of one 14-byte raster command.
   std::int16_t lines = 1;
   if (icm->escFlag4 != 0) {
@@ -499,7 +514,10 @@ int ICM_StartPage(ICM_INSTANCE* in, std::int32_t leftOffset, const signed char* 
   in->pageExtended = in->lastPass = in->modeChanged = in->noDataSent = 0;
   in->lastDataRaster = -1;
   const std::int64_t working = static_cast<std::int64_t>(in->pageLength) - icm->ignoreTop - icm->ignoreBottom;
-  if (working < 1) {
+  // A page needs a printable raster: roll paper grows the page in steps of
+  // this length, and a weave that starts above the page plans even without.
+  // Negative ignore counts must not take it past what 32 bits hold.
+  if (working < 1 || working > kIntMax) {
     in->state = 4;
     return ICM_ERR_JOB;
   }
@@ -545,11 +563,13 @@ int ICM_StartPage(ICM_INSTANCE* in, std::int32_t leftOffset, const signed char* 
     rc = MLE_GetAutoBottomRange(in->mle, &in->bottomBlock->start, &in->bottomBlock->length);
     if (rc != 0) return FailPage(in, rc);
   }
-  // 11. The ring buffer's page; a sub-byte left offset shifts the work masks.
+  // 11. The ring buffer's page; the work masks turn with the page's copies
+  // (back to the work byte on a page without sub-byte remainder, so that a
+  // previous page's shift does not stay).
   std::int32_t shift = 0;
   rc = RBM_StartPage(in->ring, leftOffset, 0, 0, 0, 0, &shift);
   if (rc != 0) return FailPage(in, rc);
-  if (shift != 0 && in->maskJob.pol.workCount == 1) {
+  if (in->maskJob.pol.workCount == 1) {
     PMM_ShiftPOLMaskPattern(&in->maskJob.pol, icm->overlapCount, icm->bitsPerPixel, in->repeat, shift);
   }
   // 12. The writer's page and the arc block.
@@ -763,10 +783,13 @@ int GetSwitching(ICM_INSTANCE* in, ZOTHS_SWITCHING_POSITION* out) {
   return 0;
 }
 
+// Get id 508: the enable byte, then the shift count at the next 32-bit
+// boundary.
 struct ShiftEnable {
   std::uint8_t enable;
-  std::int16_t count;
+  alignas(4) std::int16_t count;
 };
+static_assert(offsetof(ShiftEnable, count) == 4);
 struct ShiftList {
   std::int16_t unused;
   std::int16_t resolution;
@@ -782,7 +805,8 @@ int SetPageLength(ICM_INSTANCE* in, std::int32_t length) {
   if (rc != 0) return rc;
   if (length < minimum) return ICM_ERR_BELOW_MINIMUM;
   const std::int64_t working = static_cast<std::int64_t>(length) - in->icm->ignoreTop - in->icm->ignoreBottom;
-  if (working < 1) return ICM_ERR_BELOW_MINIMUM;
+  // The same printable length as the page start asks for.
+  if (working < 1 || working > kIntMax) return ICM_ERR_BELOW_MINIMUM;
   rc = MLE_ReCreateSchedulingTable(in->mle, static_cast<std::int32_t>(working));
   if (rc == 0) rc = PMM_ReAlloc_POLMaskPattern(&in->maskJob, &in->schedule, &in->callbacks);
   if (rc != 0) {

@@ -83,8 +83,6 @@ enum : int {
   // mono offset.
   ICM_ERR_SWITCHING_RECORD = 84,
   ICM_ERR_NO_USE_HEAD = 93,
-  // Refused job arguments (the job-start range of the interface).
-  ICM_ERR_REFUSED = 801,
 };
 
 // Switches derived from the print mode's function-flag word.
@@ -160,6 +158,7 @@ struct ICM_INSTANCE {
   std::int16_t optionValue;
   const signed char* pixelShift;
   std::uint32_t optionFlags;
+  std::uint8_t headHeightRing;    // option bit 1 with function flag 1: ring = head height
   std::uint8_t modeChangeSwitch;  // never set
   std::int16_t verticalBase;
   std::int16_t margin[2];

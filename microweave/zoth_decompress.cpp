@@ -19,6 +19,17 @@ constexpr unsigned char kSignature[3] = {0xAB, 0xB0, 0xA0};
 
 }  // namespace
 
+bool ZothExpandedLength(const unsigned char* block, std::uint64_t* length) {
+  if (block[4] != 0) return false;
+  const std::uint32_t size = StoredSize(block);
+  if (size < 3) return false;
+  for (int i = 0; i < 3; ++i) {
+    if (block[ZOTH_DECOMP_HEADER_SIZE + i] != kSignature[i]) return false;
+  }
+  *length = std::uint64_t{size} + ZOTH_DECOMP_HEADER_SIZE;
+  return true;
+}
+
 int ZOTH_GetResourceDataSize(unsigned char* src, unsigned int length, unsigned int* size) {
   if (src == nullptr || size == nullptr) return ZOTH_DECOMP_SIZE_NULL;
   if (length <= ZOTH_DECOMP_HEADER_SIZE) return ZOTH_DECOMP_TOO_SHORT;

@@ -9,6 +9,8 @@
 // header).
 #pragma once
 
+#include <cstdint>
+
 #include "core/qr_export.h"
 #include "microweave/zoth_common.h"
 
@@ -29,7 +31,19 @@ inline constexpr int ZOTH_DECOMP_SIZE_METHOD = 532;    // method byte not 1 (siz
 
 inline constexpr unsigned int ZOTH_DECOMP_HEADER_SIZE = 9;
 
-// Expanded size of a compressed resource, header included, in *size.
+// Length of an expanded resource (method byte 0) as its own header states
+// it: the 9 header bytes plus the size in bytes 5 to 8. False when the
+// header does not describe an expanded block: method byte not 0, a size
+// below 3 or expanded bytes that do not begin AB B0 A0. Reads the header
+// and, once the size covers them, the three signature bytes.
+bool ZothExpandedLength(const unsigned char* block, std::uint64_t* length);
+
+// Expanded size of a compressed resource, header included, in *size. 531
+// for a null resource or a null *size (nowhere to answer), 521 for 9 bytes
+// or fewer, 532 when the method byte is not 1, and 504 when the size with
+// the header does not fit 32 bits: it would wrap to fewer than the header's
+// 9 bytes, and a caller would allocate that and hand on a block too short
+// for the header the engine reads its length from.
 QR_API int ZOTH_GetResourceDataSize(unsigned char* src, unsigned int length, unsigned int* size);
 
 // Expands the resource into dst (dst_length bytes). `work` must be null: the

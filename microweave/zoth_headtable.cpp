@@ -96,7 +96,7 @@ public:
     std::int64_t UsedHigh() const { return P() + static_cast<std::int64_t>(pitch_) * (h_.maxUsed - 1); }
 
     // Append (mark a) pass u of l.
-    void Append(const MLE_LAYER& l, std::int64_t u, int a) {
+    void MakeLayerMWSWAppend(const MLE_LAYER& l, std::int64_t u, int a) {
         MLE_HEAD_ENTRY& E = Entry(l);
         if (a == MLE_MARK_PLAIN) {
             h_.headPosition = static_cast<std::int32_t>(MlePos(l, u));
@@ -115,7 +115,7 @@ public:
     }
 
     // Later matching passes of l clear the nozzles they cover from 1 to 0.
-    void Update(const MLE_LAYER& l) {
+    void MakeLayerUpdate(const MLE_LAYER& l) {
         const int key = Entry(l).code1;
         Walk(l, P() + 1, WindowHigh(), [&](std::int64_t p, std::int64_t pos) {
             if (MleGroup(l, p) != key) return;
@@ -130,7 +130,7 @@ public:
 
     // Matching overlapping passes of l turn plain nozzles into mark a (a = 3:
     // only later passes; a = 2: earlier passes).
-    void Pol(const MLE_LAYER& l, int a, std::int64_t passOffset = 0) {
+    void MakeLayerPOL(const MLE_LAYER& l, int a, std::int64_t passOffset = 0) {
         const int key = Entry(l).code1;
         const std::int64_t from = a == MLE_MARK_POL_LATER ? P() + 1 : WindowLow();
         const std::int64_t to = a == MLE_MARK_POL_LATER ? WindowHigh() : P() - 1;
@@ -177,7 +177,7 @@ public:
 
     // Appended POL (normal phase): the layer's range of the matching normal
     // pass is marked a; the partner's rest of its range stays plain.
-    void PolAppend(const MLE_LAYER& l, std::int64_t u, int a) {
+    void MakeLayerPOLAppend(const MLE_LAYER& l, std::int64_t u, int a) {
         if (P() < l.startRaster || P() > l.endRaster) return;
         const MLE_LAYER& N = *s_.normal;
         const std::int64_t g = MleFirstAtOrAfter(N, N.startRaster, l.startRaster);
@@ -200,7 +200,7 @@ public:
 
     // POL with priority: along the normal passes within the layer's range,
     // the layer's range is marked a over whatever was there.
-    void PolPriority(const MLE_LAYER& l, int a) {
+    void MakeLayerPOLPriority(const MLE_LAYER& l, int a) {
         if (s_.normal == nullptr) return;
         if (WindowHigh() < l.startRaster || WindowLow() > l.endRaster) return;
         const MLE_LAYER& N = *s_.normal;
@@ -263,7 +263,10 @@ public:
         });
     }
 
-    void SwitchPolUpdate(const MLE_LAYER& l, std::int64_t u, int a) {
+    void MakeLayerMWSWPOL(const MLE_LAYER& l, int a) { SwitchMarks(l, a, false); }
+    void MakeLayerMWSWUpdate(const MLE_LAYER& l) { SwitchMarks(l, MLE_MARK_SWITCH, true); }
+
+    void MakeLayerMWSWPOLUpdate(const MLE_LAYER& l, std::int64_t u, int a) {
         const MW_NozzleRange r = MleRange(l, u);
         for (int v = std::max<int>(0, r.first); v < std::min<int>(V_, r.end); ++v) {
             if (h_.markOf[v] == MLE_MARK_SWITCH) h_.markOf[v] = static_cast<std::uint8_t>(a);
@@ -272,7 +275,7 @@ public:
 
     // Normal update (switch phase present): passes of the other second code
     // mark the shared nozzles 5, until a pass of this second code is met.
-    void NormalUpdate(const MLE_LAYER& l) {
+    void MakeLayerNormalUpdate(const MLE_LAYER& l) {
         if (s_.switchPasses <= 0) return;
         const MLE_HEAD_ENTRY& E = Entry(l);
         int value = MLE_MARK_SWITCH;
@@ -289,7 +292,7 @@ public:
         });
     }
 
-    void FooterUpdate(const MLE_LAYER& l) {
+    void MakeLayerFooterUpdate(const MLE_LAYER& l) {
         if (s_.switchPasses <= 0 || s_.footerTable == nullptr) return;
         const MLE_HEAD_ENTRY& E = Entry(l);
         for (int i = 0; i < s_.footerPasses; ++i) {
@@ -307,7 +310,7 @@ public:
         }
     }
 
-    void FooterPass(const MLE_LAYER& l, std::int64_t u) {
+    void MakeLayerFooter(const MLE_LAYER& l, std::int64_t u) {
         MLE_HEAD_ENTRY& E = Entry(l);
         h_.headPosition = static_cast<std::int32_t>(MlePos(l, u));
         const FOOTER_PASS& rec = s_.footerTable[u];
@@ -337,13 +340,13 @@ public:
         }
         Widen(std::max<int>(0, rec.first), std::min<int>(V_, rec.end));
         if (tail) h_.polPassB = static_cast<std::int32_t>(s_.polPeriod + u + s_.normalPasses);
-        TransitionPol(l);
+        MakeLayerFTransPOL(l);
         CopyCodes(row);
     }
 
     // Earlier transition passes' marked tails: the nozzles this pass prints
     // on those rasters print under the earlier pass's mask partner.
-    void TransitionPol(const MLE_LAYER& l) {
+    void MakeLayerFTransPOL(const MLE_LAYER& l) {
         if (s_.transitionTable == nullptr) return;
         const int key = Entry(l).code1;
         for (int i = 0; i < s_.transitionPasses; ++i) {
@@ -395,6 +398,9 @@ public:
         }
     }
 
+    void MakeLayerHeadsOLAppend(const MLE_LAYER& l, std::int64_t u) { HeadOverlap(l, u, false); }
+    void MakeLayerHeadsOLFooter(const MLE_LAYER& l, std::int64_t u) { HeadOverlap(l, u, true); }
+
     // Lower-end footer pass.
     void LowerEndFooter(std::int64_t u) {
         MLE_LOWER_END& le = *s_.lowerEnd;
@@ -404,10 +410,10 @@ public:
             const MLE_LAYER& l = s_.layerCopy[i];
             const int kind = MleKind(l);
             if (kind == 2 && l.code == 2) {
-                FooterPass(l, u);
+                MakeLayerFooter(l, u);
                 CopyCodes(MleRow(l));
             } else if (kind == 17) {
-                HeadOverlap(l, u, true);
+                MakeLayerHeadsOLFooter(l, u);
             } else if (kind == 4) {
                 const int key = Entry(l).code1;
                 Walk(l, WindowLow(), std::min<std::int64_t>(l.endRaster, UsedHigh()),
@@ -495,12 +501,12 @@ bool Builder::Build(std::int64_t d) {
         case kTop:
             each([&](const MLE_LAYER& l) {
                 switch (MleKind(l)) {
-                    case 0: Append(l, d, MLE_MARK_PLAIN); Update(l); CopyCodes(MleRow(l)); break;
-                    case 1: case 9: Update(l); break;
-                    case 3: Pol(l, MLE_MARK_POL_LATER); PolWidth(l, d); break;
-                    case 11: Pol(l, MLE_MARK_POL_LATER, s_.topSwitchPasses); PolWidth(l, d); break;
-                    case 13: PolPriority(l, MLE_MARK_POL_LATER); break;
-                    case 15: HeadOverlap(l, d, false); break;
+                    case 0: MakeLayerMWSWAppend(l, d, MLE_MARK_PLAIN); MakeLayerUpdate(l); CopyCodes(MleRow(l)); break;
+                    case 1: case 9: MakeLayerUpdate(l); break;
+                    case 3: MakeLayerPOL(l, MLE_MARK_POL_LATER); PolWidth(l, d); break;
+                    case 11: MakeLayerPOL(l, MLE_MARK_POL_LATER, s_.topSwitchPasses); PolWidth(l, d); break;
+                    case 13: MakeLayerPOLPriority(l, MLE_MARK_POL_LATER); break;
+                    case 15: MakeLayerHeadsOLAppend(l, d); break;
                     default: break;
                 }
             });
@@ -508,12 +514,12 @@ bool Builder::Build(std::int64_t d) {
         case kTopSwitch:
             each([&](const MLE_LAYER& l) {
                 switch (MleKind(l)) {
-                    case 1: Update(l); break;
-                    case 3: Pol(l, MLE_MARK_POL_LATER); PolWidth(l, u); break;
-                    case 9: Append(l, u, MLE_MARK_PLAIN); Update(l); CopyCodes(MleRow(l)); break;
-                    case 11: Append(l, u, MLE_MARK_POL_EARLIER); break;
-                    case 13: PolPriority(l, MLE_MARK_POL_LATER); break;
-                    case 18: HeadOverlap(l, u, false); break;
+                    case 1: MakeLayerUpdate(l); break;
+                    case 3: MakeLayerPOL(l, MLE_MARK_POL_LATER); PolWidth(l, u); break;
+                    case 9: MakeLayerMWSWAppend(l, u, MLE_MARK_PLAIN); MakeLayerUpdate(l); CopyCodes(MleRow(l)); break;
+                    case 11: MakeLayerMWSWAppend(l, u, MLE_MARK_POL_EARLIER); break;
+                    case 13: MakeLayerPOLPriority(l, MLE_MARK_POL_LATER); break;
+                    case 18: MakeLayerHeadsOLAppend(l, u); break;
                     default: break;
                 }
             });
@@ -521,16 +527,16 @@ bool Builder::Build(std::int64_t d) {
         case kNormal:
             each([&](const MLE_LAYER& l) {
                 switch (MleKind(l)) {
-                    case 1: Append(l, u, MLE_MARK_PLAIN); break;
-                    case 2: FooterUpdate(l); break;
-                    case 3: Append(l, u, MLE_MARK_POL_EARLIER); break;
-                    case 4: Append(l, u, MLE_MARK_POL_LATER); PolWidth(l, u); break;
-                    case 6: SwitchMarks(l, MLE_MARK_SWITCH, true); break;
-                    case 7: SwitchMarks(l, MLE_MARK_SWITCH_POL_7, false); break;
-                    case 8: SwitchMarks(l, MLE_MARK_SWITCH_POL_6, false); break;
-                    case 13: PolAppend(l, u, MLE_MARK_POL_EARLIER); break;
-                    case 14: PolAppend(l, u, MLE_MARK_POL_LATER); break;
-                    case 16: HeadOverlap(l, u, false); break;
+                    case 1: MakeLayerMWSWAppend(l, u, MLE_MARK_PLAIN); break;
+                    case 2: MakeLayerFooterUpdate(l); break;
+                    case 3: MakeLayerMWSWAppend(l, u, MLE_MARK_POL_EARLIER); break;
+                    case 4: MakeLayerMWSWAppend(l, u, MLE_MARK_POL_LATER); PolWidth(l, u); break;
+                    case 6: MakeLayerMWSWUpdate(l); break;
+                    case 7: MakeLayerMWSWPOL(l, MLE_MARK_SWITCH_POL_7); break;
+                    case 8: MakeLayerMWSWPOL(l, MLE_MARK_SWITCH_POL_6); break;
+                    case 13: MakeLayerPOLAppend(l, u, MLE_MARK_POL_EARLIER); break;
+                    case 14: MakeLayerPOLAppend(l, u, MLE_MARK_POL_LATER); break;
+                    case 16: MakeLayerHeadsOLAppend(l, u); break;
                     default: break;
                 }
             });
@@ -538,34 +544,34 @@ bool Builder::Build(std::int64_t d) {
         case kSwitch:
             each([&](const MLE_LAYER& l) {
                 if (MleKind(l) == 6) {
-                    Append(l, u, MLE_MARK_PLAIN);
+                    MakeLayerMWSWAppend(l, u, MLE_MARK_PLAIN);
                     CopyCodes(MleRow(l));
                 } else if (MleKind(l) == 16) {
-                    HeadOverlap(l, u, false);
+                    MakeLayerHeadsOLAppend(l, u);
                 }
             });
             each([&](const MLE_LAYER& l) {
                 switch (MleKind(l)) {
-                    case 1: case 4: NormalUpdate(l); break;
-                    case 2: FooterUpdate(l); break;
-                    case 6: SwitchMarks(l, MLE_MARK_SWITCH, true); break;
-                    case 7: SwitchMarks(l, MLE_MARK_SWITCH_POL_7, false); break;
-                    case 8: SwitchMarks(l, MLE_MARK_SWITCH_POL_6, false); break;
+                    case 1: case 4: MakeLayerNormalUpdate(l); break;
+                    case 2: MakeLayerFooterUpdate(l); break;
+                    case 6: MakeLayerMWSWUpdate(l); break;
+                    case 7: MakeLayerMWSWPOL(l, MLE_MARK_SWITCH_POL_7); break;
+                    case 8: MakeLayerMWSWPOL(l, MLE_MARK_SWITCH_POL_6); break;
                     default: break;
                 }
             });
             each([&](const MLE_LAYER& l) {
-                if (MleKind(l) == 7) SwitchPolUpdate(l, u, MLE_MARK_SWITCH_POL_6);
-                if (MleKind(l) == 8) SwitchPolUpdate(l, u, MLE_MARK_SWITCH_POL_7);
+                if (MleKind(l) == 7) MakeLayerMWSWPOLUpdate(l, u, MLE_MARK_SWITCH_POL_6);
+                if (MleKind(l) == 8) MakeLayerMWSWPOLUpdate(l, u, MLE_MARK_SWITCH_POL_7);
             });
             break;
         case kTransition:
             each([&](const MLE_LAYER& l) {
                 switch (MleKind(l)) {
-                    case 4: Pol(l, MLE_MARK_POL_EARLIER); break;
+                    case 4: MakeLayerPOL(l, MLE_MARK_POL_EARLIER); break;
                     case 10: if (s_.transitionTable != nullptr) TransitionPass(l, u); break;
-                    case 14: PolPriority(l, MLE_MARK_POL_EARLIER); break;
-                    case 19: HeadOverlap(l, u, true); break;
+                    case 14: MakeLayerPOLPriority(l, MLE_MARK_POL_EARLIER); break;
+                    case 19: MakeLayerHeadsOLFooter(l, u); break;
                     default: break;
                 }
             });
@@ -578,24 +584,24 @@ bool Builder::Build(std::int64_t d) {
                     switch (MleKind(l)) {
                         case 2:
                             if (l.code == 2 && s_.footerTable != nullptr) {
-                                FooterPass(l, u);
+                                MakeLayerFooter(l, u);
                                 CopyCodes(MleRow(l));
                             }
                             break;
-                        case 4: Pol(l, MLE_MARK_POL_EARLIER); break;
-                        case 10: TransitionPol(l); break;
-                        case 14: PolPriority(l, MLE_MARK_POL_EARLIER); break;
-                        case 17: HeadOverlap(l, u, true); break;
+                        case 4: MakeLayerPOL(l, MLE_MARK_POL_EARLIER); break;
+                        case 10: MakeLayerFTransPOL(l); break;
+                        case 14: MakeLayerPOLPriority(l, MLE_MARK_POL_EARLIER); break;
+                        case 17: MakeLayerHeadsOLFooter(l, u); break;
                         default: break;
                     }
                 });
             }
             each([&](const MLE_LAYER& l) {
                 switch (MleKind(l)) {
-                    case 1: NormalUpdate(l); break;
-                    case 6: SwitchMarks(l, MLE_MARK_SWITCH, true); break;
-                    case 7: SwitchMarks(l, MLE_MARK_SWITCH_POL_7, false); break;
-                    case 8: SwitchMarks(l, MLE_MARK_SWITCH_POL_6, false); break;
+                    case 1: MakeLayerNormalUpdate(l); break;
+                    case 6: MakeLayerMWSWUpdate(l); break;
+                    case 7: MakeLayerMWSWPOL(l, MLE_MARK_SWITCH_POL_7); break;
+                    case 8: MakeLayerMWSWPOL(l, MLE_MARK_SWITCH_POL_6); break;
                     default: break;
                 }
             });

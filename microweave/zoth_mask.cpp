@@ -4,6 +4,7 @@
 #include <climits>
 #include <numeric>
 
+#include "microweave/zoth_buffering.h"
 #include "microweave/zoth_resource.h"
 
 namespace {
@@ -563,7 +564,7 @@ void PMM_ShiftPOLMaskPattern(PMM_POLMaskInfo* info, int overlap, int bits, int r
   if (info->workPatterns == nullptr || overlap <= 0 || repeat <= 0) return;
   const int copies = overlap < info->workCopies ? overlap : info->workCopies;
   for (int i = 0; i < copies; ++i) {
-    const int shift = bits * (r / repeat + (i < r % repeat ? 1 : 0));
+    const int shift = RBM_CopyShiftBits(overlap, repeat, bits, r, i);
     info->workPatterns[i] = Rotr32(info->workWord, static_cast<unsigned>(shift));
     info->workInverses[i] = ~info->workPatterns[i];
   }

@@ -159,8 +159,9 @@ struct PMM_Schedule {
 int PMM_Alloc_POLMaskWork(PMM_POLMaskInfo* info, int kindCount, const RSC_POLMaskKind* kinds,
                           int overlap, const ZOTH_CALLBACKS* callbacks);
 // Sets each copy's work pattern to the work word rotated right by the bits
-// the ring buffer shifts that copy (B x (r / R + (i < r mod R))); r = 0
-// restores the unshifted words. Nothing without work patterns.
+// the ring buffer shifts that copy (RBM_CopyShiftBits: B x (g + r - i) / R,
+// g the copy's first source dot, which for R = O is B x (r / R + (i < r mod
+// R))); r = 0 restores the unshifted words. Nothing without work patterns.
 void PMM_ShiftPOLMaskPattern(PMM_POLMaskInfo* info, int overlap, int bits, int repeat, int r);
 // Job start: per-plane head byte table (unless the UND table defers it),
 // CRPM record and, unless function flag 0x80 defers them to the page, the

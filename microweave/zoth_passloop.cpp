@@ -264,7 +264,7 @@ std::int32_t SplitRow(const ICM_INSTANCE* in, std::int32_t t) {
   return t / split->factor;
 }
 
-int SetMaskInfo(ICM_INSTANCE* in, std::int32_t a, int i, int slot, const MLE_NOZZLE_INFO* info) {
+int ICM_SetMaskInfo(ICM_INSTANCE* in, std::int32_t a, int i, int slot, const MLE_NOZZLE_INFO* info) {
   ICM_MaskState& m = in->mask;
   m.kernel = PMM_Masking_RasterData_pol;
   const int mark = ValidMark(info->marks[i]);
@@ -354,8 +354,8 @@ int SetMaskInfo(ICM_INSTANCE* in, std::int32_t a, int i, int slot, const MLE_NOZ
 }
 
 // Second mask for a nozzle in the overlap with the previous or the next head.
-int SetMaskInfoToHeadConnection(ICM_INSTANCE* in, std::int32_t a, int i, int nozzle, int slot,
-                                const MLE_NOZZLE_INFO* info) {
+int ICM_SetMaskInfoToHeadConnection(ICM_INSTANCE* in, std::int32_t a, int i, int nozzle, int slot,
+                                    const MLE_NOZZLE_INFO* info) {
   ICM_MaskState& m = in->mask;
   const bool prev = info->prevMask != nullptr && nozzle >= info->prevOverlapFirst &&
                     nozzle < info->prevOverlapEnd;
@@ -407,8 +407,8 @@ int GetLine(ICM_INSTANCE* in, const Cell& cell, const LineRef& ref, bool mask,
   if (mask) {
     const MLE_NOZZLE_INFO* info = ref.info;
     if (info->row != nullptr) SetReadingPosition(in, cell.slot, info->row[ref.index]);
-    int rc = SetMaskInfo(in, cell.top, ref.index, cell.slot, info);
-    if (rc == 0) rc = SetMaskInfoToHeadConnection(in, cell.top, ref.index, ref.nozzle, cell.slot, info);
+    int rc = ICM_SetMaskInfo(in, cell.top, ref.index, cell.slot, info);
+    if (rc == 0) rc = ICM_SetMaskInfoToHeadConnection(in, cell.top, ref.index, ref.nozzle, cell.slot, info);
     if (rc != 0) return rc;
     needed = in->mask.needed;
   }
@@ -428,7 +428,7 @@ int GetLine(ICM_INSTANCE* in, const Cell& cell, const LineRef& ref, bool mask,
 
 // Whether the 9-byte form compresses the cell: when the predicted run-length
 // size of its lines does not exceed the raw size.
-int IsRLECompress(ICM_INSTANCE* in, const Cell& cell, bool* compress) {
+int ICM_IsRLECompress(ICM_INSTANCE* in, const Cell& cell, bool* compress) {
   if (in->icm->overlapCount > 1 || in->icm->escFlag4 != 0) {
     *compress = true;
     return 0;
@@ -494,7 +494,7 @@ int SendCell(ICM_INSTANCE* in, const Cell& cell, const std::uint8_t* codes, int 
   }
   bool compress = false;
   if (!longForm) {
-    rc = IsRLECompress(in, cell, &compress);
+    rc = ICM_IsRLECompress(in, cell, &compress);
     if (rc != 0) return rc;
   }
   for (int k = 0; k < steps; ++k) {

@@ -18,6 +18,7 @@
 #include <bit>
 #include <initializer_list>
 
+#include "microweave/zoth_decompress.h"
 #include "microweave/zoth_layeredht.h"
 #include "microweave/zoth_nozzlelimitedmode.h"
 #include "microweave/zoth_reactiveliquidswitch.h"
@@ -1227,17 +1228,36 @@ int RSC_Constructor(RSC_Reader** out, const RSC_IDENTIFIER* identifier,
   if (reader == nullptr) return RSC_ERR_READER_MEMORY;
   reader->callbacks = callbacks;
   reader->identifier = identifier;
-  if (callbacks->getResourceSized == nullptr) {
-    ReleaseAll(reader);
-    return RSC_ERR_NO_SIZED_RESOURCE;
+  // The resource's length: told by the sized getter when the record has
+  // one, else stated by the expanded block's own header.
+  std::uint64_t length = 0;
+  void* bytes = nullptr;
+  if (callbacks->getResourceSized != nullptr) {
+    unsigned int told = 0;
+    bytes = callbacks->getResourceSized(callbacks->resourceContext, kModelResourceId, &told);
+    length = told;
+  } else if (callbacks->getResource != nullptr) {
+    bytes = callbacks->getResource(callbacks->resourceContext, kModelResourceId);
   }
-  unsigned int length = 0;
-  void* bytes = callbacks->getResourceSized(callbacks->resourceContext, kModelResourceId, &length);
   if (bytes == nullptr) {
     ReleaseAll(reader);
     return RSC_ERR_NO_RESOURCE;
   }
-  Builder builder(reader, static_cast<const std::uint8_t*>(bytes), length);
+  if (callbacks->getResourceSized == nullptr) {
+    const auto* header = static_cast<const std::uint8_t*>(bytes);
+    int rc = 0;
+    if (header[4] != 0) {
+      rc = RSC_ERR_COMPRESSED;
+    } else if (!ZothExpandedLength(header, &length)) {
+      rc = RSC_ERR_BAD_HEADER;
+    }
+    if (rc != 0) {
+      callbacks->freeResource(callbacks->resourceContext, bytes);
+      ReleaseAll(reader);
+      return rc;
+    }
+  }
+  Builder builder(reader, static_cast<const std::uint8_t*>(bytes), static_cast<std::size_t>(length));
   const int rc = builder.Run();
   callbacks->freeResource(callbacks->resourceContext, bytes);
   if (rc != 0) {

@@ -85,7 +85,7 @@ enum : int {
   RSC_ERR_BAD_UNIT = 194,           // a unit fails its checks (RSC_CheckUnit)
   RSC_ERR_BAD_INDEX = 195,          // a matrix, table or mask-kind index outside its table
   RSC_ERR_RING_TOO_SMALL = 196,     // the ring holds fewer rasters than the head height
-  RSC_ERR_NO_SIZED_RESOURCE = 197,  // the callback record cannot tell the resource's length
+  RSC_ERR_BAD_HEADER = 198,         // (read without the sized getter) the header states no expanded block
 };
 
 // ---------------------------------------------------------------------------

@@ -6,6 +6,7 @@
 namespace {
 
 constexpr std::uint32_t kMaxLines = 32767;  // an ESC i header holds at most this many
+constexpr unsigned int kFixedSize = 12;      // version to ink count
 
 void FreeData(STR_DATA*& data, const ZOTH_CALLBACKS* cb) {
   if (data == nullptr) return;
@@ -43,16 +44,30 @@ int ReadData(STR_DATA* data, const std::uint8_t* bytes, unsigned int length, con
   return 0;
 }
 
+// Length of the resource as its ink count states it (the count itself
+// at bytes 10-11); the fixed part alone for a negative count, which the
+// reader refuses.
+unsigned int StatedLength(const std::uint8_t* bytes) {
+  const std::int16_t n = LeToInt16(bytes + kFixedSize - 2);
+  return kFixedSize + (n > 0 ? 2u * static_cast<unsigned int>(n) : 0u);
+}
+
 }  // namespace
 
 int STR_Constructor(STR_RESOURCE** out, const ZOTH_CALLBACKS* cb) {
   STR_RESOURCE* rsc = nullptr;
   if (ZothCreateModule(&rsc, cb, STR_ERR_MEMORY) != 0) return STR_ERR_MEMORY;
-  // The resource is read only through the getter that tells its length.
+  // The resource's length: told by the sized getter when the record has
+  // one, else stated by the resource itself (its fixed bytes and two code
+  // bytes per ink).
   unsigned int length = 0;
-  void* block = cb->getResourceSized != nullptr
-                    ? cb->getResourceSized(cb->secondContext, STR_RESOURCE_ID, &length)
-                    : nullptr;
+  void* block = nullptr;
+  if (cb->getResourceSized != nullptr) {
+    block = cb->getResourceSized(cb->secondContext, STR_RESOURCE_ID, &length);
+  } else if (cb->getResource != nullptr) {
+    block = cb->getResource(cb->secondContext, STR_RESOURCE_ID);
+    if (block != nullptr) length = StatedLength(static_cast<const std::uint8_t*>(block));
+  }
   if (block == nullptr) {
     cb->free(rsc);
     return STR_ERR_MISSING;

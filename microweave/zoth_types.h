@@ -103,8 +103,9 @@ struct ZOTHS_SWITCHING_POSITION {
 
 // Platform callbacks of the engine: nineteen slots, read by the engine at
 // 0 to 14 and 18 (slot 14, the resource getter that also tells the length,
-// extends the table beyond the original fourteen). The engine calls nothing of the platform except through
-// these slots.
+// extends the table beyond the original fourteen; a table may leave it
+// null). The engine calls nothing of the platform except through these
+// slots.
 
 // Allocate: a zero-filled block of `size` bytes, or null.
 using QRF_AllocFunc = void* (*)(int size);

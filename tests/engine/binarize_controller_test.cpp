@@ -208,6 +208,72 @@ TEST_F(ControllerTest, DotCountReport) {
   EXPECT_EQ(HVNGetBnrzCtrlDotCounter(ctrl, nullptr), 0);
 }
 
+// Ink set 11 in the split dot mode 0x22: six halftone colours (1 2 3 0
+// 0x101 0x102) over four output colours, each colour with a matrix of its
+// own. The upper variants 0x101 and 0x102 read their base colour's ink
+// plane, threshold matrix and offset (output positions 0 and 1, where the
+// halftone index says 4 and 5) with their own half of the five dot kinds.
+TEST_F(ControllerTest, SplitColoursUseTheMatricesOfTheirOutputPositions) {
+  ASSERT_TRUE(Colours(11, 0x22));
+  halftone.dotMode = 0x22;
+  for (int m = 0; m < 4; ++m) {
+    std::vector<int> t = qr_tools::Bayer16();
+    for (std::size_t i = 0; i < t.size(); ++i) t[i] = (t[i] + 1024 * m + 64 * i) % 4096;
+    host.resources[200 + m] = qr_tools::ThresholdMatrixResource(16, 16, t);
+  }
+  set.dth[0] = Dither({{200, 201, 202, 203}});
+  qrtools::SmlResourceDesc sml = qrtools::SmlPreset({1, 2}, 5);
+  for (auto& c : qrtools::SmlPreset({3, 0}, 3).colors) sml.colors.push_back(c);
+  set.sml[0] = Sml(sml);
+  ASSERT_NE(set.dth[0], nullptr);
+  ASSERT_NE(set.sml[0], nullptr);
+  constexpr int kWidth = 40, kStart = 3, kLength = 34, kRowBytes = 12;
+  HVNIntermediateData* inter = HVNCreateIntermediateData(4, kWidth, 1, 0, nullptr, -1, mgr);
+  HVNRandNum* rand = HVNCreateRandNum(mgr);
+  ASSERT_NE(inter, nullptr);
+  ASSERT_EQ(HVNSetWritingArea(inter, kStart, kStart + kLength), 0);
+  const void* in[8] = {this, this, this, this, this, this, this, this};
+  ASSERT_EQ(HVNSetValidInput(inter, in, 2), 0);
+  for (int k = 0; k < 4; ++k) {
+    std::uint8_t* p = inter->inkPlanes + 2 * k * inter->lineWidth;
+    for (int x = 0; x < inter->lineWidth; ++x) p[x] = static_cast<std::uint8_t>(x * 7 + k * 50);
+  }
+  HVNBinarizeControllerObj* ctrl = Create(kWidth);
+  ASSERT_NE(ctrl, nullptr);
+  ASSERT_EQ(HVNSetBinarizeData(ctrl, &set, clr, mgr), 0);
+  const std::int32_t none[2] = {0, 0};
+  ASSERT_EQ(HVNSetHtSwitchPos(ctrl, none, 0, mgr), 0);
+  HVNBinarizeDitherObj* direct = HVNCreateBinarizeDither(1, 1, 0x22, mgr);
+  ASSERT_NE(direct, nullptr);
+  for (int line : {0, 5}) {
+    std::array<std::array<BYTE, kRowBytes>, 6> got{}, want{};
+    std::array<BYTE*, 6> out{};
+    for (int j = 0; j < 6; ++j) out[j] = got[j].data();
+    ASSERT_EQ(HVNBinarize(ctrl, inter, rand, out.data(), nullptr, 1, line, nullptr), 0) << line;
+    for (int j = 0; j < 6; ++j) {
+      const int code = HVNGetHalftoneColorCode(clr, j);
+      const int output = HVNGetOutputColorOrder(clr, code);
+      ASSERT_EQ(output, j % 4) << j;
+      // The record the line's kernel call received (built and kept by the
+      // run-time SML of the controller).
+      HVNESCP2SmlDataEveryColor* rec =
+          HVNGetRnrzSmlTable(ctrl->everyColor->runtimeSml, code, 0, 0, 255, 1, nullptr, clr);
+      ASSERT_NE(rec, nullptr) << j;
+      HVNESCP2SmlDataEveryColor* pair[2] = {rec, rec};
+      HVNBnrzCountArray counts{};
+      ASSERT_EQ(HVNBinarizeDither(direct, want[j].data(), &counts,
+                                  HVNGetInkQuantityBuf(inter, HVNGetLutColorOrder(clr, code), 0),
+                                  nullptr, kStart, kLength,
+                                  HVNGetESCP2DthDataMgrDthSingleInfo(set.dth[0], 0, output),
+                                  HVNGetESCP2DthDataMgrDthOffSingleInfo(set.dth[0], 0, output),
+                                  pair, line),
+                0);
+    }
+    EXPECT_EQ(got, want) << line;
+    EXPECT_NE(got[4], got[0]) << line;  // the upper kinds print other dots
+  }
+}
+
 // A whole job of ink set 1 (C M Y K, output positions 0-3, three dot
 // kinds) at 720 x 720 dpi: the SML preset (kind k at gradation g: (16 g +
 // k) / 3) for intent 0 only, one 16 x 16 Bayer matrix for every colour,

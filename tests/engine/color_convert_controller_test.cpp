@@ -1,6 +1,7 @@
 // Conversion controller: kernel selection from the tables, band checks,
-// the W-print block, and the monochrome-photo and ink-direct converters,
-// worked out by hand.
+// the W-print block, the monochrome-photo and ink-direct converters, and
+// the vertical expansion of two-intent groups, worked out by hand.
+#include <array>
 #include <cstdint>
 #include <cstring>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "engine/HVN8ErrorCode.h"
 #include "tests/engine/HostAlloc.h"
 #include "tests/engine/color3d_fixture.h"
+#include "tests/engine/engine_job_fixture.h"
 #include "tests/engine/hwy_targets.h"
 
 namespace {
@@ -524,6 +526,115 @@ TEST_F(GrayAndDirect, DirectCopyRepeatsAndBlanksInksSwitchedOff) {
   EXPECT_EQ(std::vector<int>(k0, k0 + 6), (std::vector<int>{1, 1, 2, 2, 3, 3}));
   EXPECT_EQ(HVNGetColorCvtDirectElementSize(o), 1);
   EXPECT_EQ(HVNColorConvertDirect(o, inter, rand, in, nullptr, 3, 1, 2, 0), 1);
+}
+
+}  // namespace
+
+// Vertical expansion of a two-line group through the engine interface: the
+// second line is the first only when both its input and its intent
+// pointers are the first line's. A two-intent job whose second intent
+// (intent byte 1, document type "Graphics") has a LUT of cyan 100
+// everywhere, while the first maps black to black ink 255.
+
+namespace {
+
+using namespace hvn_job;
+
+struct ExpansionCase {
+  const char* name;
+  bool sameInput;             // line 1 passes line 0's channel pointers
+  bool sameIntentPointer;     // line 1 passes line 0's intent pointer
+  std::uint8_t intent1;       // intent byte of line 1 (line 0: 0)
+  bool expanded;              // the intermediate data marks line 1 as line 0
+  std::array<int, 4> line1;   // C M Y K of line 1
+};
+
+void PrintTo(const ExpansionCase& c, std::ostream* os) { *os << c.name; }
+
+class VerticalExpansion : public EngineJob, public ::testing::WithParamInterface<ExpansionCase> {};
+
+TEST_P(VerticalExpansion, LinesAreSharedOnlyWithTheirIntents) {
+  const ExpansionCase& c = GetParam();
+  qrtools::PrintModeIndexBuilder index;
+  qrtools::PrintModeRow first;
+  first.sml2Id = "-1";
+  first.halftone = "Dither";
+  qrtools::PrintModeRow second = first;
+  second.docType = "Graphics";
+  second.lutId = "21";
+  index.Row(first).Row(second);
+  AddColorSet(host, index);
+  qrtools::ClutTable cyan = qrtools::lutRgbClut(5, {1, 2, 3, 0});
+  for (std::size_t i = 0; i < cyan.cells.size(); ++i) cyan.cells[i] = i % 4 == 0 ? 100 : 0;
+  qrtools::LutResource lut;
+  lut.add(qrtools::clutChunk(cyan)).add(qrtools::dbgChunk("cdbg", 100, 100)).add(qrtools::gamaChunk(180));
+  host.resources[21] = lut.build();
+  _HVN_OPTION_INFO opt;
+  HVN_GetDefaultValue(&opt);
+  opt.docType2 = 1;
+  const int width = 8;
+  const _HVN_IMAGE_INFO image{3, 1, 3, 1, width};
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2);
+  ASSERT_EQ(HVN_CreateInstance(&instance, &image, &ht, &opt, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  const RgbLine black = Fill(width, 0, 0, 0);
+  const RgbLine black2 = black;
+  const RgbLine& l1 = c.sameInput ? black : black2;
+  const void* in[6] = {black.data(), black.data() + 1, black.data() + 2,
+                       l1.data(),    l1.data() + 1,    l1.data() + 2};
+  const std::vector<std::uint8_t> intent0(width, 0);
+  const std::vector<std::uint8_t> intent1(width, c.intent1);
+  const unsigned char* intents[2] = {intent0.data(),
+                                     c.sameIntentPointer ? intent0.data() : intent1.data()};
+  std::vector<std::vector<std::uint8_t>> planes(8, std::vector<std::uint8_t>(16, 0x77));
+  unsigned char* out[8];
+  for (int i = 0; i < 8; ++i) out[i] = planes[i].data();
+  int start = -1, length = -1;
+  ASSERT_EQ(HVN_ConvertColor(instance, out, &start, &length, in, intents, 0, width, 2, 0), 0);
+  EXPECT_EQ(Inst()->ht->inter->vExpansion, c.expanded ? 1 : 0);
+  for (int j = 0; j < 4; ++j) {
+    EXPECT_EQ(planes[j][3], j == 3 ? 255 : 0) << j;  // line 0: the first intent's black
+    EXPECT_EQ(planes[4 + j][3], c.line1[j]) << j;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, VerticalExpansion,
+    ::testing::Values(
+        ExpansionCase{"SameInputAndIntent", true, true, 0, true, {0, 0, 0, 255}},
+        ExpansionCase{"SameInputOtherIntent", true, false, 1, false, {100, 0, 0, 0}},
+        // Other intent pointers are never taken as the same line, even with
+        // equal bytes.
+        ExpansionCase{"SameInputEqualIntentBytes", true, false, 0, false, {0, 0, 0, 255}},
+        ExpansionCase{"OtherInputSameIntent", false, true, 0, false, {0, 0, 0, 255}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The monochrome-photo converter makes the same decision: one table for
+// both intents, so only the intermediate data's mark shows it.
+TEST_F(EngineJob, MonochromePhotoExpansionTakesTheIntentPointers) {
+  AddColorSet(host, StandardIndex());
+  const int width = 8;
+  const _HVN_IMAGE_INFO image{3, 1, 3, 1, width};
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2, 1, kMonoPhoto);
+  ASSERT_EQ(HVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  const RgbLine gray = Fill(width, 90, 60, 30);
+  const void* in[6] = {gray.data(), gray.data() + 1, gray.data() + 2,
+                       gray.data(), gray.data() + 1, gray.data() + 2};
+  const std::vector<std::uint8_t> intent0(width, 0), intent1(width, 0);
+  std::vector<std::vector<std::uint8_t>> planes(8, std::vector<std::uint8_t>(32));
+  unsigned char* out[8];
+  for (int i = 0; i < 8; ++i) out[i] = planes[i].data();
+  int start = -1, length = -1;
+  struct Case {
+    const unsigned char* second;
+    int expanded;
+  } cases[] = {{intent0.data(), 1}, {intent1.data(), 0}};
+  for (const Case& c : cases) {
+    const unsigned char* intents[2] = {intent0.data(), c.second};
+    ASSERT_EQ(HVN_ConvertColor(instance, out, &start, &length, in, intents, 0, width, 2, 0), 0);
+    EXPECT_EQ(Inst()->ht->inter->vExpansion, c.expanded);
+  }
 }
 
 }  // namespace

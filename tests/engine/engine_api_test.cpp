@@ -3,6 +3,8 @@
 // convert-only plane layout and text enhancement, worked out by hand.
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 #include <vector>
 
 #include "engine/HVN8Halftone.h"
@@ -228,6 +230,210 @@ TEST_F(EngineApi, DoubleGammaOfIndexDisagreeingWithLut) {
   EXPECT_EQ(lut255, 100);
 }
 
+// Ink set 11 in the split dot mode 0x22: halftone colours 1 2 3 0 0x101
+// 0x102 over output colours 1 2 3 0 and LUT colours 1 2 3 0; cyan and
+// magenta have five dot kinds, the upper variants 0x101 and 0x102 take
+// their base colour's output and LUT positions. Index row OUT_BIT 34.
+void AddSplitSet(ResourceHost& host, const char* halftone) {
+  qrtools::PrintModeIndexBuilder index;
+  qrtools::PrintModeRow row;
+  row.sml2Id = "-1";
+  row.halftone = halftone;
+  row.dotMode = "34";
+  index.Row(row);
+  AddColorSet(host, index);
+  qrtools::SmlResourceDesc sml = qrtools::SmlPreset({1, 2}, 5);
+  for (auto& c : qrtools::SmlPreset({3, 0}, 3).colors) sml.colors.push_back(c);
+  host.resources[kColorSmlId] = qrtools::BuildSmlResource(sml);
+}
+
+// Late job-start refusals. A 2:1 horizontal reduction cannot serve a user
+// table, a W-print output, the under-white flag, a table that is neither 3D
+// nor 4D, or ink-direct input: each alone refuses the start with 20218, and
+// the same job without the reduction starts.
+struct StartCase {
+  const char* name;
+  _HVN_IMAGE_INFO image;
+  int docType;
+  int halftoneType;
+  int inkSet;
+  int dotMode;
+  std::function<void(ResourceHost&, _HVN_OPTION_INFO&)> prepare;
+  std::vector<std::pair<int, std::vector<std::int32_t>>> values;  // HVN_SetValue calls
+  int reduced;  // code with conversion type 0x20001
+  int plain;    // code with conversion type 1
+};
+
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
+
+class StartJobCodes : public EngineJob, public ::testing::WithParamInterface<StartCase> {
+ protected:
+  int Start(int conv) {
+    const StartCase& c = GetParam();
+    host = ResourceHost{};
+    cb = Callbacks(&host);
+    AddColorSet(host, StandardIndex());
+    _HVN_OPTION_INFO opt;
+    HVN_GetDefaultValue(&opt);
+    if (c.prepare) c.prepare(host, opt);
+    const _HVN_HALFTONE_INFO ht = Halftone(c.inkSet, c.halftoneType, c.dotMode, conv, c.docType);
+    EXPECT_EQ(HVN_CreateInstanceEx(&instance, &c.image, &ht, &opt, &cb, 1), 0);
+    for (const auto& [id, words] : c.values) EXPECT_EQ(HVN_SetValue(instance, id, words.data()), 0);
+    const int rc = HVN_StartJob(instance);
+    EXPECT_EQ(HVN_DeleteInstance(instance), 0);
+    instance = nullptr;
+    EXPECT_EQ(host.gets, host.frees);
+    return rc;
+  }
+};
+
+TEST_P(StartJobCodes, EachConditionRefusesTheStart) {
+  EXPECT_EQ(Start(0x20001), GetParam().reduced) << HVNGetErrorInfo(nullptr);
+  EXPECT_EQ(Start(1), GetParam().plain) << HVNGetErrorInfo(nullptr);
+}
+
+// A four-ink user table: entry count 1, one entry.
+const std::uint8_t kUserTable[8] = {4, 0, 1, 0, 10, 20, 30, 40};
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, StartJobCodes,
+    ::testing::Values(
+        StartCase{"PlainReduction", RgbImage(32), 0, kDither, 1, 2, {}, {}, 0, 0},
+        StartCase{"UserTable", RgbImage(32), 0, kDither, 1, 2,
+                  [](ResourceHost&, _HVN_OPTION_INFO& o) { o.userColor = kUserTable; }, {}, 20218,
+                  0},
+        // Output mode 1 with no W ink record is a valid block; ink set 20
+        // has the W ink (code 16).
+        StartCase{"WPrintOutput", RgbImage(32), 0, kDither, 20, 2,
+                  [](ResourceHost& h, _HVN_OPTION_INFO&) {
+                    h.resources[kLutId] =
+                        qrtools::lutPresetRgb(17, {1, 4, 2, 5, 3, 0, 14, 15, 16}).build();
+                    h.resources[kColorSmlId] = qrtools::BuildSmlResource(
+                        qrtools::SmlPreset({1, 2, 3, 0, 4, 5, 14, 15, 16}, 3));
+                    h.resources[kSwitchId] = qr_tools::DitherSwitchResource(
+                        {std::vector<int>(9, kMatrixId)});
+                    std::vector<qr_tools::OffsetRule> rules = qr_tools::OffsetRules8();
+                    rules.push_back(rules.back());
+                    h.resources[kOffsetId] = qr_tools::DitherOffsetResource(rules);
+                  },
+                  {{1024, {1}}}, 20218, 0},
+        StartCase{"UnderWhite", _HVN_IMAGE_INFO{4, 1, 4, 0, 32}, 0, kDither, 1, 2,
+                  [](ResourceHost& h, _HVN_OPTION_INFO&) {
+                    h.resources[kLutId] = qrtools::lutPresetFourChannel(9).build();
+                  },
+                  {{258, {1}}}, 20218, 0},
+        // The monochrome-photo and ink-direct converters have no reducing
+        // kernel: the controller is refused before the start gets there.
+        StartCase{"MonochromePhotoTable", RgbImage(32), kMonoPhoto, kDither, 1, 2, {}, {}, 20206, 0},
+        StartCase{"InkDirectInput", _HVN_IMAGE_INFO{104, 1, 1, 0, 32}, 0, kDither, 1, 2, {}, {},
+                  20206, 0},
+        // Output mode 0 without a W ink record fails the block check first.
+        StartCase{"WPrintBlockInvalid", RgbImage(32), 0, kDither, 1, 2, {}, {{1024, {0}}}, 20217,
+                  20217}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// The stored pairs are compared in order: a LUT value of -1, a colour
+// value of -1, colours that disagree, then a LUT pair that differs from the
+// colours'. The SML data refuses colours that disagree before they reach
+// an instance, so those pairs are written into a started instance here.
+struct GammaCase {
+  const char* name;
+  std::pair<int, int> lut;
+  std::vector<std::pair<int, int>> colours;  // C M Y K
+  int code;
+};
+
+void PrintTo(const GammaCase& c, std::ostream* os) { *os << c.name; }
+
+class DoubleGammaCodes : public EngineJob, public ::testing::WithParamInterface<GammaCase> {};
+
+TEST_P(DoubleGammaCodes, ComparedInOrder) {
+  const GammaCase& c = GetParam();
+  AddColorSet(host, StandardIndex());
+  const _HVN_IMAGE_INFO image = RgbImage(32);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2);
+  ASSERT_EQ(HVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0);
+  Inst()->lutDbl0 = c.lut.first;
+  Inst()->lutDbl255 = c.lut.second;
+  for (int i = 0; i < 4; ++i) {
+    Inst()->smlDbl[i][0] = c.colours[i].first;
+    Inst()->smlDbl[i][1] = c.colours[i].second;
+  }
+  int lut0 = 0, lut255 = 0, c0[12], c255[12];
+  std::fill(c0, c0 + 12, 7);
+  std::fill(c255, c255 + 12, 7);
+  EXPECT_EQ(HVN_GetDoubleGamma(instance, &lut0, &lut255, c0, c255), c.code);
+  // Every value is written whatever the answer; the places past the four
+  // colours are left alone.
+  EXPECT_EQ(lut0, c.lut.first);
+  EXPECT_EQ(lut255, c.lut.second);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(c0[i], c.colours[i].first) << i;
+    EXPECT_EQ(c255[i], c.colours[i].second) << i;
+  }
+  EXPECT_EQ(c0[4], 7);
+  EXPECT_EQ(c255[4], 7);
+}
+
+using Pairs = std::vector<std::pair<int, int>>;
+INSTANTIATE_TEST_SUITE_P(
+    Table, DoubleGammaCodes,
+    ::testing::Values(
+        GammaCase{"AllAgree", {100, 100}, Pairs(4, {100, 100}), 0},
+        GammaCase{"LutDiffersAt0", {120, 100}, Pairs(4, {100, 100}), 1507},
+        GammaCase{"LutDiffersAt255", {100, 100}, Pairs(4, {100, 90}), 1507},
+        GammaCase{"ColoursDisagree", {100, 100}, {{100, 100}, {100, 100}, {110, 100}, {100, 100}},
+                  1506},
+        GammaCase{"ColoursDisagreeAndDifferFromLut", {100, 100},
+                  {{120, 100}, {120, 100}, {120, 100}, {120, 110}}, 1506},
+        GammaCase{"ColourValueMissing", {120, 100},
+                  {{100, 100}, {100, -1}, {110, 100}, {100, 100}}, 1505},
+        GammaCase{"LutValueMissing", {100, -1}, {{100, 100}, {-1, 100}, {110, 100}, {1, 1}},
+                  1504}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Through the resources: every colour's SML says 120 at 0 while the index
+// and the LUT say 100.
+TEST_F(EngineApi, DoubleGammaOfSmlDisagreeingWithLut) {
+  AddColorSet(host, StandardIndex());
+  qrtools::SmlResourceDesc sml = qrtools::SmlPreset({1, 2, 3, 0}, 3);
+  for (auto& colour : sml.colors) colour.dbGamma0 = 120;
+  host.resources[kColorSmlId] = qrtools::BuildSmlResource(sml);
+  const _HVN_IMAGE_INFO image = RgbImage(32);
+  const _HVN_HALFTONE_INFO ht = Halftone(1, kDither, 2);
+  ASSERT_EQ(HVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  int lut0 = 0, lut255 = 0, c0[12] = {}, c255[12] = {};
+  EXPECT_EQ(HVN_GetDoubleGamma(instance, &lut0, &lut255, c0, c255), 1507);
+  EXPECT_EQ(lut0, 100);
+  EXPECT_EQ(c0[0], 120);
+  EXPECT_EQ(c0[3], 120);
+  EXPECT_EQ(c255[3], 100);
+  EXPECT_EQ(HVN_GetDoubleGamma(nullptr, &lut0, &lut255, c0, c255), 1501);
+}
+
+// The raw counts, three per real output colour, handed out and cleared.
+TEST_F(EngineApi, DotCount64HandsOutTheRawCounts) {
+  std::uint64_t counts[36];
+  EXPECT_EQ(HVN_GetDotCount64(nullptr, counts), 1301);
+  Create(Halftone(1, kDither, 2));
+  EXPECT_EQ(HVN_GetDotCount64(instance, nullptr), 1301);
+  EXPECT_EQ(HVN_GetDotCount64(instance, counts), 1302);  // no binarizer before the start
+  ASSERT_EQ(HVN_StartJob(instance), 0);
+  HVNCountDotObj* counter = Inst()->ht->binarize->everyColor->countDot;
+  counter->count[0][0] = 1500;
+  counter->count[1][2] = 4294967296ull * 3 + 7;  // past 32 bits, not rounded
+  counter->count[3][1] = 9;
+  std::fill(counts, counts + 36, 5u);
+  ASSERT_EQ(HVN_GetDotCount64(instance, counts), 0);
+  const std::vector<std::uint64_t> got(counts, counts + 12);
+  EXPECT_EQ(got, (std::vector<std::uint64_t>{1500, 0, 0, 0, 0, 4294967296ull * 3 + 7, 0, 0, 0,
+                                             0, 9, 0}));
+  EXPECT_EQ(counts[12], 5u);  // four colours: twelve counts
+  ASSERT_EQ(HVN_GetDotCount64(instance, counts), 0);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(counts[i], 0u) << i;
+}
+
 TEST_F(EngineApi, ConvertColorPlaneLayout) {
   AddColorSet(host, StandardIndex());
   const int width = 16;
@@ -303,7 +509,19 @@ namespace {
 
 using namespace hvn_job;
 
-class EngineInkSets : public EngineJob {};
+class EngineInkSets : public EngineJob {
+ protected:
+  // Starts an RGB job with pattern-dither upper values 200 and 100 at
+  // output positions 0 and 1 (codes 1 and 2); the first intent's LUT.
+  const HVNESCP2LutColorData* StartWithUpperValues(const _HVN_HALFTONE_INFO& ht) {
+    const _HVN_IMAGE_INFO image = RgbImage(32);
+    EXPECT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 1), 0);
+    const std::int32_t upper[12] = {200, 100};
+    EXPECT_EQ(HVN_SetValue(instance, 256, upper), 0);
+    EXPECT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
+    return instance == nullptr ? nullptr : HVNGetLut3DData(Inst()->escp2, 0);
+  }
+};
 
 // Ink set 26: outputs 1 2 3 0 18, LUT colours 1 2 3 0. Colour 18 has no LUT
 // position: the pattern-dither step skips it instead of writing in front of
@@ -312,19 +530,24 @@ class EngineInkSets : public EngineJob {};
 TEST_F(EngineInkSets, OutputColourWithoutLutPosition) {
   AddColorSet(host, StandardIndex());
   host.resources[kColorSmlId] = qrtools::BuildSmlResource(qrtools::SmlPreset({1, 2, 3, 0, 18}, 3));
-  const _HVN_IMAGE_INFO image = RgbImage(32);
-  const _HVN_HALFTONE_INFO ht = Halftone(26, kDither, 2);
-  ASSERT_EQ(HVN_CreateInstanceEx(&instance, &image, &ht, nullptr, &cb, 1), 0);
-  // Codes 1 and 2 sit at output positions 0 and 1.
-  const std::int32_t upper[12] = {200, 100};
-  ASSERT_EQ(HVN_SetValue(instance, 256, upper), 0);
-  ASSERT_EQ(HVN_StartJob(instance), 0) << HVNGetErrorInfo(nullptr);
-  const HVNESCP2LutColorData* lut = HVNGetLut3DData(Inst()->escp2, 0);
+  const HVNESCP2LutColorData* lut = StartWithUpperValues(Halftone(26, kDither, 2));
   ASSERT_NE(lut, nullptr);
   EXPECT_GT(lut->pdUpper[0], 0u);
   EXPECT_GT(lut->pdUpper[1], 0u);
   for (int i = 2; i < 12; ++i) EXPECT_EQ(lut->pdUpper[i], 0u) << i;
   EXPECT_EQ(Inst()->ht->convert->lut->normal, &HVNColorConvert3D4CPdNormal);
+}
+
+// The LUT cell of each halftone colour takes the value set at the colour's
+// halftone position: the upper variants at halftone positions 4 and 5 come
+// after their base colours and write the 0 that positions 4 and 5 must hold
+// over the base colours' 200 and 100. Read by output position instead, they
+// would write the base colours' values again.
+TEST_F(EngineInkSets, PatternDitherUpperByHalftonePosition) {
+  AddSplitSet(host, "Dither");
+  const HVNESCP2LutColorData* lut = StartWithUpperValues(Halftone(11, kDither, 0x22));
+  ASSERT_NE(lut, nullptr);
+  for (int i = 0; i < 12; ++i) EXPECT_EQ(lut->pdUpper[i], 0u) << i;
 }
 
 TEST_F(EngineInkSets, RoughColourOrderNeedsNoInstance) {

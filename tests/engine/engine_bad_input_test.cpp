@@ -126,6 +126,18 @@ TEST_F(EngineJob, RefusedPrinterIdBlobLeavesNoInstance) {
   EXPECT_EQ(HVN_CreateInstanceEx(&instance, &kRgb, &ht, &opt, &noCopy, 1), 20002);
   EXPECT_EQ(HVNGetErrorInfo(nullptr), 9021);
   EXPECT_EQ(HVN_CreateInstanceEx(nullptr, &kRgb, &ht, &opt, &cb, 1), 20001);
+  // A missing image, halftone or callback record: the out argument is
+  // cleared before 20001, whatever the caller had left in it.
+  struct Missing {
+    const _HVN_IMAGE_INFO* image;
+    const _HVN_HALFTONE_INFO* halftone;
+    _HVN_CALLBACK_FUNC* callbacks;
+  };
+  for (const Missing m : {Missing{nullptr, &ht, &cb}, Missing{&kRgb, nullptr, &cb}, Missing{&kRgb, &ht, nullptr}}) {
+    instance = reinterpret_cast<void*>(1);
+    EXPECT_EQ(HVN_CreateInstanceEx(&instance, m.image, m.halftone, &opt, m.callbacks, 1), 20001);
+    EXPECT_EQ(instance, nullptr);
+  }
   EXPECT_EQ(A_QrhtHVN_CreateInstance(&instance, &kRgb, &ht, &opt, &cb, 1), 201);
 }
 

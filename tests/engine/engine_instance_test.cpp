@@ -173,6 +173,98 @@ TEST_F(EngineInstance, MonochromePhotoJobConvertsGrayThroughItsTable) {
   EXPECT_GT(table[65 * 4 + 3], table[65 * 4 + 0]);  // black carries the gray
 }
 
+// Monochrome photo on ink sets whose output colours outnumber the LUT
+// colours. The value table has one row of LUT-colour-count values per gray
+// level, in LUT order (the order of the conversion's ink planes), so row q
+// starts at q x LUT colours whatever the number of output planes; planes
+// past the LUT colours have no column and no data. Gray of (90, 60, 30) =
+// (2700 + 3540 + 330) / 100 = 65.
+struct PhotoInkSet {
+  int inkSet;
+  std::vector<std::uint8_t> lut;  // LUT colours, LUT order
+  std::vector<int> output;        // output colours, output order
+};
+
+void PrintTo(const PhotoInkSet& c, std::ostream* os) { *os << "ink set " << c.inkSet; }
+
+class MonochromePhotoInkSets : public EngineJob,
+                               public ::testing::WithParamInterface<PhotoInkSet> {};
+
+TEST_P(MonochromePhotoInkSets, RowsOfTheValueTableFollowTheLutColours) {
+  const PhotoInkSet& c = GetParam();
+  AddColorSet(host, StandardIndex());
+  host.resources[kMnphLutId] = qrtools::lutPresetMonoPhoto(c.lut).build();
+  host.resources[kColorSmlId] = qrtools::BuildSmlResource(qrtools::SmlPreset(c.output, 3));
+  const int width = 16;
+  const int n = static_cast<int>(c.output.size());
+  const int lutColours = static_cast<int>(c.lut.size());
+  const _HVN_IMAGE_INFO image = RgbImage(width);
+  const _HVN_HALFTONE_INFO ht = Halftone(c.inkSet, kDither, 2, 1, kMonoPhoto);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &image, &ht, nullptr, &cb, 1), 0)
+      << HVNGetErrorInfo(nullptr);
+  ASSERT_EQ(HVNGetColorConvertMode(Inst()->ht), HVN_CC_KIND_MNPH);
+
+  const RgbLine mid = Fill(width, 90, 60, 30);
+  const void* in[6] = {mid.data(), mid.data() + 1, mid.data() + 2,
+                       mid.data(), mid.data() + 1, mid.data() + 2};
+  std::vector<std::vector<std::uint8_t>> planes(2 * n, std::vector<std::uint8_t>(2 * 24, 0x77));
+  std::vector<unsigned char*> out;
+  for (auto& p : planes) out.push_back(p.data());
+  int start = -1, length = -1;
+  ASSERT_EQ(A_QrhtHVN_ConvertColor(instance, out.data(), &start, &length, in, nullptr, 0, width,
+                                   2, 0),
+            0);
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(length, 2 * width);
+  const DWORD* table = HVNGetMNPHLutData(Inst()->ht->convert, 0);
+  ASSERT_NE(table, nullptr);
+  for (int l = 0; l < 2; ++l) {
+    for (int j = 0; j < n; ++j) {
+      const auto& p = planes[l * n + j];
+      for (int k = 0; k < width; ++k) {
+        const int got = p[2 * k] | (p[2 * k + 1] << 8);
+        if (j < lutColours) {
+          EXPECT_EQ(got, static_cast<int>(table[65 * lutColours + j])) << l << " " << j << " " << k;
+        } else {
+          EXPECT_EQ(got, 0x7777) << l << " " << j << " " << k;  // no column: untouched
+        }
+      }
+    }
+  }
+  // Black (LUT position 3) carries the gray, cyan (position 0) a sixteenth.
+  EXPECT_GT(table[65 * lutColours + 3], table[65 * lutColours + 0]);
+
+  // Halftoning black: black ink only; the colours without a column in the
+  // table stay blank.
+  const int switching[2] = {0, 0};
+  ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0);
+  const RgbLine black = Fill(width, 0, 0, 0);
+  const void* blackIn[6] = {black.data(), black.data() + 1, black.data() + 2,
+                            black.data(), black.data() + 1, black.data() + 2};
+  std::vector<std::vector<std::uint8_t>> dots(2 * n, std::vector<std::uint8_t>(4, 0xAA));
+  std::vector<unsigned char*> rows;
+  for (auto& d : dots) rows.push_back(d.data());
+  int placed = -1;
+  ASSERT_EQ(A_QrhtHVN_Halftone(instance, rows.data(), &placed, blackIn, nullptr, 0, width, 2, 0),
+            0);
+  EXPECT_EQ(placed, 1);
+  for (int l = 0; l < 2; ++l) {
+    for (int j = 0; j < n; ++j) {
+      const bool lutInk = HVNGetLutColorOrder(Inst()->clr, c.output[j]) >= 0;
+      if (!lutInk) {
+        EXPECT_EQ(dots[l * n + j], std::vector<std::uint8_t>(4, 0)) << l << " " << j;
+      }
+    }
+    EXPECT_NE(dots[l * n + 3], std::vector<std::uint8_t>(4, 0)) << l;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, MonochromePhotoInkSets,
+                         ::testing::Values(PhotoInkSet{1, {1, 2, 3, 0}, {1, 2, 3, 0}},
+                                           PhotoInkSet{26, {1, 2, 3, 0}, {1, 2, 3, 0, 18}},
+                                           PhotoInkSet{25, {1, 2, 3, 0, 17},
+                                                       {1, 2, 3, 0, 4, 5, 17}}));
+
 TEST_F(EngineInstance, ConvertOnlyRefusesInkDirectInput) {
   AddColorSet(host, StandardIndex());
   const _HVN_IMAGE_INFO direct{104, 1, 1, 0, 16};

@@ -126,6 +126,12 @@ TEST_F(LutBuild, SourceGridIndex) {
   EXPECT_EQ(idx[32], 64);
   EXPECT_EQ(idx[64], 256);
   EXPECT_EQ(idx[100], 280);
+  // The fraction is rounded to the nearest 1/128 of the interval, not
+  // truncated: level 65 is 128 / 191 = 0.67 of a step in: (128 + 95) / 191 =
+  // 1 (truncated: 0); level 68 is 512 / 191 = 2.68 steps: (512 + 95) / 191 =
+  // 3 (truncated: 2).
+  EXPECT_EQ(idx[65], 257) << "grid fraction truncated instead of rounded";
+  EXPECT_EQ(idx[68], 259) << "grid fraction truncated instead of rounded";
   EXPECT_EQ(idx[255], 384);
   EXPECT_EQ(HVNGetSrcLutGridPosIndex(nullptr, 4, pos), 1);
 }

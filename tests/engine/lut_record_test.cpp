@@ -251,12 +251,29 @@ TEST_F(LutRecord, UserTable) {
   EXPECT_EQ(CellInk(cells, 6, 2, 0), 21u);
   EXPECT_EQ(CellInk(cells, 6, 2, 5), 26u);
   for (int k = 3; k < 256; ++k) EXPECT_EQ(CellInk(cells, 6, k, 0) | CellInk(cells, 6, k, 5), 0u);
-  cells = HVNCreateESCP2LutUserData(bytes, user.size(), 2, Clr(35), mgr);
-  EXPECT_EQ(CellInk(cells, 6, 1, 5), 0u);
-  EXPECT_EQ(CellInk(cells, 6, 1, 4), 15u);
-  cells = HVNCreateESCP2LutUserData(bytes, user.size(), 4, Clr(35), mgr);
-  EXPECT_EQ(CellInk(cells, 6, 1, 5), 16u);
-  EXPECT_EQ(CellInk(cells, 6, 1, 4), 0u);
+  // The user table reads the clear ink its own way: only mode 2 drops it
+  // (modes 1 and 3 keep it, unlike the colour table), modes 4 and 5 keep
+  // nothing else. Entry 1 holds 11..16: ink 0, ink 4 and the clear ink.
+  struct Mode {
+    int mode;
+    DWORD first, fifth, clear;
+  } modes[] = {{0, 11, 15, 16}, {1, 11, 15, 16}, {2, 11, 15, 0}, {3, 11, 15, 16},
+               {4, 0, 0, 16},   {5, 0, 0, 16},   {9, 11, 15, 16}};
+  for (const Mode& m : modes) {
+    cells = HVNCreateESCP2LutUserData(bytes, user.size(), m.mode, Clr(35), mgr);
+    ASSERT_NE(cells, nullptr) << m.mode;
+    EXPECT_EQ(CellInk(cells, 6, 1, 0), m.first) << m.mode;
+    EXPECT_EQ(CellInk(cells, 6, 1, 4), m.fifth) << m.mode;
+    EXPECT_EQ(CellInk(cells, 6, 1, 5), m.clear) << m.mode;
+  }
+  // Without a clear ink (ink set 1) every mode keeps all inks.
+  const qrtools::Bytes plain{4, 0, 1, 0, 1, 2, 3, 4};
+  for (int mode : {2, 4, 5}) {
+    cells = HVNCreateESCP2LutUserData(Keep(plain), plain.size(), mode, Clr(1), mgr);
+    ASSERT_NE(cells, nullptr) << mode;
+    EXPECT_EQ(CellInk(cells, 4, 0, 0), 1u) << mode;
+    EXPECT_EQ(CellInk(cells, 4, 0, 3), 4u) << mode;
+  }
   EXPECT_EQ(Error(), 0);
   // Entry 0 must hold the LUT colour count.
   EXPECT_EQ(HVNCreateESCP2LutUserData(bytes, user.size(), 0, Clr(1), mgr), nullptr);

@@ -377,4 +377,96 @@ TEST_F(SmlUpperValueTest, NearestCorrectedGradation) {
   EXPECT_EQ(HVNCalibPatternDitherUpperValue(nullptr, 1, 0, 0, clr, mgr), -1);
 }
 
+
+// Black alone with one kind of weight 1 and rates 4 g: the weight curve U
+// is 4 g too, at 256 or 512 gradations.
+class SmlLinearTest : public SmlFixture {
+ protected:
+  HVNESCP2SmlDataMgr* Make(int gradations, const Bytes& calib = {}) {
+    clr = HVNCreateClrMgr(0, 1, 0, mgr);
+    if (clr == nullptr) return nullptr;
+    qrtools::SmlResourceDesc desc;
+    desc.gradations = gradations;
+    qrtools::SmlColorDesc c;
+    c.code = 0;
+    c.storedWeights = {10};
+    std::vector<int> rates(gradations);
+    for (int g = 0; g < gradations; ++g) rates[g] = 4 * g;
+    c.rates = {rates};
+    desc.colors.push_back(c);
+    res.push_back(qrtools::BuildSmlResource(desc));
+    const HVNSmlMgrSources src{Sml(res.back()), nullptr, nullptr, "", ""};
+    callbacks.strncmp = StrNCmp;
+    const HVNSmlMgrBlobs blobs{calib.empty() ? nullptr : calib.data(), SizeOf(calib), nullptr, 0};
+    return HVNCreateESCP2SmlDataMgr(src, 0, 0, &halftone, blobs, &callbacks, clr, mgr, nullptr);
+  }
+  HVNClrMgr* clr = nullptr;
+  std::vector<Bytes> res;
+  _HVN_HALFTONE_INFO halftone{};
+  _HVN_CALLBACK_FUNC callbacks{};
+};
+
+// 512 gradations: gradation k takes the mean of curve entries k / 2 and
+// (k + 1) / 2, and the last gradation repeats the one before. The curve
+// stores 8 k, position k << 7 once scaled: gradation k of the 512, so even
+// gradations 2 m land on U[m] = 4 m and odd ones half way between U[m] and
+// U[m + 1], 4 m + ((64 x 4 + 64) >> 7) = 4 m + 2: J[k] = 2 k up to 510.
+TEST_F(SmlLinearTest, CalibrationOfFiveHundredTwelveGradations) {
+  qrtools::CalibCurve curve = qrtools::IdentityCalibCurve(0);
+  for (int k = 0; k < 256; ++k) curve.values[k] = 8 * k;
+  HVNESCP2SmlDataMgr* m = Make(512, qrtools::BuildCalibBlob({curve}));
+  ASSERT_NE(m, nullptr);
+  const std::uint32_t* j = m->crct->table[0][1];
+  struct Case {
+    int k;
+    std::uint32_t want;
+  } cases[] = {{0, 0}, {1, 2}, {2, 4}, {3, 6}, {301, 602}, {509, 1018}, {510, 1020}, {511, 1020}};
+  for (const Case& c : cases) EXPECT_EQ(j[c.k], c.want) << c.k;
+  EXPECT_EQ(m->crct->table[0][0][511], 2044u);  // U is left alone
+  // The rates read back follow J: gradation i sits at position i / 2 of U,
+  // (64 x 4 (m + 1) + 64 x 4 m + 64) >> 7 = 4 m + 2 for i = 2 m + 1.
+  ASSERT_EQ(HVNPrepareEveryLineCorrection(m), 0);
+  Rates out(512);
+  ASSERT_EQ(HVNGetSDMSmlTable(m, out.data(), 0), 0);
+  for (const Case& c : cases) EXPECT_EQ(out[c.k], static_cast<int>(c.want)) << c.k;
+  // The index table takes every second gradation: J[2 i] = 4 i = U[i],
+  // position i << 7.
+  std::int32_t index[256];
+  ASSERT_EQ(HVNGetSDMSmlIndexTable(m, index, 0), 0);
+  for (int i : {0, 1, 100, 200, 255}) EXPECT_EQ(index[i], i << 7) << i;
+}
+
+// The index table stops at position 255 << 8: with the weights doubled by a
+// duty factor of 2048 (J = (8 x 4 g + 2) >> 2 = 8 g), input i finds U at
+// 2 i up to i = 127 (254 << 8, kept); i = 128 passes U[255] = 1020 and the
+// upward search ends at 255 << 8; from i = 129 on the search extrapolates
+// with the slope ((1020 - 988) + 6 (1020 - 1004) + 32 (1020 - 1012)) / 12 =
+// 32, e.g. 1032: (255 + 96 / 32) << 8 = 258 << 8, which the table caps.
+TEST_F(SmlLinearTest, IndexTableCapsPastTheLastGradation) {
+  HVNESCP2SmlDataMgr* m = Make(256);
+  ASSERT_NE(m, nullptr);
+  const std::int32_t duty[12] = {2048};
+  ASSERT_EQ(HVNExecMultyDutyFactor(m, duty), 0);
+  ASSERT_EQ(m->crct->table[0][1][129], 1032u);
+  std::int32_t index[256];
+  ASSERT_EQ(HVNGetSDMSmlIndexTable(m, index, 0), 0);
+  struct Case {
+    int i;
+    std::int32_t want;
+  } cases[] = {{0, 0}, {1, 512}, {64, 128 << 8}, {127, 254 << 8}, {128, 255 << 8},
+               {129, 255 << 8}, {200, 255 << 8}, {255, 255 << 8}};
+  for (const Case& c : cases) EXPECT_EQ(index[c.i], c.want) << c.i;
+  // Just past the last gradation: J[254] = U[255] gives 255 << 8 and hint
+  // 255; J[255] = 1022 extrapolates to (255 << 8) + (16 << 8) / 32 = 65408,
+  // still gradation 255, and is capped all the same.
+  std::uint32_t* j = m->crct->table[0][1];
+  for (int g = 0; g < 254; ++g) j[g] = 4u * g;
+  j[254] = 1020;
+  j[255] = 1022;
+  ASSERT_EQ(HVNGetSDMSmlIndexTable(m, index, 0), 0);
+  EXPECT_EQ(index[253], 253 << 8);
+  EXPECT_EQ(index[254], 255 << 8);
+  EXPECT_EQ(index[255], 255 << 8);
+}
+
 }  // namespace

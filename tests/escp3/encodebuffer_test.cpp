@@ -263,6 +263,33 @@ TEST(EncodeBufferStrip, EndOfPageFiller)
         EXPECT_TRUE(r.enc.bOutBunnerObject());
         EXPECT_EQ(r.sink.bytes.size(), n);
     }
+    for (const int rows : {16, 13}) {
+        // A roll whose first page is 24 rows and whose later pages are 16:
+        // the second page starts at row 24. Printed to its end (rows 24..39)
+        // it needs no filler (40 is no multiple of 16, but the page is
+        // full); printed to row 36 it gets 3 white rows up to row 40.
+        Rhv2Rig r(24);
+        r.enc.vBaseVPositionIncriment();
+        r.enc.ResetPageHeight(16);
+        ESCP3_tagBitmapParam p{const_cast<std::uint8_t*>(page.bytes.data()), 8 * 64, 0, 0, 16, 8};
+        for (int y = 0; y < rows; y += 8) {
+            const auto n = static_cast<std::uint32_t>(std::min(8, rows - y));
+            p.top = 0;
+            p.bottom = static_cast<std::int32_t>(n);
+            ESCP3_tagTargetPositionForBitmap t{0, static_cast<std::uint32_t>(y), 16, n, static_cast<std::uint32_t>(y), n};
+            ASSERT_TRUE(r.enc.bWriteENCODEBuff(&p, 64, &t, true));
+        }
+        ASSERT_TRUE(r.enc.bFlushENCODEBuff());
+        const std::size_t before = r.Objects().size();
+        ASSERT_TRUE(r.enc.bOutBunnerObject());
+        const auto objects = r.Objects();
+        if (rows == 16) {
+            EXPECT_EQ(objects.size(), before) << "a filler over the page's last rows";
+        } else {
+            ASSERT_EQ(objects.size(), before + 1);
+            EXPECT_EQ((Place{objects.back().y, objects.back().h, objects.back().j}), (Place{37, 3, 37}));
+        }
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -373,4 +373,159 @@ TEST(IntentXEscP3, SixteenBitBandsAreReducedRowByRow)
     EXPECT_TRUE(std::all_of(c.px.begin(), c.px.end(), [](BYTE v) { return v == 0x12; }));
 }
 
+// SetRectPos on a front end of a 16-pixel, 64-row page, its outputs worked
+// out from the placing rules.
+struct PlaceCase {
+    const char* what;
+    int edge, origin;
+    RECT valid, band;
+    unsigned int frame;
+    // Expected: x0, x1, y0, y1, rows, first data row, rows skipped at the
+    // band's top.
+    unsigned int x0, x1, y0, y1, rows, first, skipped;
+};
+
+TEST(IntentXEscP3, SetRectPosPlacesTheBandOnThePage)
+{
+    const PlaceCase cases[] = {
+        // The valid part: columns 2..10, rows 16 + 1 .. 16 + 3.
+        {"valid part", 0, 0, {2, 1, 10, 3}, {0, 16, 16, 20}, 0, 2, 10, 17, 19, 4, 16, 0},
+        // The edge flag places the whole band.
+        {"whole band with the edge flag", 1, 0, {2, 1, 10, 3}, {0, 16, 16, 20}, 0, 0, 16, 16, 20, 4, 16, 0},
+        // Frame 2 on the first band: columns 0 .. 16 - 4, rows 0 .. 8 - 2;
+        // its first 2 rows are skipped.
+        {"frame on the first band", 0, 0, {0, 0, 16, 8}, {0, 0, 16, 8}, 2, 0, 12, 0, 6, 6, 0, 2},
+        // Frame 2 on a later band: everything 2 rows up, column 3 to 1.
+        {"frame on a later band", 0, 0, {3, 0, 16, 8}, {0, 8, 16, 16}, 2, 1, 12, 6, 14, 8, 6, 0},
+        // Frame 2 on a band that reaches past the page: rows 58 .. 65 end
+        // at 64, and 7 - (65 - 64) = 6 rows go.
+        {"frame past the page end", 0, 0, {0, 0, 16, 7}, {0, 60, 16, 68}, 2, 0, 12, 58, 64, 6, 58, 0},
+        // The same with the edge flag: 64 - 58 rows.
+        {"frame past the page end, edge flag", 1, 0, {0, 0, 16, 7}, {0, 60, 16, 68}, 2, 0, 12, 58, 64, 6, 58, 0},
+        // Origin mode: the first band's top row 5 becomes row 0.
+        {"origin mode", 0, 1, {0, 0, 16, 8}, {0, 5, 16, 13}, 0, 0, 16, 0, 8, 8, 0, 0},
+        // A band wider than the page ends at the page's width.
+        {"wider than the page", 0, 0, {0, 0, 20, 8}, {0, 0, 20, 8}, 0, 0, 16, 0, 8, 8, 0, 0},
+    };
+    for (const PlaceCase& c : cases) {
+        Rig<> r;
+        r.init.bEmptyPageMode = c.edge;
+        r.init.bSP = c.origin;
+        r.Make();
+        OSDEP3 frame{0, 0, sizeof(OSDEP3), c.frame};
+        Bytes rows(64 * 64);
+        BANDBMP bits{64, rows.data()};
+        unsigned int x0 = 99, x1 = 99, y0 = 99, y1 = 99, first = 99;
+        unsigned int n = static_cast<unsigned int>(c.band.bottom - c.band.top);
+        EXPECT_EQ(r.fe->SetRectPos(&c.valid, &c.band, &frame, &x0, &x1, &y0, &y1, &n, &bits, &first),
+                  static_cast<unsigned int>(W))
+            << c.what;
+        EXPECT_EQ((std::vector<unsigned int>{x0, x1, y0, y1, n, first}),
+                  (std::vector<unsigned int>{c.x0, c.x1, c.y0, c.y1, c.rows, c.first}))
+            << c.what;
+        EXPECT_EQ(bits.Bits - rows.data(), static_cast<std::ptrdiff_t>(c.skipped) * 64) << c.what;
+    }
+
+    // A later band in origin mode counts from the first band's top.
+    Rig<> r;
+    r.init.bSP = 1;
+    r.Make();
+    Bytes rows(16 * 64);
+    BANDBMP bits{64, rows.data()};
+    unsigned int x0, x1, y0, y1, first, n = 8;
+    const RECT valid{0, 0, 16, 8}, firstBand{0, 5, 16, 13}, secondBand{0, 13, 16, 21};
+    ASSERT_NE(r.fe->SetRectPos(&valid, &firstBand, nullptr, &x0, &x1, &y0, &y1, &n, &bits, &first), 0u);
+    n = 8;
+    ASSERT_NE(r.fe->SetRectPos(&valid, &secondBand, nullptr, &x0, &x1, &y0, &y1, &n, &bits, &first), 0u);
+    EXPECT_EQ((std::vector<unsigned int>{y0, y1, first}), (std::vector<unsigned int>{8, 16, 8}));
+
+    // A valid part that ends before it starts cannot be placed: 0, nothing
+    // written.
+    const RECT crossed{10, 0, 4, 8};
+    x0 = x1 = y0 = y1 = first = 77;
+    n = 8;
+    EXPECT_EQ(r.fe->SetRectPos(&crossed, &secondBand, nullptr, &x0, &x1, &y0, &y1, &n, &bits, &first), 0u);
+    EXPECT_EQ((std::vector<unsigned int>{x0, x1, y0, y1, first, n}), (std::vector<unsigned int>{77, 77, 77, 77, 77, 8}));
+    EXPECT_EQ(r.fe->SetRectPos(nullptr, &secondBand, nullptr, &x0, &x1, &y0, &y1, &n, &bits, &first), 0u);
+}
+
+TEST(IntentXEscP3, CheckEmptyBandFillsTheGapAboveTheBand)
+{
+    // With the edge flag a band at row 13 of a fresh page first gets 13
+    // white rows, as a group of 8 and one of 5; without it none.
+    for (int edge : {1, 0}) {
+        Rig<> r;
+        r.init.bEmptyPageMode = edge;
+        r.Make();
+        const RECT band{0, 13, W, 21};
+        EXPECT_EQ(r.fe->CheckEmptyBand(&band), 0);
+        EXPECT_EQ(r.fe->NextBandRow(), 21u);
+        ASSERT_TRUE(r.enc.bFlushENCODEBuff());
+        std::vector<std::uint32_t> groups;
+        for (const auto& o : p3test::Objects(r.Tokens())) groups.push_back(o.h);
+        std::uint32_t rows = 0;
+        for (std::uint32_t g : groups) rows += g;
+        EXPECT_EQ(rows, edge != 0 ? 13u : 0u) << edge;
+        EXPECT_EQ(r.fe->CheckEmptyBand(nullptr), -203);
+    }
+}
+
+// A front end whose placing operations are replaced: the band path goes
+// through them.
+class CountingFrontEnd : public CIntentX_ESCP3 {
+public:
+    using CIntentX_ESCP3::CIntentX_ESCP3;
+    unsigned int SetRectPos(const RECT* valid, const RECT* band, const OSDEP3* frame, unsigned int* x0,
+                            unsigned int* x1, unsigned int* y0, unsigned int* y1, unsigned int* rows, BANDBMP* bits,
+                            unsigned int* firstRow) override
+    {
+        ++placed;
+        return placeable ? CIntentX_ESCP3::SetRectPos(valid, band, frame, x0, x1, y0, y1, rows, bits, firstRow) : 0;
+    }
+    int CheckEmptyBand(const RECT* band) override
+    {
+        ++checked;
+        return gapResult != 0 ? gapResult : CIntentX_ESCP3::CheckEmptyBand(band);
+    }
+    int placed = 0, checked = 0, gapResult = 0;
+    bool placeable = true;
+};
+
+TEST(IntentXEscP3, BandOutGoesThroughTheVirtualPlacingOperations)
+{
+    Rig<> r;
+    auto* fe = new CountingFrontEnd(&r.init, 0, 2);
+    r.fe.reset(fe);
+    ASSERT_EQ(fe->StartPage(), 0);
+    ASSERT_EQ(r.Band(0, 8), 0);
+    EXPECT_EQ(fe->checked, 1);
+    EXPECT_EQ(fe->placed, 1);
+    // A band that cannot be placed fails with -203; a gap check's failure
+    // is the band's result, and the band is then not placed.
+    fe->placeable = false;
+    EXPECT_EQ(r.Band(8, 8), -203);
+    fe->gapResult = -7;
+    EXPECT_EQ(r.Band(16, 8), -7);
+    EXPECT_EQ(fe->placed, 2);
+}
+
+TEST(IntentXEscP3, RgbxRowsToEightBitGray)
+{
+    // Black 0, white 255, (10, 20, 30) the mean 18, (200, 100, 50) the mean
+    // (6000 + 5900 + 550) / 100 = 124; rows padded with FF to 8 pixels.
+    const Bytes src = {0, 0, 0, 9, 255, 255, 255, 9, 10, 20, 30, 9, 0xEE, 0xEE,
+                       200, 100, 50, 9, 10, 20, 30, 9, 0, 0, 0, 9, 0xEE, 0xEE};
+    Bytes dst(16, 0xCC);
+    int stride = 0;
+    CIntentX_ESCP3::ConvertRGBXto8BITGRAY(src.data(), 14, 3, 2, dst.data(), &stride);
+    EXPECT_EQ(stride, 8);
+    EXPECT_EQ(dst, (Bytes{0, 255, 18, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 124, 18, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+    // Nine pixels take two groups of 8.
+    const Bytes nine(36, 0);
+    Bytes out(16, 0xCC);
+    CIntentX_ESCP3::ConvertRGBXto8BITGRAY(nine.data(), 36, 9, 1, out.data(), &stride);
+    EXPECT_EQ(stride, 16);
+    EXPECT_EQ(out, (Bytes{0, 0, 0, 0, 0, 0, 0, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}));
+}
+
 }  // namespace

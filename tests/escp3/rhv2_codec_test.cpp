@@ -25,7 +25,7 @@ int Compress(const Tarn2Rhv2Param& rec, Bytes& coded, Bytes& rat, std::int32_t& 
     return Tarn2Rhv2Compress(image, coded, rat, work, rec, &size);
 }
 
-TEST(Rhv2Codec, TakesOnlyTheLayoutsAndOptionsOfTheObjectEntry) {
+TEST(Rhv2Codec, TakesOnlyKnownLayoutsAndTheOptionsOfTheObjectEntry) {
     Bytes coded, rat;
     std::int32_t size = 0;
     ASSERT_EQ(Compress(GrayRecord(), coded, rat, size), 0);
@@ -54,8 +54,8 @@ TEST(Rhv2Codec, TakesOnlyTheLayoutsAndOptionsOfTheObjectEntry) {
         EXPECT_EQ(Compress(rec, coded, rat, size), -1) << s.what;
         EXPECT_EQ(size, 0) << s.what;
     }
-    // The layouts the object entry never passes are not built.
-    for (std::int32_t code : {0, 1, 2, 3, 5, 6, 7, 8, 9, 10, 11, 12, 13, 16, -1}) {
+    // Layouts the codec does not know (the others: rhv2_layouts_test.cpp).
+    for (std::int32_t code : {16, 17, 255, -1}) {
         Tarn2Rhv2Param rec = GrayRecord();
         rec.typeCode = code;
         rec.stride = 20;

@@ -277,6 +277,54 @@ TEST(MlePosition, BrsAnswers) {
   EXPECT_EQ(raster, 0);
 }
 
+// The head position of the first pass after the top and normal phases,
+// when there is a footer phase. Footer unit (pitch 1, 10 nozzles, page of
+// 100): normal layer [0, 100 - 20 = 80] by 10, footer layer [85, 99] by 3.
+ModelDesc FooterModel(bool top) {
+  ModelDesc m;
+  m.headNozzles = {10};
+  UnitDesc u;
+  u.layers = {Lay(1, top ? 10 : 0, -20, {10}, {{0, 10}}), Lay(5, 0, 0, {10}, {{0, 10}}),
+              Lay(2, -15, -1, {3}, {{0, 10}})};
+  if (top) u.layers.insert(u.layers.begin(), Lay(0, 0, 9, {10}, {{0, 10}}));
+  m.units = {u};
+  return m;
+}
+
+TEST(MlePosition, FooterTopPosition) {
+  struct Case {
+    const char* name;
+    ModelDesc model;
+    int top, normal, footer;
+    std::int32_t flag, position;
+  };
+  const Case cases[] = {
+      // No footer phase: flag 0, the position left as it was.
+      {"no footer", Plain(), 0, 7, 0, 0, -7},
+      // Normal passes 0, 10, ..., 80 (9); pass 9 is the first footer pass,
+      // at 85.
+      {"footer", FooterModel(false), 0, 9, 3, 1, 85},
+      // A top pass at 0 (rasters 0..9), normal passes 10, ..., 80 (8): pass
+      // 1 + 8 = 9 is again the footer pass at 85 (pass 8 would be the last
+      // normal pass, at 80).
+      {"top and footer", FooterModel(true), 1, 8, 3, 1, 85},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Planned p(c.model, 100);
+    ASSERT_EQ(p.rc, 0);
+    const MLE_SCHEDULE& s = p.e()->schedule;
+    EXPECT_EQ(s.topPasses, c.top);
+    EXPECT_EQ(s.normalPasses, c.normal);
+    EXPECT_EQ(s.footerPasses, c.footer);
+    std::int32_t position = -7;
+    std::int32_t flag = -1;
+    ASSERT_EQ(MLE_GetFooterTopPosition(p.e(), &position, &flag), 0);
+    EXPECT_EQ(flag, c.flag);
+    EXPECT_EQ(position, c.position);
+  }
+}
+
 TEST(MlePosition, NullPassesOfTheTransitionPhase) {
   ModelDesc m;
   m.headNozzles = {10};

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "microweave/zoth_api.h"
@@ -89,8 +90,6 @@ TEST_F(ZothApiTest, OptionFlagsAndRequiredCallbacks) {
   EXPECT_EQ(Start(), 801);
   option_.flags = ZOTH_OPTION_TRANSFORM;  // the transform path needs the pixel shifts
   EXPECT_EQ(Start(), 602);
-  option_.flags = ZOTH_OPTION_HEAD_HEIGHT;  // would read the logic engine before it exists
-  EXPECT_EQ(Start(), 801);
   option_.flags = ZOTH_OPTION_VALUE_QUERY;
   // Slots 0-8, 10 and 12 are required (1 and 4 too, although never called).
   void** slots = reinterpret_cast<void**>(&host_.common);
@@ -384,6 +383,270 @@ TEST_F(ZothApiTest, SendFailureWithLowByteZero) {
   Core()->callbacks.send = host_.common.lpSendData;
   EXPECT_EQ(StartPage(), 331);  // ESC ( D
   EXPECT_EQ(Core()->state, 4);
+}
+
+// ---------------------------------------------------------------------------
+// Value ids 0, 1, 9, 508 and 509, read as a host lays out their records.
+// ---------------------------------------------------------------------------
+
+class ZothValueTest : public ZothApiTest {
+ protected:
+  int StartModel(const qrtools::ZothModelDesc& model, std::uint32_t source = 1, std::int32_t length = 400) {
+    if (instance_ != nullptr) ZOTH_EndJob(instance_);
+    instance_ = nullptr;
+    host_.resources.resources[256] = qrtools::WriteZothModel(model);
+    id_.paper_source = source;
+    data_.page_length = length;
+    return Start();
+  }
+  // Puts the job into state 4 (a page start refused for its left offset).
+  void FailPage() {
+    signed char colors[32] = {1, 2, 3, 4};
+    ASSERT_EQ(ZOTH_StartPage(instance_, -1, colors), 11);
+    ASSERT_EQ(Core()->state, 4);
+  }
+};
+
+// The mode's first unit with banding support (unit flag 0x8000).
+qrtools::ZothModelDesc Banding(ZothPreset preset) {
+  qrtools::ZothModelDesc m = qrtools::MakeZothPreset(preset);
+  m.units[0].brsFlags = 0x8000;
+  return m;
+}
+
+// Id 0: {32-bit word not written, 32-bit top value, 32-bit word not
+// written, upper, lower, auto-lower}. Upper: the unit has a top layer (code
+// 0); lower: a footer layer (code 2); auto-lower: the mode has an
+// automatic-bottom unit (slot 3), which also turns a lower of 0 into 1. The
+// top value is the top ignore count on paper source 2 only.
+TEST_F(ZothValueTest, BandJobRecord) {
+  qrtools::ZothModelDesc withSource2 = Banding(ZothPreset::kInterleave2);
+  qrtools::ZothModeDesc& mode = withSource2.modes[0];
+  mode.sourceMask = 0xE;  // sources 1, 2 and 3
+  qrtools::ZothSourceDesc second = mode.sources[0];
+  second.ignoreTop = 17;
+  mode.sources.insert(mode.sources.begin() + 1, second);
+  qrtools::ZothModelDesc excluded = Banding(ZothPreset::kFooter);
+  excluded.modes[0].extraFlags |= 0x1;  // function flag 0
+  struct Case {
+    const char* name;
+    qrtools::ZothModelDesc model;
+    std::uint32_t source;
+    int code;
+    std::int32_t top;
+    std::uint8_t upper, lower, autoLower;
+  };
+  const Case cases[] = {
+      {"footer layer", Banding(ZothPreset::kFooter), 1, 0, 0, 0, 1, 0},
+      {"top layer, source 2", withSource2, 2, 0, 17, 1, 0, 0},
+      {"top layer, source 3", withSource2, 3, 0, 0, 1, 0, 0},
+      {"automatic bottom unit", Banding(ZothPreset::kSwitch), 1, 0, 0, 0, 1, 1},
+      {"banding support off", qrtools::MakeZothPreset(ZothPreset::kFooter), 1, 61, 0, 0, 0, 0},
+      {"function flag 0", excluded, 1, 62, 0, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(StartModel(c.model, c.source), 0);
+    std::uint8_t record[16];
+    std::memset(record, 0xEE, sizeof record);
+    ASSERT_EQ(ZOTH_GetValue(instance_, 0, record), c.code);
+    if (c.code != 0) continue;
+    std::int32_t top = 0;
+    std::memcpy(&top, record + 4, 4);
+    EXPECT_EQ(top, c.top);
+    EXPECT_EQ(record[12], c.upper);
+    EXPECT_EQ(record[13], c.lower);
+    EXPECT_EQ(record[14], c.autoLower);
+    for (int i : {0, 1, 2, 3, 8, 9, 10, 11, 15}) EXPECT_EQ(record[i], 0xEE) << "byte " << i;
+    // The same in a page; not after a failed page start.
+    ASSERT_EQ(StartPage(), 0);
+    EXPECT_EQ(ZOTH_GetValue(instance_, 0, record), 0);
+  }
+  ASSERT_EQ(StartModel(Banding(ZothPreset::kFooter)), 0);
+  FailPage();
+  std::uint8_t record[16] = {};
+  EXPECT_EQ(ZOTH_GetValue(instance_, 0, record), 55);
+}
+
+// Id 1 in a page: three 32-bit words; word 0 the lower switching position,
+// word 2 the positioning gap, word 1 not written. The footer preset (32
+// nozzles at pitch 1, source 1 ignoring 10 + 20 rasters) on a page of 350:
+// 320 printed rasters; the normal layer [0, 320 - 32 = 288] by 32 (passes
+// 0 .. 288, ten) and the footer layer from 288, its first pass at 288.
+// Colours 1 and 3 (offset 1) stand one raster above the others, so the
+// lowest colour line of a pass at 288 starts at 287.
+//   Calculation method (source value 1), footer positioning (unit flag 1):
+//     lower = pass 10 (the first footer pass) 287 - 1 = 286; gap = the
+//     normal feed 32 + the last normal position 288 - the first footer
+//     position 288 = 32.
+//   Without footer positioning: lower = pass 9 (the last normal pass) 287;
+//     gap 0.
+//   Raster unit u: u x ((p + u / 2) / u): 286 by 3 -> 285, by 4 -> 288;
+//     287 by 5 -> 285. Unit 0: an odd position is made even: 288.
+//   Method -1: the halftone-mask switching's second position, INT_MAX, stays
+//     INT_MAX with every unit; gap 0.
+//   Method 0: the switching position from the first footer pass, a null
+//     pass that no head prints: the logic engine's 284.
+TEST_F(ZothValueTest, BandPageRecord) {
+  struct Case {
+    std::uint16_t unitFlags;
+    std::int32_t method;
+    std::uint32_t rasterUnit;
+    int code;
+    std::int32_t lower, gap;
+  };
+  const Case cases[] = {{1, 1, 0, 0, 286, 32},         {1, 1, 3, 0, 285, 32},
+                        {1, 1, 4, 0, 288, 32},         {0, 1, 0, 0, 288, 0},
+                        {0, 1, 5, 0, 285, 0},          {1, -1, 0, 0, 2147483647, 0},
+                        {1, -1, 4, 0, 2147483647, 0},  {1, 0, 0, 284, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "flags " << c.unitFlags << " method " << c.method << " unit "
+                                    << c.rasterUnit);
+    qrtools::ZothModelDesc m = Banding(ZothPreset::kFooter);
+    m.units[0].flags = c.unitFlags;
+    m.modes[0].sources[0].brsMethod = c.method;
+    ASSERT_EQ(StartModel(m, 1, 350), 0);
+    std::int32_t words[3] = {-5, -5, -5};
+    EXPECT_EQ(ZOTH_GetValue(instance_, 1, words), 55);  // before the page
+    if (c.rasterUnit != 0) {
+      std::uint32_t unit = c.rasterUnit;
+      ASSERT_EQ(ZOTH_SetValue(instance_, 0, &unit), 0);
+    }
+    ASSERT_EQ(StartPage(), 0);
+    ASSERT_EQ(ZOTH_GetValue(instance_, 1, words), c.code);
+    if (c.code != 0) continue;
+    EXPECT_EQ(words[0], c.lower);
+    EXPECT_EQ(words[1], -5);
+    EXPECT_EQ(words[2], c.gap);
+  }
+  std::int32_t words[3] = {};
+  ASSERT_EQ(StartModel(qrtools::MakeZothPreset(ZothPreset::kFooter), 1, 350), 0);
+  ASSERT_EQ(StartPage(), 0);
+  EXPECT_EQ(ZOTH_GetValue(instance_, 1, words), 61);
+}
+
+// Id 9: the mode's pre-buffering raster of the paper source (the presets
+// write -1 for source 1 and 64 for source 3), in states 1 and 2.
+TEST_F(ZothValueTest, PreBufferingRaster) {
+  for (const auto& [source, want] : {std::pair<std::uint32_t, std::int32_t>{1, -1}, {3, 64}}) {
+    SCOPED_TRACE(source);
+    ASSERT_EQ(StartModel(qrtools::MakeZothPreset(ZothPreset::kSinglePass), source), 0);
+    std::int32_t v = 0;
+    ASSERT_EQ(ZOTH_GetValue(instance_, 9, &v), 0);
+    EXPECT_EQ(v, want);
+    ASSERT_EQ(StartPage(), 0);
+    v = 0;
+    ASSERT_EQ(ZOTH_GetValue(instance_, 9, &v), 0);
+    EXPECT_EQ(v, want);
+  }
+  ASSERT_EQ(StartModel(qrtools::MakeZothPreset(ZothPreset::kSinglePass)), 0);
+  FailPage();
+  std::int32_t v = 0;
+  EXPECT_EQ(ZOTH_GetValue(instance_, 9, &v), 55);
+}
+
+// Ids 508 and 509, in any state: the shift settings of the mode (resolution
+// 720, shifts 5 -2 7) or, without them, enable 0 and no shifts.
+//   508: {enable byte, then at the next 32-bit boundary the 16-bit count}.
+//   509: {16-bit word not written, 16-bit resolution, 16-bit count, pointer
+//        to the caller's array}; shifts 0 .. count - 1 are filled.
+TEST_F(ZothValueTest, ShiftSettings) {
+  struct ShiftList {
+    std::int16_t unused;
+    std::int16_t resolution;
+    std::int16_t count;
+    std::int16_t* shifts;
+  };
+  qrtools::ZothModelDesc shifted = qrtools::MakeZothPreset(ZothPreset::kSinglePass);
+  shifted.modes[0].shifts = qrtools::ZothShiftDesc{720, 3, {5, -2, 7}};
+  struct Case {
+    const char* name;
+    qrtools::ZothModelDesc model;
+    std::uint8_t enable;
+    std::int16_t resolution;
+    std::vector<std::int16_t> shifts;
+  };
+  const Case cases[] = {{"shift settings", shifted, 1, 720, {5, -2, 7}},
+                        {"none", qrtools::MakeZothPreset(ZothPreset::kSinglePass), 0, 0, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(StartModel(c.model), 0);
+    for (int state : {1, 2, 4}) {
+      SCOPED_TRACE(state);
+      if (state == 2) {
+        ASSERT_EQ(StartPage(), 0);
+      }
+      if (state == 4) {
+        ASSERT_EQ(StartModel(c.model), 0);
+        FailPage();
+      }
+      std::uint8_t record[8];
+      std::memset(record, 0xEE, sizeof record);
+      ASSERT_EQ(ZOTH_GetValue(instance_, 508, record), 0);
+      EXPECT_EQ(record[0], c.enable);
+      EXPECT_EQ(record[4] | record[5] << 8, static_cast<int>(c.shifts.size()));
+      for (int i : {1, 2, 3, 6, 7}) EXPECT_EQ(record[i], 0xEE) << "byte " << i;
+
+      std::vector<std::int16_t> shifts(4, 99);
+      ShiftList list{0x7777, -1, -1, shifts.data()};
+      ASSERT_EQ(ZOTH_GetValue(instance_, 509, &list), 0);
+      EXPECT_EQ(list.unused, 0x7777);
+      EXPECT_EQ(list.resolution, c.resolution);
+      EXPECT_EQ(list.count, static_cast<std::int16_t>(c.shifts.size()));
+      std::vector<std::int16_t> want = c.shifts;
+      want.resize(4, 99);
+      EXPECT_EQ(shifts, want);
+    }
+  }
+  // A list without an array for the shifts it would have to fill.
+  ASSERT_EQ(StartModel(shifted), 0);
+  ShiftList list{0, 0, 0, nullptr};
+  EXPECT_EQ(ZOTH_GetValue(instance_, 509, &list), 22);
+}
+
+// A page no longer than its two ignore counts has no raster to print: the
+// page start refuses it with 9, a page length set in the page with 82. On
+// roll paper the page grows in steps of that printable length, which must
+// be at least 1 (single pass: source 1 ignores 10 + 20 rasters, source 3
+// 11 + 21).
+TEST_F(ZothValueTest, PageNoLongerThanItsIgnoreCounts) {
+  struct Case {
+    std::uint32_t source;
+    std::int32_t length;
+  };
+  // The weave starts its passes 32 rasters above the page (range base 32):
+  // its plan does not need a printable raster, the page does.
+  qrtools::ZothModelDesc above = qrtools::MakeZothPreset(ZothPreset::kSinglePass);
+  above.units[0].rangeBase = 32;
+  for (const Case c : {Case{1, 30}, Case{1, 1}, Case{3, 32}, Case{3, 20}}) {
+    SCOPED_TRACE(testing::Message() << "source " << c.source << " length " << c.length);
+    ASSERT_EQ(StartModel(above, c.source, c.length), 0);
+    EXPECT_EQ(StartPage(), 9);
+    EXPECT_EQ(Core()->state, 4);
+    EXPECT_EQ(Draw(c.length), 54);
+  }
+  // A negative ignore count that takes the printable length past 2^31 - 1
+  // rasters: 2^31 - 1 + 30 - 20.
+  qrtools::ZothModelDesc negative = qrtools::MakeZothPreset(ZothPreset::kSinglePass);
+  negative.modes[0].sources[0].ignoreTop = -30;
+  ASSERT_EQ(StartModel(negative, 1, 2147483647), 0);
+  EXPECT_EQ(StartPage(), 9);
+  // Ignore counts of 200 + 200 on roll paper (minimum length 301): a page of
+  // 500 starts; 400 is above the minimum but leaves nothing to print.
+  qrtools::ZothModelDesc m = above;
+  m.modes[0].sources[1].ignoreTop = 200;
+  m.modes[0].sources[1].ignoreBottom = 200;
+  ASSERT_EQ(StartModel(m, 3, 500), 0);
+  ASSERT_EQ(StartPage(), 0);
+  std::int32_t length = 400;
+  EXPECT_EQ(ZOTH_SetValue(instance_, 1, &length), 82);
+  EXPECT_EQ(Core()->workingLength, 100);
+  // The page goes on with its 100 rasters, growing in steps of 100 on roll
+  // paper: raster 419 needs 420, the smallest multiple of 100 holding it is
+  // 500.
+  for (int y = 200; y < 420; ++y) ASSERT_EQ(Draw(y), 0) << y;
+  EXPECT_EQ(Core()->workingLength, 500);
+  EXPECT_EQ(ZOTH_EndPage(instance_), 0);
 }
 
 TEST(ZothCallbacks, CopiedIntoTheEngineOrder) {

@@ -60,7 +60,7 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
   ZOTHS_IDENTIFIER id{0x21, o.paperSource, 1, 4, 0x21};
   const std::int32_t length = o.pageLength != 0 ? o.pageLength : page.rasters;
   ZOTHS_PRINTDATA_INFO data{page.bytesPerLine, length, static_cast<std::int16_t>(page.planes)};
-  ZOTHS_OPTION option{o.adjust, nullptr, ZOTH_OPTION_VALUE_QUERY};
+  ZOTHS_OPTION option{o.adjust, nullptr, o.optionFlags};
   ZOTHS_VALUE value{};
   ZOTH_INSTANCE_DEF* instance = nullptr;
   run.startJob = ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common);
@@ -70,9 +70,13 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
   signed char colors[32] = {};
   const int perGroup = page.planes / (o.groups < 1 ? 1 : o.groups);
   for (int p = 0; p < page.planes; ++p) colors[p] = static_cast<signed char>(p % perGroup + 1);
-  run.startPage = ZOTH_StartPage(instance, o.leftOffset, colors);
-  if (run.startPage == 0) {
-    run.headStart = reinterpret_cast<ICM_INSTANCE*>(instance)->writer->currentVPos;
+  std::vector<std::int32_t> offsets = {o.leftOffset};
+  offsets.insert(offsets.end(), o.laterPages.begin(), o.laterPages.end());
+  for (std::size_t k = 0; k < offsets.size(); ++k) {
+    const int started = ZOTH_StartPage(instance, offsets[k], colors);
+    if (k == 0 || run.startPage == 0) run.startPage = started;
+    if (started != 0) break;
+    if (k == 0) run.headStart = reinterpret_cast<ICM_INSTANCE*>(instance)->writer->currentVPos;
     ZOTHS_SWITCHING_POSITION sw{};
     ZOTH_GetValue(instance, ZOTH_VALUE_SWITCHING_POSITION, &sw);
     std::int32_t minimum = 0;
@@ -99,7 +103,9 @@ JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const 
       run.draw = ZOTH_DrawData(instance, &r);
       y += count;
     }
-    run.endPage = ZOTH_EndPage(instance);
+    const int ended = ZOTH_EndPage(instance);
+    if (k == 0 || run.endPage == 0) run.endPage = ended;
+    run.pageEnds.push_back(host.send.bytes.size());
   }
   ZOTH_EndJob(instance);
   run.stream = host.send.bytes;
@@ -137,9 +143,13 @@ void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& o, const J
       geometry.colours[c].rasterOffset = o.rasterOffsets[c];
     }
   }
-  *out = qrtools::DecodeEscp(run.stream.data(), run.stream.size(), geometry, decodeOptions);
+  std::vector<std::uint8_t> stream = run.stream;
+  for (std::size_t k = run.pageEnds.size(); k-- > 1;) {
+    stream.insert(stream.begin() + static_cast<std::ptrdiff_t>(run.pageEnds[k - 1]), 0x0C);
+  }
+  *out = qrtools::DecodeEscp(stream.data(), stream.size(), geometry, decodeOptions);
   ASSERT_TRUE(out->ok()) << qrtools::SummarizeEscp(*out);
-  ASSERT_LE(out->pages.size(), 1u);
+  ASSERT_LE(out->pages.size(), 1u + o.laterPages.size());
 }
 
 void ExpectEveryDotOnce(const qrtools::ZothModelDesc& model, const PageImage& page,

@@ -46,6 +46,9 @@ struct JobOptions {
   std::uint32_t paperSource = 1;
   std::int32_t pageLength = 0;  // 0: the page image's rasters
   std::int32_t leftOffset = 0;
+  // Left offsets of further pages that print the same image (the decoded
+  // stream then holds one page more for each).
+  std::vector<std::int32_t> laterPages;
   bool gaps = true;     // rasters that are all blank are not sent (the engine fills the gap)
   bool pairs = false;   // equal consecutive rasters are sent as one call of count 2
   bool skipLength = false;  // SetValue 1 with the page length
@@ -54,6 +57,7 @@ struct JobOptions {
   // groups x P, group after group, and plane g x P + p carries colour p + 1.
   int groups = 1;
   std::int16_t adjust = 0;  // the option's job value (gap adjustment, -128..127)
+  std::uint32_t optionFlags = ZOTH_OPTION_VALUE_QUERY;
   // The decoder's raster offset of each colour of the model's list (empty:
   // the model's offsets), for a gap adjustment that moves them.
   std::vector<int> rasterOffsets;
@@ -61,11 +65,14 @@ struct JobOptions {
 
 struct JobRun {
   int startJob = -1;
-  int startPage = -1;
+  int startPage = -1;  // first failing page start result (of any page)
   int draw = 0;     // first failing DrawData result
   int endPage = -1;
   std::int32_t headStart = 0;  // the writer's vertical position at page start
   std::vector<std::uint8_t> stream;
+  // Stream size after each page end (the print-job core sends the form
+  // feed between pages; DecodeRun puts one there).
+  std::vector<std::size_t> pageEnds;
 };
 
 // Job tests start from a clean allocation count and end with every block
@@ -87,12 +94,14 @@ class JobFixture : public ::testing::Test {
 // (both move the dots on the paper on purpose).
 qrtools::ZothModelDesc SplitFeaturesModel();
 
-// Runs one job of one page through ZOTH_StartJob .. ZOTH_EndJob.
+// Runs one job of one page (and the options' later pages) through
+// ZOTH_StartJob .. ZOTH_EndJob.
 JobRun RunJob(const qrtools::ZothModelDesc& model, const PageImage& page, const JobOptions& options,
               qrtools::ZothHost& host);
 
 // Checks that every call of the run succeeded and decodes its stream with
-// the model's geometry (one page at most, no unknown byte).
+// the model's geometry (at most one page, plus the later pages; no unknown
+// byte).
 void DecodeRun(const qrtools::ZothModelDesc& model, const JobOptions& options, const JobRun& run,
                const qrtools::EscpDecodeOptions& decodeOptions, qrtools::EscpDecodeResult* out);
 

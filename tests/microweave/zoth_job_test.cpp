@@ -3,6 +3,7 @@
 
 #include <cstdio>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "tests/microweave/zoth_job_support.h"
@@ -40,6 +41,105 @@ TEST_F(ZothJobTest, SinglePassPrintsEveryDotOnce) {
   JobOptions o;
   const zoth_test::JobRun run = zoth_test::RunJob(model, page, o, host_);
   zoth_test::ExpectEveryDotOnce(model, page, o, run);
+}
+
+// A platform table that leaves slots 14 to 17 empty: the model resource
+// comes through the plain getter, bounded by its header's length, and the
+// job prints the same bytes as through the getter that tells the length.
+TEST_F(ZothJobTest, TableWithoutTheSizedGetterPrintsTheSameBytes) {
+  std::vector<std::pair<std::string, qrtools::ZothModelDesc>> models;
+  for (ZothPreset preset : qrtools::kAllZothPresets) {
+    if (preset != ZothPreset::kFeatures) models.emplace_back(qrtools::ZothPresetName(preset), MakeZothPreset(preset));
+  }
+  models.emplace_back("split_features", zoth_test::SplitFeaturesModel());
+  for (const auto& [name, model] : models) {
+    for (bool compressed : {false, true}) {
+      SCOPED_TRACE(name + (compressed ? " compressed" : " plain"));
+      const zoth_test::PageImage page = zoth_test::MakePage(model.modes[0].colorCount, 120, 5, 2, 23);
+      JobOptions o;
+      o.compressed = compressed;
+      o.leftOffset = 3;
+      qrtools::ZothHost extended;
+      const zoth_test::JobRun a = zoth_test::RunJob(model, page, o, extended);
+      qrtools::ZothHost plain;
+      plain.common.lpGetResourceSized = nullptr;
+      const zoth_test::JobRun b = zoth_test::RunJob(model, page, o, plain);
+      EXPECT_EQ(a.startJob, 0);
+      EXPECT_EQ(b.startJob, 0);
+      EXPECT_EQ(b.endPage, 0);
+      EXPECT_FALSE(a.stream.empty());
+      EXPECT_TRUE(a.stream == b.stream);
+      EXPECT_EQ(plain.resources.gets, extended.resources.gets);
+      EXPECT_EQ(plain.resources.outstanding, 0);
+    }
+  }
+}
+
+// Head-height override (option bit 1). The two-pass interleave's head: 4
+// nozzles at pitch 2, colour offsets 0 1 0 1 (spread 1): 1 + 2 x 3 + 1 = 8
+// rasters. Its mode's ring is raised to 20 + source here, and function flag
+// 1 (the automatic bottom range) set. With the option the ring is the head
+// height and the bottom range stays off on every page; without flag 1 the
+// option changes nothing. Every dot still prints once with either ring.
+TEST_F(ZothJobTest, HeadHeightOverrideTakesTheRingFromTheLogicEngine) {
+  qrtools::ZothModelDesc model = MakeZothPreset(ZothPreset::kInterleave2);
+  for (std::size_t i = 0; i < model.modes[0].sources.size(); ++i) {
+    model.modes[0].sources[i].ringRasters = 20 + static_cast<std::uint32_t>(i);
+  }
+  qrtools::ZothModelDesc bottom = model;
+  bottom.modes[0].extraFlags |= 0x2;
+  struct Case {
+    const char* name;
+    const qrtools::ZothModelDesc* model;
+    std::uint32_t option;
+    std::uint32_t ring;
+    bool bottomRange;
+  };
+  const Case cases[] = {{"flag 1, override", &bottom, ZOTH_OPTION_HEAD_HEIGHT, 8, false},
+                        {"flag 1", &bottom, 0, 20, true},
+                        {"override without flag 1", &model, ZOTH_OPTION_HEAD_HEIGHT, 20, false},
+                        {"neither", &model, 0, 20, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    qrtools::ResetZothAlloc();
+    qrtools::ZothHost host;
+    host.resources.resources[256] = qrtools::WriteZothModel(*c.model);
+    ZOTHS_IDENTIFIER id{0x21, 1, 1, 4, 0x21};
+    ZOTHS_PRINTDATA_INFO data{5, 150, 4};
+    ZOTHS_OPTION option{0, nullptr, ZOTH_OPTION_VALUE_QUERY | c.option};
+    ZOTHS_VALUE value{};
+    ZOTH_INSTANCE_DEF* instance = nullptr;
+    ASSERT_EQ(ZOTH_StartJob(&instance, &id, &data, &option, &value, &host.common), 0);
+    const auto* core = reinterpret_cast<ICM_INSTANCE*>(instance);
+    EXPECT_EQ(core->icm->ringRasters, c.ring);
+    EXPECT_EQ(core->bottomBlock != nullptr, c.bottomRange);
+    // The page start re-derives the flags and keeps the range off (the
+    // range itself needs a bottom unit this preset does not have: 240).
+    signed char colors[32] = {1, 2, 3, 4};
+    EXPECT_EQ(ZOTH_StartPage(instance, 0, colors), c.bottomRange ? 240 : 0);
+    EXPECT_EQ(core->flags.autoBottom != 0, c.bottomRange);
+    ZOTH_AbortJob(instance);  // releases the job
+    EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+  }
+  // Whole jobs on the head-height ring: sheet and roll paper, with a gap
+  // adjustment that spreads the colour offsets (the head height counts it).
+  for (std::uint32_t source : {1u, 3u}) {
+    for (std::int16_t adjust : {0, 127}) {
+      SCOPED_TRACE(testing::Message() << "source " << source << " adjust " << adjust);
+      qrtools::ResetZothAlloc();
+      qrtools::ZothHost host;
+      const zoth_test::PageImage page = zoth_test::MakePage(4, 150, 5, 2, 31);
+      JobOptions o;
+      o.paperSource = source;
+      o.optionFlags |= ZOTH_OPTION_HEAD_HEIGHT;
+      if (source == 3) o.pageLength = 21543311;  // the core's roll page length
+      o.leftOffset = 3;
+      o.adjust = adjust;
+      const zoth_test::JobRun run = zoth_test::RunJob(bottom, page, o, host);
+      zoth_test::ExpectEveryDotOnce(bottom, page, o, run);
+      EXPECT_EQ(qrtools::ZothAllocState().live, 0);
+    }
+  }
 }
 
 TEST_F(ZothJobTest, FeatureModesRefuseJobsTheyCannotPrint) {
@@ -214,10 +314,14 @@ TEST_P(ZothJobTable, EveryDotPrintedOnce) {
 }
 
 // The presets whose plans cover every raster (repeat R, overlap O): single
-// pass (1, 1), two-pass interleave (1, 1) at pitch 2, two-pass overlap with
-// rotating-word masks (2, 2), four passes (4, 4), and two passes
-// with a bit-flag mask, the last two also at full resolution (1, 2: both
-// passes of a pair on every column, the masks dividing the dots); each with 1 and 2
+// pass (1, 1), two-pass interleave (1, 1) at pitch 2, two-pass overlap
+// naming rotating-word masks (2, 2), four passes (4, 4), and two passes
+// naming a bit-flag mask, the last two also at full resolution (1, 2: both
+// passes of a pair on every column, their copies dividing the dots; these
+// pairs print plainly, mark 1), and the
+// pass pairs whose shared rasters go through complementary POL masks: the
+// bit-flag pattern at (2, 2) and (1, 2), the work byte by mark at (1, 2)
+// and by pass parity at (2, 2); each with 1 and 2
 // bits, thresholds 0, +3 and -3 and both ESC i forms, while the left
 // offset (0, 3, 13), the ignore counts (preset, 0, 3), the resource form,
 // pairs of rasters, gaps and the line width (odd and even) rotate.
@@ -234,7 +338,11 @@ std::vector<JobCase> MakeJobs() {
                             {"four_pass", ZothPreset::kSinglePass, 0, true},
                             {"bit_flag", ZothPreset::kBitFlagMask, 0, false},
                             {"overlap_r1", ZothPreset::kOverlap2, 720, false},
-                            {"bit_flag_r1", ZothPreset::kBitFlagMask, 720, false}};
+                            {"bit_flag_r1", ZothPreset::kBitFlagMask, 720, false},
+                            {"pol_overlap", ZothPreset::kPolOverlap, 0, false},
+                            {"pol_overlap_r1", ZothPreset::kPolOverlap, 720, false},
+                            {"work_mask_r1", ZothPreset::kWorkMask, 0, false},
+                            {"work_mask_parity", ZothPreset::kWorkMaskParity, 0, false}};
   static std::vector<std::string> names;
   std::vector<JobCase> jobs;
   int k = 0;

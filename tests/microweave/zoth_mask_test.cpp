@@ -9,6 +9,7 @@
 #include <set>
 #include <vector>
 
+#include "microweave/zoth_buffering.h"
 #include "microweave/zoth_mask.h"
 #include "microweave/zoth_resource.h"
 #include "tools/lib/zoth_test_host.h"
@@ -143,6 +144,17 @@ TEST_F(MaskTest, WorkWordAndItsShift) {
   EXPECT_EQ(info.workInverses[1], ~0x2D2D2D2Du);
   PMM_ShiftPOLMaskPattern(&info, 2, 1, 2, 0);  // a later page without remainder
   EXPECT_EQ(info.workPatterns[0], 0x5A5A5A5Au);
+  // R = 1 below O = 2, B = 1, r = 1: the ring starts copy 0 at source dot
+  // g = 1 and moves it by g + r - 0 = 2 dots, copy 1 at g = 0 by 0 dots;
+  // the masks turn alike (not by r / R = 1 each): 0x5A -> 10010110 = 96,
+  // copy 1 unturned.
+  PMM_ShiftPOLMaskPattern(&info, 2, 1, 1, 1);
+  EXPECT_EQ(info.workPatterns[0], 0x96969696u) << "copy 0 not turned as the ring shifts it";
+  EXPECT_EQ(info.workPatterns[1], 0x5A5A5A5Au) << "copy 1 not turned as the ring shifts it";
+  EXPECT_EQ(info.workInverses[0], ~0x96969696u);
+  // The ring's own figures for the same page: 2 and 0 bits.
+  EXPECT_EQ(RBM_CopyShiftBits(2, 1, 1, 1, 0), 2);
+  EXPECT_EQ(RBM_CopyShiftBits(2, 1, 1, 1, 1), 0);
 
   PMM_POLMaskInfo other{};
   RSC_POLMaskKind many = K(0x0020, 2, two);

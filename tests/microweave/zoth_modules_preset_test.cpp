@@ -20,7 +20,8 @@ int NoTransition(void*) { return 0; }
 TEST_F(PresetModulesTest, EveryPresetBuildsTheThreeModules) {
   for (ZothPreset preset : qrtools::kAllZothPresets) {
     SCOPED_TRACE(qrtools::ZothPresetName(preset));
-    ASSERT_EQ(BuildModel(MakeZothPreset(preset)), 0);
+    const qrtools::ZothModelDesc model = MakeZothPreset(preset);
+    ASSERT_EQ(BuildModel(model), 0);
     RSC_ICMData* icm = nullptr;
     RSC_GetICMResourceData(reader_, &icm);
     const int planes = icm->colorCount;
@@ -31,9 +32,10 @@ TEST_F(PresetModulesTest, EveryPresetBuildsTheThreeModules) {
                               static_cast<std::int32_t>(icm->ringRasters), reader_, &slot,
                               &host_.callbacks),
               0);
-    // 2 bits, R = O: A = 4 R, S = (8 + R - 2 + 4 R) / R + 2.
+    // 2 bits, R = dot count / repeat divisor (O, or 1 below O = 2 for the
+    // work-mask preset): A = 4 R, S = (8 + R - 2 + 4 R) / R + 2.
     const int R = RBM_GetRepeatNum(ring);
-    EXPECT_EQ(R, icm->overlapCount);
+    EXPECT_EQ(R, model.modes[0].dotCount / model.modes[0].repeatDivisor);
     EXPECT_EQ(slot, (8 + R - 2 + 4 * R) / R + 2);
     std::int32_t remainder = -1;
     ASSERT_EQ(RBM_StartPage(ring, 3, 0, 0, 0, 0, &remainder), 0);

@@ -19,6 +19,7 @@ namespace {
 using qrtools::MakeZothPreset;
 using qrtools::ZothPreset;
 using zoth_test::ResourceFixture;
+using qrtools::ZothBytes;
 
 // What each preset was told to write (see tools/lib/zoth_model_presets.cpp).
 struct PresetExpect {
@@ -569,11 +570,79 @@ TEST_F(ReaderTest, ModulesStayOffWithoutTheirFlags) {
   EXPECT_EQ(reader_->rls->lineCodes[2], 0x01);
 }
 
-TEST_F(ReaderTest, WithoutTheSizedResourceSlotNothingIsRead) {
-  Provide(qrtools::WriteZothModel(MakeZothPreset(ZothPreset::kSinglePass)));
-  host_.callbacks.getResourceSized = nullptr;
-  EXPECT_EQ(Build(), RSC_ERR_NO_SIZED_RESOURCE);
-  EXPECT_TRUE(host_.resources.gets.empty());
+// Without the getter that tells the length the resource comes through the
+// plain getter and its header states the length: bytes 5 to 8 hold bits
+// 16-23, 0-7, 24-31 and 8-15 of the size after the 9 header bytes.
+class PlainGetterTest : public ResourceFixture {
+ protected:
+  void SetUp() override {
+    ResourceFixture::SetUp();
+    host_.callbacks.getResourceSized = nullptr;
+  }
+  static void StateSize(ZothBytes& b, std::uint32_t size) {
+    b[5] = static_cast<std::uint8_t>(size >> 16);
+    b[6] = static_cast<std::uint8_t>(size);
+    b[7] = static_cast<std::uint8_t>(size >> 24);
+    b[8] = static_cast<std::uint8_t>(size >> 8);
+  }
+};
+
+TEST_F(PlainGetterTest, ReadsEveryPreset) {
+  for (ZothPreset preset : qrtools::kAllZothPresets) {
+    SCOPED_TRACE(qrtools::ZothPresetName(preset));
+    ASSERT_EQ(BuildModel(MakeZothPreset(preset)), 0);
+    EXPECT_EQ(host_.resources.gets.back(), 256);
+    EXPECT_EQ(host_.resources.outstanding, 0);
+  }
+}
+
+// Headers that state no expanded block: refused before anything is read
+// past the header, and the resource is handed back.
+TEST_F(PlainGetterTest, RefusesAnInconsistentHeader) {
+  const ZothBytes full = qrtools::WriteZothModel(MakeZothPreset(ZothPreset::kInterleave2));
+  struct Case {
+    const char* name;
+    std::size_t at;
+    std::uint8_t value;
+    int code;
+  };
+  for (const Case c : {Case{"method byte 1", 4, 1, RSC_ERR_COMPRESSED},
+                       Case{"method byte 2", 4, 2, RSC_ERR_COMPRESSED},
+                       Case{"first signature byte", 9, 0xAC, RSC_ERR_BAD_HEADER},
+                       Case{"last signature byte", 11, 0x00, RSC_ERR_BAD_HEADER}}) {
+    SCOPED_TRACE(c.name);
+    ZothBytes b = full;
+    b[c.at] = c.value;
+    host_.resources.expandCompressed = false;
+    Provide(b);
+    EXPECT_EQ(Build(), c.code);
+    EXPECT_EQ(reader_, nullptr);
+    EXPECT_EQ(host_.resources.outstanding, 0);
+  }
+  // Sizes 0 to 2 leave no room for the signature.
+  for (std::uint32_t size : {0u, 1u, 2u}) {
+    ZothBytes b = full;
+    StateSize(b, size);
+    Provide(b);
+    EXPECT_EQ(Build(), RSC_ERR_BAD_HEADER) << size;
+  }
+}
+
+// A block of every length short of the whole resource whose header states
+// exactly that length is refused: no read goes past the stated end (the
+// sanitizer build checks the bytes beyond it are never touched, since the
+// block handed out is exactly that long).
+TEST_F(PlainGetterTest, ReadsStopAtTheStatedLength) {
+  const ZothBytes full = qrtools::WriteZothModel(MakeZothPreset(ZothPreset::kFeatures));
+  for (std::size_t n = 12; n < full.size(); ++n) {
+    ZothBytes b(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(n));
+    StateSize(b, static_cast<std::uint32_t>(n - 9));
+    Provide(b);
+    ASSERT_NE(Build(), 0) << n;
+  }
+  // The same whole block reads whichever getter is used.
+  Provide(full);
+  EXPECT_EQ(Build(), 0);
 }
 
 TEST_F(ReaderTest, MissingResource) {

@@ -413,11 +413,18 @@ TEST_F(TransformTest, LayerInkCodes) {
 // A whole job through the engine's entry points with option flag bit 3: two
 // planes at 2 bits, left offset 13, four lines per band, run-length
 // threshold 3; the stream decodes back to the image, shifted by 13 dots.
+// A platform table without the sized getter (slots 14 to 17 empty) prints
+// the same bytes: the resource's ink count states its length.
 TEST(TransformJob, EntryPointsPrintTheImageAtItsPlace) {
-  for (std::uint8_t form = 0; form < 2; ++form) {
-    SCOPED_TRACE(form == 0 ? "9-byte ESC i" : "14-byte ESC i");
+  std::vector<std::uint8_t> streams[2];
+  for (int k = 0; k < 4; ++k) {
+    std::uint8_t form = static_cast<std::uint8_t>(k % 2);
+    const bool sized = k < 2;
+    SCOPED_TRACE(testing::Message() << (form == 0 ? "9-byte ESC i" : "14-byte ESC i")
+                                    << (sized ? "" : ", plain getter"));
     qrtools::ResetZothAlloc();
     qrtools::ZothHost host;
+    if (!sized) host.common.lpGetResourceSized = nullptr;
     qrtools::TransformResourceDesc desc;
     desc.lineNum = 4;
     desc.rle = 3;
@@ -481,6 +488,12 @@ TEST(TransformJob, EntryPointsPrintTheImageAtItsPlace) {
       }
     }
     EXPECT_EQ(page.dots, dots);
+    if (sized) {
+      streams[form] = host.send.bytes;
+    } else {
+      EXPECT_TRUE(host.send.bytes == streams[form]);
+    }
+    EXPECT_EQ(host.resources.outstanding, 0);
   }
 }
 

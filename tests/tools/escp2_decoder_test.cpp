@@ -155,7 +155,7 @@ TEST(EscpDecoder, SplitSubLinesTakeEveryOtherNozzle) {
             (std::vector<Dot>{{0, 12, 1, 1}, {2, 15, 1, 1}, {1, 18, 1, 1}, {3, 21, 1, 1}}));
 }
 
-TEST(EscpDecoder, RecordsTheVirtualNozzleOfEachDot) {
+TEST(EscpDecoder, RecordsTheNozzlePassAndHeadOfEachDot) {
   // The split geometry above, head 1 (virtual nozzle 4 on), pitch 3, and
   // cyan on head 1 one raster lower (SmallGeometry). Line i of sub-line k is
   // virtual nozzle 4 + 2i + k; line i of cyan is nozzle 4 + i. A dot printed
@@ -188,19 +188,34 @@ TEST(EscpDecoder, RecordsTheVirtualNozzleOfEachDot) {
   ASSERT_EQ(r.pages.size(), 1u);
   const qrtools::EscpPlane& black = r.pages[0].planes.at(0);
   const qrtools::EscpPlane& cyan = r.pages[0].planes.at(2);
+  // Per dot: the virtual nozzle, the pass (the ESC i's place among the
+  // page's raster commands: 0x11 = 0, cyan = 1, black = 2, 0x10 = 3) and the
+  // head the colour is carried on; the dot printed twice keeps the last.
   // Sub-line 1: line 0 nozzle 5 on raster 15, line 1 nozzle 7 on raster 21;
-  // sub-line 0 after the feed: nozzle 4 on raster 15, dot 2 again.
-  EXPECT_EQ(black.nozzleAt(2, 15), 4);
+  // sub-line 0 after the feed: nozzle 4 on raster 15, dot 2 again. Cyan:
+  // lines 0 and 1 (nozzles 4, 5) on rasters 1 + 4 x 3 = 13 and 16. No dot:
+  // -1 for all three.
+  struct Want {
+    const qrtools::EscpPlane* plane;
+    int x, y, nozzle, pass, head;
+  };
+  const Want wants[] = {{&black, 2, 15, 4, 3, 1}, {&black, 3, 21, 7, 0, 1}, {&black, 2, 0, 0, 2, 0},
+                        {&cyan, 0, 13, 4, 1, 1},  {&cyan, 0, 16, 5, 1, 1},  {&cyan, 1, 13, -1, -1, -1},
+                        {&black, 0, 100, -1, -1, -1}};
+  for (const Want& w : wants) {
+    EXPECT_EQ(w.plane->nozzleAt(w.x, w.y), w.nozzle) << w.x << "," << w.y;
+    EXPECT_EQ(w.plane->passAt(w.x, w.y), w.pass) << w.x << "," << w.y;
+    EXPECT_EQ(w.plane->headAt(w.x, w.y), w.head) << w.x << "," << w.y;
+  }
   EXPECT_EQ(black.timesAt(2, 15), 2);
-  EXPECT_EQ(black.nozzleAt(3, 21), 7);
-  EXPECT_EQ(black.nozzleAt(2, 0), 0);
-  // Cyan: lines 0 and 1 (nozzles 4, 5) on rasters 1 + 4 x 3 = 13 and 16.
-  EXPECT_EQ(cyan.nozzleAt(0, 13), 4);
-  EXPECT_EQ(cyan.nozzleAt(0, 16), 5);
-  // No dot: -1; without the option nothing is kept.
-  EXPECT_EQ(cyan.nozzleAt(1, 13), -1);
-  EXPECT_EQ(black.nozzleAt(0, 100), -1);
-  EXPECT_TRUE(Decode(s, g).pages[0].planes.at(0).nozzles.empty());
+  // Where each pass stood: plane, head, raster of line 0, column of dot 0.
+  EXPECT_EQ(r.pages[0].passes,
+            (std::vector<qrtools::EscpPass>{{0, 1, 15, 0}, {2, 1, 13, 0}, {0, 0, 0, 0}, {0, 1, 15, 0}}));
+  // Without the option nothing is kept.
+  const EscpDecodeResult plain = Decode(s, g);
+  EXPECT_TRUE(plain.pages[0].planes.at(0).nozzles.empty());
+  EXPECT_TRUE(plain.pages[0].planes.at(0).passes.empty());
+  EXPECT_TRUE(plain.pages[0].passes.empty());
 }
 
 TEST(EscpDecoder, GeometryDotStepSpreadsTheDotsOfALine) {

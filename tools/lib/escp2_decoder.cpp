@@ -26,11 +26,29 @@ int EscpPlane::timesAt(int x, int y) const {
   return x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] >> 2 : 0;
 }
 
-int EscpPlane::nozzleAt(int x, int y) const {
-  if (x < 0 || y < 0 || y >= static_cast<int>(nozzles.size())) return -1;
-  const auto& row = nozzles[static_cast<std::size_t>(y)];
+namespace {
+
+// A per-dot record (nozzle, pass, head): -1 where nothing was recorded.
+template <typename T>
+int RecordAt(const std::vector<std::vector<T>>& rows, int x, int y) {
+  if (x < 0 || y < 0 || y >= static_cast<int>(rows.size())) return -1;
+  const auto& row = rows[static_cast<std::size_t>(y)];
   return x < static_cast<int>(row.size()) ? row[static_cast<std::size_t>(x)] : -1;
 }
+
+template <typename T>
+void Record(std::vector<std::vector<T>>& rows, long long x, long long y, long long v) {
+  if (y >= static_cast<long long>(rows.size())) rows.resize(static_cast<std::size_t>(y) + 1);
+  auto& row = rows[static_cast<std::size_t>(y)];
+  if (x >= static_cast<long long>(row.size())) row.resize(static_cast<std::size_t>(x) + 1, -1);
+  row[static_cast<std::size_t>(x)] = static_cast<T>(v);
+}
+
+}  // namespace
+
+int EscpPlane::nozzleAt(int x, int y) const { return RecordAt(nozzles, x, y); }
+int EscpPlane::passAt(int x, int y) const { return RecordAt(passes, x, y); }
+int EscpPlane::headAt(int x, int y) const { return RecordAt(heads, x, y); }
 
 void EscpPlane::put(int x, int y, int v) {
   if (y >= static_cast<int>(rows.size())) rows.resize(static_cast<std::size_t>(y) + 1);
@@ -576,6 +594,7 @@ class Decoder {
     long long nozzle;       // virtual nozzle of line 0
     long long nozzleStep;   // virtual nozzles between lines
     int head;
+    int pass;               // the command's place among the page's raster commands
   };
 
   Cell beginCell(int code, int head, int bits) {
@@ -616,8 +635,10 @@ class Decoder {
       page_.dotStep = static_cast<int>(step);
       page_.dotSize = dotSize_;
     }
-    return {planeIndex, bits == 1 ? 1 : 2, pos_ + rasterOffset + (start + subLine) * pt, pt * lineStep, x_, step, 0,
-            start + subLine, lineStep, head};
+    const Cell cell{planeIndex, bits == 1 ? 1 : 2, pos_ + rasterOffset + (start + subLine) * pt, pt * lineStep, x_, step, 0,
+                    start + subLine, lineStep, head, page_.rasterCommands - 1};
+    if (o_.recordNozzles) page_.passes.push_back({planeIndex, head, cell.firstRaster, cell.x});
+    return cell;
   }
 
   void placeLine(Cell& cell, std::size_t i, const std::vector<std::uint8_t>& line) {
@@ -641,10 +662,9 @@ class Decoder {
       if (p.timesAt(static_cast<int>(x), static_cast<int>(y)) > 0) ++page_.repeated;
       p.put(static_cast<int>(x), static_cast<int>(y), v);
       if (o_.recordNozzles) {
-        if (y >= static_cast<long long>(p.nozzles.size())) p.nozzles.resize(static_cast<std::size_t>(y) + 1);
-        auto& row = p.nozzles[static_cast<std::size_t>(y)];
-        if (x >= static_cast<long long>(row.size())) row.resize(static_cast<std::size_t>(x) + 1, -1);
-        row[static_cast<std::size_t>(x)] = static_cast<std::int32_t>(cell.nozzle + static_cast<long long>(i) * cell.nozzleStep);
+        Record(p.nozzles, x, y, cell.nozzle + static_cast<long long>(i) * cell.nozzleStep);
+        Record(p.passes, x, y, cell.pass);
+        Record(p.heads, x, y, cell.head);
       }
     }
   }

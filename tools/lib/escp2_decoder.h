@@ -110,7 +110,8 @@ struct EscpDecodeOptions {
   std::size_t maxReports = 1000;  // unknown bytes kept (all are counted)
   int maxColumns = 1 << 20;       // dots beyond these count as outside the page
   int maxRasters = 1 << 20;
-  // Keep, per dot, the virtual nozzle that last printed it (EscpPlane::nozzleAt).
+  // Keep, per dot, the virtual nozzle, the pass and the head that last
+  // printed it (EscpPlane::nozzleAt, passAt, headAt).
   bool recordNozzles = false;
 };
 
@@ -130,6 +131,23 @@ struct EscpPlane {
   // line x sub-line step + sub-line) that last printed the dot, -1 none.
   std::vector<std::vector<std::int32_t>> nozzles;
   int nozzleAt(int x, int y) const;
+  // With recordNozzles as well: the pass, i.e. the place of the ESC i that
+  // last printed the dot among the page's raster commands (0 = the page's
+  // first; EscpPage::passes says where it stood), and its head; -1 none.
+  std::vector<std::vector<std::int32_t>> passes;
+  std::vector<std::vector<std::int16_t>> heads;
+  int passAt(int x, int y) const;
+  int headAt(int x, int y) const;
+};
+
+// Where one raster command of a page printed: its plane and head, the
+// raster of its line 0 and the column of its dot 0.
+struct EscpPass {
+  int plane = 0;
+  int head = 0;
+  long long firstRaster = 0;
+  long long x = 0;
+  bool operator==(const EscpPass&) const = default;
 };
 
 struct EscpPage {
@@ -146,6 +164,7 @@ struct EscpPage {
   long long outside = 0;      // dots at a negative raster or column, or beyond the limits (not stored)
   std::vector<long long> headDots;  // non-zero dots placed, per head that printed them
   int rasterCommands = 0;
+  std::vector<EscpPass> passes;     // with recordNozzles: one per raster command, in stream order
 };
 
 struct EscpReport {

@@ -129,7 +129,9 @@ ZothModelDesc TwoPassOverlap(int major, int minor, std::vector<std::int16_t> mas
 }
 
 ZothModelDesc Overlap2(int major, int minor) {
-  // Each pass of the pair through its own rotating-word mask.
+  // Each pass of the pair names its own rotating-word mask. The masks are
+  // built, but the normal layer's nozzles print plainly (mark 1): the pair
+  // shares the columns through its two copies, not through the masks.
   ZothModelDesc m = TwoPassOverlap(major, minor, {0, 1});
   ZothPolKindDesc a;
   a.flags = 0x0004;
@@ -227,8 +229,9 @@ ZothModelDesc Switch(int major, int minor) {
 }
 
 ZothModelDesc BitFlagMask(int major, int minor) {
-  // The pair shares each raster through a bit-flag mask: the first half of
-  // the table's rows for one pass, the second half for the other.
+  // The pair names a bit-flag mask (the first half of the table's rows for
+  // the pattern, the second half for the inverse); as in Overlap2 the
+  // nozzles print plainly (mark 1) and the copies share the columns.
   ZothModelDesc m = TwoPassOverlap(major, minor, {0, 0});
   ZothPolKindDesc k;
   k.flags = 0x0200;
@@ -242,6 +245,81 @@ ZothModelDesc BitFlagMask(int major, int minor) {
             0x55, 0x55, 0x55, 0x55, 0xAA, 0xAA, 0xAA, 0xAA};
   m.bitFlagTables = {t};
   return m;
+}
+
+// Vertical pass overlap of two copies: 10 nozzles at pitch 1, two passes at
+// every position 8 rasters apart (feeds 0 and 8), the first printing copy 1
+// (group code 1), the second copy 2. Consecutive positions share two
+// rasters: there the last two nozzles of the earlier pair print under the
+// later pass's mask (kind 4, mark 3, the mask set's inverse) and the first
+// two of the next pair under the earlier one's (kind 3, mark 2, the
+// pattern), both with mask id 0 and both counting their nozzles from 0, so
+// a shared raster's two passes take the same mask row. The top pair (kind 0,
+// at raster 0) hands its last two nozzles to the first normal pair at 8
+// through the priority layer (kind 13, mark 3). Ring: offset spread
+// 1 + 9 + 1 = 11.
+ZothModelDesc PairOverlap(int major, int minor, ZothPolKindDesc kind, std::int16_t repeatDivisor) {
+  ZothModelDesc m = Base(major, minor, {10}, {}, 2, 11);
+  ZothModeDesc& mode = m.modes[0];
+  mode.cyclePasses = 2;
+  mode.overlap = 2;
+  mode.repeatDivisor = repeatDivisor;
+  mode.horizontalDivisor = repeatDivisor;  // ESC ( D: a pass's dots R columns apart
+  mode.polKinds = {std::move(kind)};
+  mode.maskAssignment = {0};
+  const std::vector<std::int16_t> pair = {1, 2};
+  const std::vector<std::int16_t> masks = {0, 0};
+  m.units.push_back(Unit(1, 1,
+                         {ZothLayer(0, 0, 1, {0, 8}, {{0, 10}, {0, 10}}, pair),
+                          ZothLayer(1, 8, 0, {0, 8}, {{0, 10}, {0, 10}}, pair),
+                          ZothLayer(3, 8, 0, {0, 8}, {{0, 2}, {0, 2}}, pair, masks),
+                          ZothLayer(4, 8, 0, {0, 8}, {{8, 10}, {8, 10}}, pair, masks),
+                          ZothLayer(13, 0, 8, {0, 8}, {{0, 2}, {0, 2}}, pair, masks)},
+                         8));
+  return m;
+}
+
+ZothModelDesc PolOverlap(int major, int minor) {
+  // Repeat 2 = overlap 2: each copy holds every other column. The shared
+  // rasters go through a bit-flag kind of 2 rows of 8 bytes: pattern row t
+  // is table row t, inverse row t table row 2 + t (its complement), each
+  // table byte doubled into two bytes of 2-bit pixels.
+  ZothPolKindDesc k;
+  k.flags = 0x0200;
+  k.count = 2;
+  k.table = {8, 0};
+  ZothModelDesc m = PairOverlap(major, minor, k, 360);
+  ZothBitFlagDesc t;
+  t.rowBytes = 4;
+  t.rows = {0xF0, 0x3C, 0xA5, 0x01,   // row 0
+            0x96, 0xFF, 0x00, 0x81,   // row 1
+            0x0F, 0xC3, 0x5A, 0xFE,   // row 2 = ~row 0
+            0x69, 0x00, 0xFF, 0x7E};  // row 3 = ~row 1
+  m.bitFlagTables = {t};
+  return m;
+}
+
+// The work byte 0xF0 (2-bit pixels: the first two of every four on) as the
+// shared rasters' mask: kind 0x20 masks by the mark (mark 2 the work
+// pattern, mark 3 its inverse), kind 0x10 by the pass's direction bit (0
+// the pattern, 1 the inverse).
+ZothPolKindDesc WorkKind(std::uint16_t flags) {
+  ZothPolKindDesc k;
+  k.flags = flags;
+  k.count = 1;
+  k.values = {0xF0};
+  return k;
+}
+
+ZothModelDesc WorkMask(int major, int minor) {
+  // Repeat 1 below overlap 2: both copies on every column position, each
+  // holding every other dot in place; a sub-byte left offset shifts the two
+  // copies by different amounts.
+  return PairOverlap(major, minor, WorkKind(0x0020), 720);
+}
+
+ZothModelDesc WorkMaskParity(int major, int minor) {
+  return PairOverlap(major, minor, WorkKind(0x0010), 360);
 }
 
 // Model complement block: one mask set (a 2 x 2 table, then a 1 x 2 table)
@@ -404,6 +482,12 @@ const char* ZothPresetName(ZothPreset preset) {
       return "stacked_layers";
     case ZothPreset::kColorMono:
       return "color_mono";
+    case ZothPreset::kPolOverlap:
+      return "pol_overlap";
+    case ZothPreset::kWorkMask:
+      return "work_mask";
+    case ZothPreset::kWorkMaskParity:
+      return "work_mask_parity";
   }
   return "?";
 }
@@ -432,6 +516,12 @@ ZothModelDesc MakeZothPreset(ZothPreset preset, int major, int minor) {
       return StackedLayers(major, minor);
     case ZothPreset::kColorMono:
       return ColorMono(major, minor);
+    case ZothPreset::kPolOverlap:
+      return PolOverlap(major, minor);
+    case ZothPreset::kWorkMask:
+      return WorkMask(major, minor);
+    case ZothPreset::kWorkMaskParity:
+      return WorkMaskParity(major, minor);
   }
   throw std::invalid_argument("unknown preset");
 }

@@ -271,8 +271,13 @@ enum class ZothPreset {
   kTwoHeads,     // two heads overlapping by four nozzles
   kFooter,       // a footer phase with a null pass
   kSwitch,       // a switch phase (alignment table C)
-  kBitFlagMask,  // POL bit-flag mask kind over a two-pass overlap
+  kBitFlagMask,  // POL bit-flag mask kind named by a two-pass overlap (printed plainly)
   kFeatures,     // 1.3 form: every feature module and table (1.3 and 1.4)
+  // Pass pairs (two copies) whose consecutive positions share two rasters,
+  // printed by both under complementary POL masks (marks 2 and 3):
+  kPolOverlap,      // bit-flag pattern kind, repeat = overlap = 2
+  kWorkMask,        // work byte of kind 0x20 (by mark), repeat 1 < overlap 2
+  kWorkMaskParity,  // work byte of kind 0x10 (by pass parity), repeat = overlap = 2
   // Not in kAllZothPresets: their jobs need a layout of their own.
   kLayered,        // two-pass interleave whose nozzle lines print two halftone layers
   kStackedLayers,  // each page colour on two nozzle lines, one halftone each
@@ -281,7 +286,9 @@ enum class ZothPreset {
 inline constexpr ZothPreset kAllZothPresets[] = {ZothPreset::kSinglePass,  ZothPreset::kInterleave2,
                                                  ZothPreset::kOverlap2,    ZothPreset::kTwoHeads,
                                                  ZothPreset::kFooter,      ZothPreset::kSwitch,
-                                                 ZothPreset::kBitFlagMask, ZothPreset::kFeatures};
+                                                 ZothPreset::kBitFlagMask, ZothPreset::kFeatures,
+                                                 ZothPreset::kPolOverlap,  ZothPreset::kWorkMask,
+                                                 ZothPreset::kWorkMaskParity};
 const char* ZothPresetName(ZothPreset preset);
 // The preset written as version major.minor (the caller checks that it
 // fits with ZothModelFitsVersion).
