@@ -364,6 +364,88 @@ TEST_P(HalftonePaths, DirectInputOfConvertedPlanesGivesTheSameDots) {
   EXPECT_EQ(A_QrhtHVN_DeleteInstance(inks), 0);
 }
 
+// The per-channel path gives each channel its own ink-direct instance and
+// asks it for that channel's dot lines only: each gives the one-instance
+// path's lines of its channel, and its converter copies only the ink it
+// halftones (the other inks' planes stay empty).
+TEST_P(HalftonePaths, ChannelInstancesGiveTheirChannelsDotsAndCopyOnlyTheirInk) {
+  const PathCase c = GetParam();
+  AddColorSet(host, StandardIndex());
+  const int width = 40;
+  constexpr int kInks = 4;
+  const _HVN_IMAGE_INFO rgb = RgbImage(width);
+  const _HVN_IMAGE_INFO direct{100 + kInks, 1, 1, 0, width};
+  const _HVN_HALFTONE_INFO ht = Halftone(1, c.type, c.dotMode);
+  void* convert = nullptr;
+  void* channel[kInks] = {};
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &rgb, &ht, nullptr, &cb, 1), 0);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&convert, &rgb, &ht, nullptr, &cb, 1), 0);
+  const int switching[2] = {0, 0};
+  ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0);
+  for (void*& ch : channel) {
+    ASSERT_EQ(A_QrhtHVN_CreateInstance(&ch, &direct, &ht, nullptr, &cb, 1), 0);
+    ASSERT_EQ(A_QrhtHVN_StartPage(ch, switching), 0);
+  }
+  int sizes[12] = {};
+  ASSERT_EQ(A_QrhtHVN_GetOutputBufferSize(instance, sizes), 0);
+  int total = 0;
+  for (int pair = 0; pair < 4; ++pair) {
+    RgbLine l[2];
+    for (int k = 0; k < 2; ++k) {
+      for (int x = 0; x < width; ++x) {
+        const int y = 2 * pair + k;
+        l[k].insert(l[k].end(), {static_cast<std::uint8_t>((x * 7 + y * 5) & 255),
+                                 static_cast<std::uint8_t>((x * 2 + y * 13) & 255),
+                                 static_cast<std::uint8_t>((200 - x * 3 - y * 11) & 255)});
+      }
+    }
+    const void* in[6] = {l[0].data(), l[0].data() + 1, l[0].data() + 2,
+                         l[1].data(), l[1].data() + 1, l[1].data() + 2};
+    std::vector<std::vector<std::uint8_t>> a(2 * kInks, std::vector<std::uint8_t>(sizes[0]));
+    std::vector<std::vector<std::uint8_t>> b(2 * kInks, std::vector<std::uint8_t>(sizes[0]));
+    std::vector<std::vector<std::uint8_t>> planes(2 * kInks, std::vector<std::uint8_t>(width + 8));
+    unsigned char* outA[2 * kInks];
+    unsigned char* outP[2 * kInks];
+    const void* inP[2 * kInks];
+    for (int i = 0; i < 2 * kInks; ++i) {
+      outA[i] = a[i].data();
+      outP[i] = planes[i].data();
+      inP[i] = planes[i].data();
+    }
+    int placed = -1, start = 0, length = 0;
+    ASSERT_EQ(A_QrhtHVN_Halftone(instance, outA, &placed, in, nullptr, 0, width, 2, 2 * pair), 0);
+    ASSERT_EQ(A_QrhtHVN_ConvertColor(convert, outP, &start, &length, in, nullptr, 0, width, 2,
+                                     2 * pair),
+              0);
+    for (int k = 0; k < kInks; ++k) {
+      SCOPED_TRACE("channel " + std::to_string(k));
+      unsigned char* outB[2 * kInks] = {};
+      outB[k] = b[k].data();
+      outB[kInks + k] = b[kInks + k].data();
+      int placedB = -1;
+      ASSERT_EQ(A_QrhtHVN_Halftone(channel[k], outB, &placedB, inP, nullptr, 0, width, 2, 2 * pair),
+                0);
+      EXPECT_EQ(b[k], a[k]) << pair;
+      EXPECT_EQ(b[kInks + k], a[kInks + k]) << pair;
+      // One ink plane of each line was filled: the channel's own.
+      const HVNIntermediateData* inter = static_cast<HVNInstance*>(channel[k])->ht->inter;
+      int filled[2] = {};
+      for (int p = 0; p < kInks; ++p) {
+        filled[0] += inter->valid[p][0];
+        filled[1] += inter->valid[p][1];
+      }
+      EXPECT_EQ(filled[0], 1);
+      EXPECT_EQ(filled[1], 1);
+    }
+    for (const auto& line : a) {
+      for (std::uint8_t v : line) total += v != 0;
+    }
+  }
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(A_QrhtHVN_DeleteInstance(convert), 0);
+  for (void* ch : channel) EXPECT_EQ(A_QrhtHVN_DeleteInstance(ch), 0);
+}
+
 INSTANTIATE_TEST_SUITE_P(Types, HalftonePaths,
                          ::testing::Values(PathCase{kDither, 1}, PathCase{kDither, 2},
                                            PathCase{kED, 1}, PathCase{kED, 2},
