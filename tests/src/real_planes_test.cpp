@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -832,6 +833,9 @@ TEST_F(RealPlanesTest, PageAbortedWithLiveWorkersLeavesNoThreadOrBlock)
     realengine::BothBinding engines;
     const JobRun probe = runJob(resource, settings, {});
     ASSERT_EQ(probe.start, QRN_ERR_NONE);
+    // A thread started and joined first brings up any helper thread of the
+    // runtime (the thread sanitizer's), so that `before` counts it.
+    std::thread([] {}).join();
     const int before = threadCount();
     int during = -1;
     int after = -1;
