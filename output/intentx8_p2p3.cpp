@@ -1066,11 +1066,9 @@ int CIntentX::StartPageWorkers()
         StopPageWorkers();
         return -205;
     }
-    std::memset(lpConvRing, 0, conv_bytes);
-    std::memset(lpDotRing, 0, dot_bytes);
     nConvRingBytes = conv_bytes;
     nDotRingBytes = dot_bytes;
-    bRingsClean = 1;
+    ClearRings();
     {
         std::lock_guard<std::mutex> lock(mtx);
         bStop = 0;
@@ -1093,6 +1091,13 @@ int CIntentX::StartPageWorkers()
         StopPageWorkers();
     }
     return result;
+}
+
+void CIntentX::ClearRings()
+{
+    std::memset(lpConvRing, 0, nConvRingBytes);
+    std::memset(lpDotRing, 0, nDotRingBytes);
+    bRingsClean = 1;
 }
 
 void CIntentX::StopPageWorkers()
@@ -1148,8 +1153,7 @@ int CIntentX::ExecBandOutHybridParallel()
     // line must read as it would in fresh (zeroed) rings.
     const int span[4] = {nXStart, nXEnd, nHTStart, nHTPixels};
     if (bRingsClean == 0 && !std::equal(span, span + 4, nRingSpan)) {
-        std::memset(lpConvRing, 0, nConvRingBytes);
-        std::memset(lpDotRing, 0, nDotRingBytes);
+        ClearRings();
     }
     std::copy(span, span + 4, nRingSpan);
     bRingsClean = 0;

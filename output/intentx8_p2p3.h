@@ -143,6 +143,7 @@ private:
     // spans clears the rings first, so that every band sees what a fresh
     // ring would hold.
     int nRingSpan[4] = {};
+    void ClearRings();
     int bRingsClean = 0;           // the rings are all 0
     int nGroupLines = 2;
     int nBandPos = 0;              // output position at the band start

@@ -295,6 +295,24 @@ struct PathCase {
   int dotMode;
 };
 
+// Lines 2 * pair and 2 * pair + 1 of a diagonal ramp in every channel,
+// different per line, and the engine's input pointers of the pair.
+struct RampPair {
+  RampPair(int width, int pair) {
+    for (int k = 0; k < 2; ++k) {
+      for (int x = 0; x < width; ++x) {
+        const int y = 2 * pair + k;
+        l[k].insert(l[k].end(), {static_cast<std::uint8_t>((x * 6 + y * 9) & 255),
+                                 static_cast<std::uint8_t>((x * 3 + y * 17) & 255),
+                                 static_cast<std::uint8_t>((255 - x * 5 - y * 7) & 255)});
+      }
+      for (int ch = 0; ch < 3; ++ch) in[3 * k + ch] = l[k].data() + ch;
+    }
+  }
+  RgbLine l[2];
+  const void* in[6] = {};
+};
+
 class HalftonePaths : public EngineJob, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(HalftonePaths, DirectInputOfConvertedPlanesGivesTheSameDots) {
@@ -316,18 +334,8 @@ TEST_P(HalftonePaths, DirectInputOfConvertedPlanesGivesTheSameDots) {
   ASSERT_EQ(A_QrhtHVN_GetOutputBufferSize(instance, sizes), 0);
   int total = 0;
   for (int pair = 0; pair < 4; ++pair) {
-    // A diagonal ramp in every channel, different per line.
-    RgbLine l[2];
-    for (int k = 0; k < 2; ++k) {
-      for (int x = 0; x < width; ++x) {
-        const int y = 2 * pair + k;
-        l[k].insert(l[k].end(), {static_cast<std::uint8_t>((x * 6 + y * 9) & 255),
-                                 static_cast<std::uint8_t>((x * 3 + y * 17) & 255),
-                                 static_cast<std::uint8_t>((255 - x * 5 - y * 7) & 255)});
-      }
-    }
-    const void* in[6] = {l[0].data(), l[0].data() + 1, l[0].data() + 2,
-                         l[1].data(), l[1].data() + 1, l[1].data() + 2};
+    RampPair ramp(width, pair);
+    const void** in = ramp.in;
     std::vector<std::vector<std::uint8_t>> a(8, std::vector<std::uint8_t>(sizes[0]));
     std::vector<std::vector<std::uint8_t>> b(8, std::vector<std::uint8_t>(sizes[0]));
     std::vector<std::vector<std::uint8_t>> planes(8, std::vector<std::uint8_t>(width + 8));
@@ -390,17 +398,8 @@ TEST_P(HalftonePaths, ChannelInstancesGiveTheirChannelsDotsAndCopyOnlyTheirInk) 
   ASSERT_EQ(A_QrhtHVN_GetOutputBufferSize(instance, sizes), 0);
   int total = 0;
   for (int pair = 0; pair < 4; ++pair) {
-    RgbLine l[2];
-    for (int k = 0; k < 2; ++k) {
-      for (int x = 0; x < width; ++x) {
-        const int y = 2 * pair + k;
-        l[k].insert(l[k].end(), {static_cast<std::uint8_t>((x * 7 + y * 5) & 255),
-                                 static_cast<std::uint8_t>((x * 2 + y * 13) & 255),
-                                 static_cast<std::uint8_t>((200 - x * 3 - y * 11) & 255)});
-      }
-    }
-    const void* in[6] = {l[0].data(), l[0].data() + 1, l[0].data() + 2,
-                         l[1].data(), l[1].data() + 1, l[1].data() + 2};
+    RampPair ramp(width, pair);
+    const void** in = ramp.in;
     std::vector<std::vector<std::uint8_t>> a(2 * kInks, std::vector<std::uint8_t>(sizes[0]));
     std::vector<std::vector<std::uint8_t>> b(2 * kInks, std::vector<std::uint8_t>(sizes[0]));
     std::vector<std::vector<std::uint8_t>> planes(2 * kInks, std::vector<std::uint8_t>(width + 8));
