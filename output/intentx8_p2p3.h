@@ -89,6 +89,8 @@ private:
     void WorkerBand(int channel);
     // Starts one worker per channel and allocates the rings for the page.
     int StartPageWorkers();
+    // Zeroes both rings.
+    void ClearRings();
     // Hands finished lines to the output; sets *moved when lines went out.
     int OutputToZOTH(bool* moved);
     int ConvertGroup(BYTE** rows, int n);
@@ -143,7 +145,6 @@ private:
     // spans clears the rings first, so that every band sees what a fresh
     // ring would hold.
     int nRingSpan[4] = {};
-    void ClearRings();
     int bRingsClean = 0;           // the rings are all 0
     int nGroupLines = 2;
     int nBandPos = 0;              // output position at the band start
