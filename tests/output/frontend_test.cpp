@@ -1021,6 +1021,21 @@ int ThreadCountSettledAt(int expected)
     return n;
 }
 
+// The thread count once it has stayed the same for 50 ms (at most two
+// seconds): threads of an earlier case that were joined may still be
+// listed for a moment.
+int StableThreadCount()
+{
+    int n = ThreadCount();
+    for (int i = 0, same = 0; i < 200 && same < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int m = ThreadCount();
+        same = m == n ? same + 1 : 0;
+        n = m;
+    }
+    return n;
+}
+
 std::vector<int> BandIds(int height)
 {
     std::vector<int> ids;
@@ -1097,7 +1112,7 @@ TEST(Hybrid, WorkersLiveForThePageAndEndWithIt)
     Watchdog dog(60);
     for (int planes : {1, 2, 4, 12}) {
         SCOPED_TRACE(std::to_string(planes) + " channels");
-        const int before = ThreadCount();
+        const int before = StableThreadCount();
         Rig r(POINT{720, 720}, 2, planes);
         r.ht.halftone_type = 6;
         CIntentX& fe = r.Make();
@@ -1124,7 +1139,7 @@ TEST(Hybrid, WorkersLiveForThePageAndEndWithIt)
 TEST(Hybrid, PageAbortedBetweenBandsLeavesNoThread)
 {
     Watchdog dog(60);
-    const int before = ThreadCount();
+    const int before = StableThreadCount();
     Rig r(POINT{720, 720}, 2, 4);
     r.ht.halftone_type = 6;
     CIntentX& fe = r.Make();
