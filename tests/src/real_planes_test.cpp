@@ -726,6 +726,20 @@ int threadCount()
     return -1;
 }
 
+// The count once it has stayed the same for 50 ms (at most two seconds): a
+// joined thread may stay listed a moment longer.
+int stableThreadCount()
+{
+    int n = threadCount();
+    for (int i = 0, same = 0; i < 200 && same < 5; ++i) {
+        usleep(10000);
+        const int m = threadCount();
+        same = m == n ? same + 1 : 0;
+        n = m;
+    }
+    return n;
+}
+
 // The count once it has come back to `expected`, or the last one read after
 // two seconds: a joined thread may stay listed a moment longer.
 int threadCountSettledAt(int expected)
@@ -836,7 +850,7 @@ TEST_F(RealPlanesTest, PageAbortedWithLiveWorkersLeavesNoThreadOrBlock)
     // A thread started and joined first brings up any helper thread of the
     // runtime (the thread sanitizer's), so that `before` counts it.
     std::thread([] {}).join();
-    const int before = threadCount();
+    const int before = stableThreadCount();
     int during = -1;
     int after = -1;
     PageInput page = framedPhoto(probe.width, 80);
