@@ -819,8 +819,14 @@ void CIntentX::WorkerBand(int c)
         BYTE flags[2] = {};
         {
             std::lock_guard<std::mutex> lock(mtx);
-            moved = nProgress[c] != h;
-            nProgress[c] = h;
+            // The calling thread waits only on the slowest channel: it is
+            // woken when that one moves.
+            moved = false;
+            if (nProgress[c] != h) {
+                const int before = SlowestLocked();
+                nProgress[c] = h;
+                moved = SlowestLocked() != before;
+            }
             if (moved) {
                 ++nWorkerSeq;
             }
@@ -896,6 +902,15 @@ void CIntentX::WorkerBand(int c)
     }
 }
 
+int CIntentX::SlowestLocked() const
+{
+    int m = INT_MAX;
+    for (int c = 0; c < nChannels; ++c) {
+        m = std::min(m, nProgress[c]);
+    }
+    return m;
+}
+
 int CIntentX::OutputToZOTH(bool* moved)
 {
     *moved = false;
@@ -904,10 +919,7 @@ int CIntentX::OutputToZOTH(bool* moved)
     {
         std::lock_guard<std::mutex> lock(mtx);
         f = nOutput;
-        m = INT_MAX;
-        for (int c = 0; c < nChannels; ++c) {
-            m = std::min(m, nProgress[c]);
-        }
+        m = SlowestLocked();
         conv = nConverted;
         done = bConvDone;
         flags[0] = Ready[f % RING_LINES];
@@ -988,10 +1000,7 @@ int CIntentX::WaitRingSpace(int n)
             std::lock_guard<std::mutex> lock(mtx);
             conv = nConverted;
             out = nOutput;
-            m = INT_MAX;
-            for (int c = 0; c < nChannels; ++c) {
-                m = std::min(m, nProgress[c]);
-            }
+            m = SlowestLocked();
         }
         // The whole group must fit in the ring, ahead of the slowest
         // channel and of the output.

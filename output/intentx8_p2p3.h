@@ -98,6 +98,8 @@ private:
     // Outputs what is ready; with `wait`, when nothing was, blocks until a
     // worker makes progress (or ends the band, or fails).
     int Pump(bool wait);
+    // Under mtx: the lines every channel has halftoned.
+    int SlowestLocked() const;
     // Under mtx: the calling thread changed what the workers wait on.
     void MainMovedLocked() { ++nMainSeq; }
     // Wakes the workers that wait on the calling thread (mtx not held).
@@ -111,8 +113,8 @@ private:
     // Hybrid band state, guarded by mtx. Each side waits on its own
     // condition variable for a change of the other side's sequence count:
     // the workers on cvWork for nMainSeq (conversion, output, band start,
-    // abort, stop), the calling thread on cvMain for nWorkerSeq (progress,
-    // end of a worker's band, failure). A bounded wait is only a safety net.
+    // abort, stop), the calling thread on cvMain for nWorkerSeq (progress of
+    // the slowest channel, end of a worker's band, failure). A bounded wait is only a safety net.
     std::mutex mtx;
     std::condition_variable cvWork;
     std::condition_variable cvMain;
