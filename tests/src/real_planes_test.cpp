@@ -177,6 +177,26 @@ PageInput framedPhoto(int width, int lines)
                     lines};
 }
 
+// A page through both engines: a probe job for the printable area, then the
+// framed photo of `lines` lines (-1: the printable height). What the engines
+// recorded stays in realengine::rec().
+struct FramedRun {
+    JobRun probe;
+    int lines = 0;
+    JobRun run;
+};
+FramedRun runFramed(const std::string& resource, const Settings& settings, int lines)
+{
+    FramedRun r;
+    realengine::BothBinding engines;
+    r.probe = runJob(resource, settings, {});
+    if (r.probe.start != QRN_ERR_NONE)
+        return r;
+    r.lines = lines < 0 ? r.probe.height : lines;
+    r.run = runJob(resource, settings, {framedPhoto(r.probe.width, r.lines)});
+    return r;
+}
+
 // Every source pixel of the line the same gray level (RGB: all three).
 PageInput solid(int level, int lines = -1)
 {
@@ -406,11 +426,11 @@ TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
     for (const PlaneCase& c : kPlaneCases) {
         SCOPED_TRACE(std::string(c.media) + " " + c.highSpeed + " " + c.color + " " + c.page);
         const Settings settings = settingsOf(c.media, c.highSpeed, c.color, c.page);
-        realengine::BothBinding engines;
-        const JobRun probe = runJob(resource, settings, {});
+        const FramedRun framed = runFramed(resource, settings, c.lines);
+        const JobRun& probe = framed.probe;
         ASSERT_EQ(probe.start, QRN_ERR_NONE);
-        const int lines = c.lines < 0 ? probe.height : c.lines;
-        const JobRun run = runJob(resource, settings, {framedPhoto(probe.width, lines)});
+        const int lines = framed.lines;
+        const JobRun& run = framed.run;
         ASSERT_TRUE(run.printed) << run.failure;
         EXPECT_EQ(run.liveAfter, 0);
         const realengine::Recorded& rec = realengine::rec();
@@ -782,14 +802,10 @@ TEST_F(RealPlanesTest, ErrorDiffusionJobsPrintTheBytesTheyPrintedBefore)
             continue;
         const std::string name = std::string(c.media) + " " + c.highSpeed + " " + c.color + " " + c.page;
         SCOPED_TRACE(name);
-        const Settings settings = settingsOf(c.media, c.highSpeed, c.color, c.page);
-        realengine::BothBinding engines;
-        const JobRun probe = runJob(resource, settings, {});
-        ASSERT_EQ(probe.start, QRN_ERR_NONE);
-        const int lines = c.lines < 0 ? probe.height : c.lines;
-        const JobRun run = runJob(resource, settings, {framedPhoto(probe.width, lines)});
-        ASSERT_TRUE(run.printed) << run.failure;
-        got[name] = fnv1a(run.stream);
+        const FramedRun framed = runFramed(resource, settingsOf(c.media, c.highSpeed, c.color, c.page), c.lines);
+        ASSERT_EQ(framed.probe.start, QRN_ERR_NONE);
+        ASSERT_TRUE(framed.run.printed) << framed.run.failure;
+        got[name] = fnv1a(framed.run.stream);
     }
     {
         // Two pages of hybrid error diffusion: the second page's workers
@@ -819,15 +835,12 @@ TEST_F(RealPlanesTest, ErrorDiffusionJobsPrintTheBytesTheyPrintedBefore)
         SCOPED_TRACE(v.name);
         const std::string path = std::string(QR_TEST_BINARY_DIR) + "/real_planes_variant_" + std::to_string(getpid()) + ".res";
         ASSERT_TRUE(qrtools::modelResourceFileWithHalftones({v.override}).builder.write(path));
-        const Settings settings = settingsOf(v.media, v.highSpeed, "Color", "custom.3.6x5in");
-        realengine::BothBinding engines;
-        const JobRun probe = runJob(path, settings, {});
-        ASSERT_EQ(probe.start, QRN_ERR_NONE);
-        const JobRun run = runJob(path, settings, {framedPhoto(probe.width, probe.height)});
+        const FramedRun framed = runFramed(path, settingsOf(v.media, v.highSpeed, "Color", "custom.3.6x5in"), -1);
         std::remove(path.c_str());
-        ASSERT_TRUE(run.printed) << run.failure;
+        ASSERT_EQ(framed.probe.start, QRN_ERR_NONE);
+        ASSERT_TRUE(framed.run.printed) << framed.run.failure;
         EXPECT_EQ(realengine::rec().halftone.halftoneType, 6);
-        got[v.name] = fnv1a(run.stream);
+        got[v.name] = fnv1a(framed.run.stream);
     }
     for (const auto& [name, hash] : got) {
         const auto it = expected.find(name);
