@@ -17,6 +17,8 @@
 //                 resolution / 300 across and down) x the print mode's inks
 //                 (its plane count);
 //   ns_dot        nanoseconds of wall time per printed ink dot;
+//   wall_s, cpu_s the job's wall time and its CPU time (all threads), in
+//                 seconds, both without the measuring work;
 //   conv, bin, weave, rle, other
 //                 shares of the job's CPU time (all threads, from
 //                 getrusage) in colour conversion, binarization, weaving
@@ -622,6 +624,7 @@ void BM_Pipeline(benchmark::State& state)
         state.counters["rle"] = rle / cpuJob;
         state.counters["other"] = other / cpuJob;
         state.counters["cpu_s"] = cpuJob;
+        state.counters["wall_s"] = wall;
         state.counters["cores"] = limit.cores();
         state.counters["heap_MiB"] = static_cast<double>(peakHeap) / (1 << 20);
         state.counters["hwm_MiB"] = hwm && hwmKiB >= 0 ? static_cast<double>(hwmKiB - rssStart) / 1024.0 : -1.0;
@@ -635,14 +638,15 @@ void BM_Pipeline(benchmark::State& state)
     }
 }
 
-// (class, halftone type, cores): types 3 and 5 on one core; type 6 on 1, 2
-// and 4 cores (four ink channels: no more threads to spread).
+// (class, halftone type, cores): types 3 and 5 on one core; type 6 on 1, 2,
+// 4 and 8 cores (one thread per ink channel: with fewer inks than cores the
+// extra cores serve only the calling thread).
 void Args(benchmark::internal::Benchmark* b)
 {
     for (int cls = 0; cls < 2; ++cls) {
         b->Args({cls, 3, 1});
         b->Args({cls, 5, 1});
-        for (int cores : {1, 2, 4})
+        for (int cores : {1, 2, 4, 8})
             b->Args({cls, 6, cores});
     }
 }

@@ -1356,6 +1356,8 @@ int CTolva::TerminatePage()
     nLastError = 0;
     const tagPRTINFOSTRUCT& info = pMode->PrtInfo;
     const tagPRTSTRUCT3_12& job = pMode->PrtStruct;
+    // No band of this page comes any more: the front end's page threads end.
+    pIntentX->StopPageWorkers();
     try {
         if (bRollMode != 0) {
             if (bAbortPage == 0) {

@@ -24,6 +24,11 @@ void CopyInk(T* out, const BYTE* in, INT step, INT mode, INT start, INT end, boo
     return;
   }
   const T* src = reinterpret_cast<const T*>(in);
+  if (mode == 1 && step == 1) {
+    // Planar input (the per-channel path's converted lines): a plain copy.
+    std::memcpy(out + start, src + start, static_cast<std::size_t>(end - start) * sizeof(T));
+    return;
+  }
   if (mode == 1) {
     for (std::int64_t x = start; x < end; ++x) {
       T v;

@@ -3,6 +3,9 @@
 #include <cstring>
 #include <limits>
 
+#include "engine/HVN8BinarizeDither.h"
+#include "engine/HVN8BinarizeEveryColor.h"
+#include "engine/HVN8DataShift.h"
 #include "engine/HVN8ESCP2.h"
 
 namespace {
@@ -19,6 +22,37 @@ bool InkOffFlags(std::int32_t mode, std::int32_t inputKind, std::int32_t clearPo
   for (std::int32_t i = 0; i < lutNum && i < HVN_MAX_INK_NUM; ++i) {
     if (mode == 2) flags[i] = i == clearPos ? 1 : 0;
     if (mode == 4) flags[i] = i == clearPos ? 0 : 1;
+  }
+  return true;
+}
+
+// The input inks of an ink-direct conversion that the binarizer will read
+// for this group: ink plane p is read when a halftone colour on plane p
+// (every colour on plane 0 in the monochrome-photo mode) has a dot line to
+// fill. Colours without a dot line are not binarized, so their planes need
+// no copy; an instance of the per-channel path fills one colour of the
+// group. False when that cannot be told (data-shift heads, a colour
+// without code): then every ink is copied.
+bool DirectInksUsed(const HVNHtController* ctrl, BYTE* const* dots, std::int32_t lines,
+                    bool (&used)[HVN_MAX_INK_NUM]) {
+  const HVNBinarizeEveryColorObj* ec =
+      ctrl->binarize != nullptr ? ctrl->binarize->everyColor : nullptr;
+  if (ec == nullptr || ec->clr == nullptr || ec->dither == nullptr ||
+      HVNIsDataShiftCorrection(ec->dataShift) != 0 || (lines != 1 && lines != 2)) {
+    return false;
+  }
+  const std::int32_t colors = HVNGetHalftoneColorNum(ec->clr);
+  if (colors <= 0 || colors > HVN_BNRZ_MAX_COLORS) return false;
+  const bool mono = HVNGetBnrzDitheMode(ec->dither) == 4;
+  for (bool& u : used) u = false;
+  for (std::int32_t i = 0; i < lines; ++i) {
+    for (std::int32_t j = 0; j < colors; ++j) {
+      if (dots[i * colors + j] == nullptr) continue;
+      const std::int32_t code = HVNGetHalftoneColorCode(ec->clr, j);
+      if (code == -1) return false;
+      const std::int32_t plane = mono ? 0 : HVNGetLutColorOrder(ec->clr, code);
+      if (plane >= 0 && plane < HVN_MAX_INK_NUM) used[plane] = true;
+    }
   }
   return true;
 }
@@ -129,7 +163,21 @@ std::int32_t HVNHalftone(HVNHtController* ctrl, BYTE* const* dots, std::int32_t*
                          std::int32_t lineNumber) {
   if (ctrl == nullptr) return HVN_ERR_HT_NULL;
   if (start < 0 || count < 0 || lineNumber < 0) return HVN_ERR_HT_ARGS;
-  if (HVNColorConvert(ctrl->convert, ctrl->inter, ctrl->rand, inputs, intents, count, start,
+  // Ink-direct input: only the inks that are binarized are copied into the
+  // intermediate planes (a missing input marks its plane empty).
+  const std::int32_t kind = HVNGeColorCvtMode(ctrl->convert);
+  const BYTE* direct[2 * HVN_MAX_INK_NUM];
+  const BYTE* const* convertFrom = inputs;
+  bool used[HVN_MAX_INK_NUM];
+  if ((kind == HVN_CC_KIND_DIRECT || kind == HVN_CC_KIND_DIRECT_MNPH) && dots != nullptr &&
+      inputs != nullptr && DirectInksUsed(ctrl, dots, lines, used)) {
+    const std::int32_t n = HVNGetColorCvtDirectColorNum(ctrl->convert->direct);
+    if (n > 0 && n <= HVN_MAX_INK_NUM) {
+      for (std::int32_t k = 0; k < lines * n; ++k) direct[k] = used[k % n] ? inputs[k] : nullptr;
+      convertFrom = direct;
+    }
+  }
+  if (HVNColorConvert(ctrl->convert, ctrl->inter, ctrl->rand, convertFrom, intents, count, start,
                       lines, lineNumber) != 0) {
     return HVN_ERR_HT_CONVERT;
   }

@@ -96,6 +96,10 @@ public:
     virtual int GetFlipHBand(BANDBMP* band, int mode, RECT* image, RECT* rect) = 0;
     virtual int EndPage() = 0;
     virtual int StartPage() = 0;
+    // The page ends (also when aborted, and on roll paper, where EndPage is
+    // not called): threads the front end keeps for the page end with it. A
+    // front end without such threads has nothing to end.
+    virtual void StopPageWorkers() {}
     // Adds the engine's counts of each plane into first and, when given,
     // second (arrays of `bytes` bytes).
     virtual int GetDotCount(tagSMLDATA* first, tagSMLDATA* second, int bytes, int planes) = 0;

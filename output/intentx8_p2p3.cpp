@@ -1,6 +1,7 @@
 #include "output/intentx8_p2p3.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 
@@ -65,7 +66,11 @@ CIntentX::CIntentX(tagHTINITSTRUCT* init) : CHalftone(init)
     }
 }
 
-CIntentX::~CIntentX() { FreeAll(); }
+CIntentX::~CIntentX()
+{
+    StopPageWorkers();
+    FreeAll();
+}
 
 void CIntentX::FreeAll()
 {
@@ -115,16 +120,22 @@ int CIntentX::EnsureBlankLine()
 
 int CIntentX::ResetPage(tagHTINITSTRUCT* init)
 {
+    StopPageWorkers();
     nPrevBottom = 0;
     return CHalftone::ResetPage(init);
 }
 
 int CIntentX::ResetPageLength(unsigned int length) { return CHalftone::ResetPageLength(length); }
 
-int CIntentX::StartPage() { return CHalftone::StartPage(hHVN, nChannels); }
+int CIntentX::StartPage()
+{
+    StopPageWorkers();
+    return CHalftone::StartPage(hHVN, nChannels);
+}
 
 int CIntentX::EndPage()
 {
+    StopPageWorkers();
     int r = FlushCopyBuffer();
     int e = CHalftone::EndPage(hHVN, nChannels);
     return r != 0 ? r : e;
@@ -699,17 +710,6 @@ bool IsBlankRow(const BYTE* row, int pixels, int bpp, int format)
     return true;
 }
 
-class Lock {
-public:
-    explicit Lock(pthread_mutex_t* m) : m_(m) { ht_cs_enter(m_); }
-    ~Lock() { ht_cs_leave(m_); }
-    Lock(const Lock&) = delete;
-    Lock& operator=(const Lock&) = delete;
-
-private:
-    pthread_mutex_t* m_;
-};
-
 }  // namespace
 
 int CIntentX::SkipUpperMT(const RECT* image)
@@ -765,6 +765,16 @@ int CIntentX::CallHVNHalftoneHT(void* instance, int n, const void** in, unsigned
     return ConvertHVNError(r);
 }
 
+
+namespace {
+
+// Longest single wait of either side. Every change the other side waits for
+// is signalled, so a wait normally ends well before; the bound only keeps a
+// missed signal from stalling a band.
+constexpr auto kWaitBound = std::chrono::milliseconds(50);
+
+}  // namespace
+
 void CIntentX::ThreadFuncDoHVNHTbyEachColorChannel(void* arg)
 {
     auto* a = static_cast<WorkerArg*>(arg);
@@ -773,32 +783,80 @@ void CIntentX::ThreadFuncDoHVNHTbyEachColorChannel(void* arg)
 
 void CIntentX::Worker(int c)
 {
+    unsigned int seen = 0;
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(mtx);
+            cvWork.wait_for(lock, kWaitBound, [&] { return bStop != 0 || nBandGen != seen; });
+            if (bStop != 0) {
+                return;
+            }
+            if (nBandGen == seen) {
+                continue;
+            }
+            seen = nBandGen;
+        }
+        WorkerBand(c);
+        {
+            std::lock_guard<std::mutex> lock(mtx);
+            ++nWorkersDone;
+            ++nWorkerSeq;
+        }
+        cvMain.notify_one();
+    }
+}
+
+void CIntentX::WorkerBand(int c)
+{
     const int C = nChannels;
     const int g = nGroupLines;
     const std::size_t slot = static_cast<std::size_t>(C) * nRingPixels;
     int h = 0;
     for (;;) {
         int conv, out, done;
+        unsigned int seq;
+        bool moved;
         BYTE flags[2] = {};
         {
-            Lock lock(&mtx);
-            nProgress[c] = h;
-            if (bAbort != 0) {
+            std::lock_guard<std::mutex> lock(mtx);
+            // The calling thread waits only on the slowest channel: it is
+            // woken when that one moves.
+            moved = false;
+            if (nProgress[c] != h) {
+                const int before = SlowestLocked();
+                nProgress[c] = h;
+                moved = SlowestLocked() != before;
+            }
+            if (moved) {
+                ++nWorkerSeq;
+            }
+            if (bAbort != 0 || bStop != 0) {
                 return;
             }
             conv = nConverted;
             out = nOutput;
             done = bConvDone;
+            seq = nMainSeq;
             if (h < conv) {
                 flags[0] = Ready[h % RING_LINES];
                 flags[1] = h + 1 < conv ? Ready[(h + 1) % RING_LINES] : 0;
             }
         }
+        if (moved) {
+            cvMain.notify_one();
+        }
+        // Blocks until the calling thread converts or outputs more lines,
+        // ends the conversion or stops the band.
+        auto wait = [&] {
+            std::unique_lock<std::mutex> lock(mtx);
+            cvWork.wait_for(lock, kWaitBound,
+                            [&] { return nMainSeq != seq || bAbort != 0 || bStop != 0; });
+        };
         if (h >= conv) {
             if (done != 0) {
                 return;
             }
-            ht_sleep(1);
+            wait();
             continue;
         }
         if (flags[0] == 0 || BandLine(h) < 0) {
@@ -807,14 +865,14 @@ void CIntentX::Worker(int c)
         }
         int n = std::min(g, conv - h);
         if (n < g && done == 0) {
-            ht_sleep(1);  // the rest of the group is still being converted
+            wait();  // the rest of the group is still being converted
             continue;
         }
         if (n == 2 && flags[1] == 0) {
             n = 1;
         }
         if (h + n > out + RING_LINES) {
-            ht_sleep(1);  // the output has not taken the lines of these slots
+            wait();  // the output has not taken the lines of these slots
             continue;
         }
         const void* in[2 * MAX_CHANNELS];
@@ -829,15 +887,28 @@ void CIntentX::Worker(int c)
         }
         const int r = CallHVNHalftoneHT(hHVN[1 + c], n, in, dots, BandLine(h));
         if (r != 0) {
-            Lock lock(&mtx);
-            bAbort = 1;
-            if (nWorkerError == 0) {
-                nWorkerError = r;
+            {
+                std::lock_guard<std::mutex> lock(mtx);
+                bAbort = 1;
+                if (nWorkerError == 0) {
+                    nWorkerError = r;
+                }
+                ++nWorkerSeq;
             }
+            cvMain.notify_one();
             return;
         }
         h += n;
     }
+}
+
+int CIntentX::SlowestLocked() const
+{
+    int m = INT_MAX;
+    for (int c = 0; c < nChannels; ++c) {
+        m = std::min(m, nProgress[c]);
+    }
+    return m;
 }
 
 int CIntentX::OutputToZOTH(bool* moved)
@@ -846,12 +917,9 @@ int CIntentX::OutputToZOTH(bool* moved)
     int f, m, conv, done;
     BYTE flags[2];
     {
-        Lock lock(&mtx);
+        std::lock_guard<std::mutex> lock(mtx);
         f = nOutput;
-        m = INT_MAX;
-        for (int c = 0; c < nChannels; ++c) {
-            m = std::min(m, nProgress[c]);
-        }
+        m = SlowestLocked();
         conv = nConverted;
         done = bConvDone;
         flags[0] = Ready[f % RING_LINES];
@@ -884,9 +952,11 @@ int CIntentX::OutputToZOTH(bool* moved)
         r = RasterOut(hHVN[0], n, planes);
     }
     {
-        Lock lock(&mtx);
+        std::lock_guard<std::mutex> lock(mtx);
         nOutput = f + n;
+        MainMovedLocked();
     }
+    WakeWorkers();
     *moved = true;
     return r;
 }
@@ -894,12 +964,16 @@ int CIntentX::OutputToZOTH(bool* moved)
 int CIntentX::Pump(bool wait)
 {
     bool any = false;
+    unsigned int seq = 0;
     for (;;) {
         {
-            Lock lock(&mtx);
+            std::lock_guard<std::mutex> lock(mtx);
             if (bAbort != 0) {
                 return -3004;
             }
+            // Taken before the output reads the progress: a worker that
+            // moves after that read changes it, so the wait below ends.
+            seq = nWorkerSeq;
         }
         bool moved = false;
         int r = OutputToZOTH(&moved);
@@ -912,7 +986,8 @@ int CIntentX::Pump(bool wait)
         any = true;
     }
     if (wait && !any) {
-        ht_sleep(1);
+        std::unique_lock<std::mutex> lock(mtx);
+        cvMain.wait_for(lock, kWaitBound, [&] { return nWorkerSeq != seq || bAbort != 0; });
     }
     return 0;
 }
@@ -922,13 +997,10 @@ int CIntentX::WaitRingSpace(int n)
     for (;;) {
         int conv, m, out;
         {
-            Lock lock(&mtx);
+            std::lock_guard<std::mutex> lock(mtx);
             conv = nConverted;
             out = nOutput;
-            m = INT_MAX;
-            for (int c = 0; c < nChannels; ++c) {
-                m = std::min(m, nProgress[c]);
-            }
+            m = SlowestLocked();
         }
         // The whole group must fit in the ring, ahead of the slowest
         // channel and of the output.
@@ -953,7 +1025,7 @@ int CIntentX::ConvertGroup(BYTE** rows, int n)
     }
     int conv;
     {
-        Lock lock(&mtx);
+        std::lock_guard<std::mutex> lock(mtx);
         conv = nConverted;
     }
     unsigned char* ink[2 * MAX_CHANNELS];
@@ -977,38 +1049,21 @@ int CIntentX::ConvertGroup(BYTE** rows, int n)
             return r;
         }
     }
-    Lock lock(&mtx);
-    for (int l = 0; l < n; ++l) {
-        Ready[(conv + l) % RING_LINES] = 1;
+    {
+        std::lock_guard<std::mutex> lock(mtx);
+        for (int l = 0; l < n; ++l) {
+            Ready[(conv + l) % RING_LINES] = 1;
+        }
+        nConverted = conv + n;
+        MainMovedLocked();
     }
-    nConverted = conv + n;
+    WakeWorkers();
     return 0;
 }
 
-int CIntentX::ExecBandOutHybridParallel()
+int CIntentX::StartPageWorkers()
 {
-    SetHTPosition(nBandXStart, nBandXEnd);
     const int C = nChannels;
-    nGroupLines = std::max(1, std::min(Init.nVExpand, 2));
-    nRingPixels = static_cast<std::size_t>(
-                      pBuffer->GetHConversionValue(static_cast<unsigned int>(Init.nWidth), 1)) +
-                  8;
-    nDotBytes = static_cast<std::size_t>(pBuffer->nBytesPerLine);
-    nHTStart = static_cast<int>(pBuffer->GetHConversionValue(static_cast<unsigned int>(nXStart), 0));
-    nHTPixels =
-        static_cast<int>(pBuffer->GetHConversionValue(static_cast<unsigned int>(nXEnd), 1)) -
-        nHTStart;
-    nBandPos = nCurPos;
-    nBandSkip = nSkipCount;
-    nConverted = 0;
-    bConvDone = 0;
-    nOutput = 0;
-    bAbort = 0;
-    nMTSkip = 0;
-    nWorkerError = 0;
-    std::memset(nProgress, 0, sizeof(nProgress));
-    std::memset(Ready, 0, sizeof(Ready));
-
     const std::size_t conv_bytes = static_cast<std::size_t>(C) * RING_LINES * nRingPixels;
     const std::size_t dot_bytes = static_cast<std::size_t>(C) * RING_LINES * nDotBytes;
     if (conv_bytes > INT_MAX || dot_bytes > INT_MAX) {
@@ -1016,52 +1071,118 @@ int CIntentX::ExecBandOutHybridParallel()
     }
     lpConvRing = static_cast<BYTE*>(Mem_Alloc(static_cast<int>(conv_bytes)));
     lpDotRing = static_cast<BYTE*>(Mem_Alloc(static_cast<int>(dot_bytes)));
-    auto free_rings = [&] {
-        Mem_Free(lpConvRing);
-        Mem_Free(lpDotRing);
-        lpConvRing = nullptr;
-        lpDotRing = nullptr;
-    };
     if (lpConvRing == nullptr || lpDotRing == nullptr) {
-        free_rings();
+        StopPageWorkers();
         return -205;
     }
-    if (ht_cs_init(&mtx) != 1) {
-        free_rings();
-        return -4;
+    nConvRingBytes = conv_bytes;
+    nDotRingBytes = dot_bytes;
+    ClearRings();
+    {
+        std::lock_guard<std::mutex> lock(mtx);
+        bStop = 0;
+        bAbort = 0;
+        nBandGen = 0;
+        nWorkersDone = 0;
     }
-    CTHREAD_STRUCT_tag threads[MAX_CHANNELS] = {};
-    WorkerArg args[MAX_CHANNELS];
-    int started = 0;
     int result = 0;
     for (int c = 0; c < C; ++c) {
-        args[c] = WorkerArg{c, this};
-        const int r = ht_begin_thread(&threads[c], &ThreadFuncDoHVNHTbyEachColorChannel, &args[c]);
+        Args[c] = WorkerArg{c, this};
+        Threads[c] = CTHREAD_STRUCT_tag{};
+        const int r = ht_begin_thread(&Threads[c], &ThreadFuncDoHVNHTbyEachColorChannel, &Args[c]);
         if (r != 0) {
             result = r;
             break;
         }
-        ++started;
+        ++nStarted;
     }
-    // Stops and joins every started worker; the band call never returns
-    // with a worker running.
-    auto stop = [&] {
-        {
-            Lock lock(&mtx);
-            bAbort = 1;
-        }
-        if (started > 0) {
-            ht_wait_multi_thread(threads, started);
-            ht_close_handle(threads, started);
-        }
-        ht_cs_delete(&mtx);
-        free_rings();
-    };
     if (result != 0) {
-        stop();
-        return result;
+        StopPageWorkers();
     }
+    return result;
+}
 
+void CIntentX::ClearRings()
+{
+    std::memset(lpConvRing, 0, nConvRingBytes);
+    std::memset(lpDotRing, 0, nDotRingBytes);
+    bRingsClean = 1;
+}
+
+void CIntentX::StopPageWorkers()
+{
+    if (nStarted > 0) {
+        {
+            std::lock_guard<std::mutex> lock(mtx);
+            bStop = 1;
+            bAbort = 1;
+            MainMovedLocked();
+        }
+        WakeWorkers();
+        ht_wait_multi_thread(Threads, nStarted);
+        ht_close_handle(Threads, nStarted);
+        nStarted = 0;
+    }
+    Mem_Free(lpConvRing);
+    Mem_Free(lpDotRing);
+    lpConvRing = nullptr;
+    lpDotRing = nullptr;
+    nConvRingBytes = 0;
+    nDotRingBytes = 0;
+}
+
+int CIntentX::ExecBandOutHybridParallel()
+{
+    SetHTPosition(nBandXStart, nBandXEnd);
+    const std::size_t ring_pixels =
+        static_cast<std::size_t>(
+            pBuffer->GetHConversionValue(static_cast<unsigned int>(Init.nWidth), 1)) +
+        8;
+    const std::size_t dot_bytes = static_cast<std::size_t>(pBuffer->nBytesPerLine);
+    // The rings are laid out for the page's line sizes.
+    if (nStarted > 0 && (ring_pixels != nRingPixels || dot_bytes != nDotBytes)) {
+        StopPageWorkers();
+    }
+    if (nStarted == 0) {
+        nRingPixels = ring_pixels;
+        nDotBytes = dot_bytes;
+        const int r = StartPageWorkers();
+        if (r != 0) {
+            return r;
+        }
+    }
+    nGroupLines = std::max(1, std::min(Init.nVExpand, 2));
+    nHTStart = static_cast<int>(pBuffer->GetHConversionValue(static_cast<unsigned int>(nXStart), 0));
+    nHTPixels =
+        static_cast<int>(pBuffer->GetHConversionValue(static_cast<unsigned int>(nXEnd), 1)) -
+        nHTStart;
+    nBandPos = nCurPos;
+    nBandSkip = nSkipCount;
+    // The engines write only within the band's spans; outside them a ring
+    // line must read as it would in fresh (zeroed) rings.
+    const int span[4] = {nXStart, nXEnd, nHTStart, nHTPixels};
+    if (bRingsClean == 0 && !std::equal(span, span + 4, nRingSpan)) {
+        ClearRings();
+    }
+    std::copy(span, span + 4, nRingSpan);
+    bRingsClean = 0;
+    {
+        std::lock_guard<std::mutex> lock(mtx);
+        nConverted = 0;
+        bConvDone = 0;
+        nOutput = 0;
+        bAbort = 0;
+        nMTSkip = 0;
+        nWorkerError = 0;
+        nWorkersDone = 0;
+        std::memset(nProgress, 0, sizeof(nProgress));
+        std::memset(Ready, 0, sizeof(Ready));
+        ++nBandGen;
+        MainMovedLocked();
+    }
+    WakeWorkers();
+
+    int result = 0;
     try {
         const bool started_at_entry = bOutputStarted != 0;
         bool data_seen = false;
@@ -1096,16 +1217,20 @@ int CIntentX::ExecBandOutHybridParallel()
                 break;
             }
             if (Init.bSP != 0 && !started_at_entry && !data_seen) {
-                Lock lock(&mtx);
+                std::lock_guard<std::mutex> lock(mtx);
                 nMTSkip += nVRatio;
                 continue;
             }
             for (int rep = 0; rep < nVRatio && result == 0; ++rep) {
                 result = WaitRingSpace(1);
                 if (result == 0) {
-                    Lock lock(&mtx);
-                    Ready[nConverted % RING_LINES] = 0;
-                    ++nConverted;
+                    {
+                        std::lock_guard<std::mutex> lock(mtx);
+                        Ready[nConverted % RING_LINES] = 0;
+                        ++nConverted;
+                        MainMovedLocked();
+                    }
+                    WakeWorkers();
                 }
             }
         }
@@ -1113,14 +1238,16 @@ int CIntentX::ExecBandOutHybridParallel()
             result = flush();
         }
         {
-            Lock lock(&mtx);
+            std::lock_guard<std::mutex> lock(mtx);
             bConvDone = 1;
+            MainMovedLocked();
         }
+        WakeWorkers();
         // Final loop: everything converted goes out.
         while (result == 0) {
             int out, conv;
             {
-                Lock lock(&mtx);
+                std::lock_guard<std::mutex> lock(mtx);
                 out = nOutput;
                 conv = nConverted;
             }
@@ -1129,10 +1256,23 @@ int CIntentX::ExecBandOutHybridParallel()
             }
             result = Pump(true);
         }
+        // Every worker ends the band before the call returns.
+        if (result == 0) {
+            std::unique_lock<std::mutex> lock(mtx);
+            while (nWorkersDone < nStarted && bAbort == 0) {
+                cvMain.wait_for(lock, kWaitBound);
+            }
+            if (bAbort != 0) {
+                result = -3004;
+            }
+        }
     } catch (...) {
-        stop();
+        StopPageWorkers();
         throw;
     }
-    stop();
+    // A failed band ends the page's workers; the next band starts new ones.
+    if (result != 0) {
+        StopPageWorkers();
+    }
     return result;
 }

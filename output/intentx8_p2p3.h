@@ -3,7 +3,8 @@
 // the band through the engine one group of lines at a time.
 #pragma once
 
-#include <pthread.h>
+#include <condition_variable>
+#include <mutex>
 
 #include "core/OS_Thread.h"
 #include "output/htinitstruct.h"
@@ -26,8 +27,15 @@ public:
     virtual int ExecBandOut();
     virtual int ExecBandOutNormal();
     // One worker thread per ink channel halftones the lines that the
-    // calling thread converts; the calling thread outputs them.
+    // calling thread converts; the calling thread outputs them. The workers
+    // and their rings live from the page's first such band to the page's
+    // end (EndPage, StartPage, StopPageWorkers) or to a failed band; every
+    // band call returns with all of its lines out and every worker idle.
     virtual int ExecBandOutHybridParallel();
+    // Ends the per-channel workers of the page and frees their rings.
+    void StopPageWorkers() override;
+    // Inspection, for tests: workers running now.
+    int GetLiveWorkers() const { return nStarted; }
     virtual int ExecEmptyBandOut(unsigned int lines);
     int BandOut(RECT* clip, BANDBMP* band, BANDBMP* attributes, RECT* image,
                 OSDEP3* osdep) override;
@@ -74,22 +82,44 @@ private:
         CIntentX* self;
     };
     static void ThreadFuncDoHVNHTbyEachColorChannel(void* arg);
+    // A worker's life: waits for a band, halftones its channel of it, waits
+    // for the next, until the workers are stopped.
     void Worker(int channel);
-    // Hands finished lines to the output; `final` when conversion is over.
-    // Sets *moved when lines went out.
+    // One band of channel c; returns when its lines are done or on abort.
+    void WorkerBand(int channel);
+    // Starts one worker per channel and allocates the rings for the page.
+    int StartPageWorkers();
+    // Zeroes both rings.
+    void ClearRings();
+    // Hands finished lines to the output; sets *moved when lines went out.
     int OutputToZOTH(bool* moved);
     int ConvertGroup(BYTE** rows, int n);
     int WaitRingSpace(int n);
-    // Outputs what is ready; with `wait`, sleeps 1 ms when nothing was.
+    // Outputs what is ready; with `wait`, when nothing was, blocks until a
+    // worker makes progress (or ends the band, or fails).
     int Pump(bool wait);
+    // Under mtx: the lines every channel has halftoned.
+    int SlowestLocked() const;
+    // Under mtx: the calling thread changed what the workers wait on.
+    void MainMovedLocked() { ++nMainSeq; }
+    // Wakes the workers that wait on the calling thread (mtx not held).
+    void WakeWorkers() { cvWork.notify_all(); }
     // Engine line index of ring line `ring` of this band: its position on
     // the page below the blank-top skip, negative above it.
     int BandLine(int ring) const { return nBandPos + ring - nBandSkip; }
     int CallHVNConvertColor(BYTE** rows, int n, unsigned char** ink, int line);
     int CallHVNHalftoneHT(void* instance, int n, const void** in, unsigned char** out, int line);
 
-    // Hybrid band state; guarded by mtx while workers run.
-    pthread_mutex_t mtx{};
+    // Hybrid band state, guarded by mtx. Each side waits on its own
+    // condition variable for a change of the other side's sequence count:
+    // the workers on cvWork for nMainSeq (conversion, output, band start,
+    // abort, stop), the calling thread on cvMain for nWorkerSeq (progress of
+    // the slowest channel, end of a worker's band, failure). A bounded wait is only a safety net.
+    std::mutex mtx;
+    std::condition_variable cvWork;
+    std::condition_variable cvMain;
+    unsigned int nMainSeq = 0;
+    unsigned int nWorkerSeq = 0;
     int nConverted = 0;       // ring lines converted (or known blank)
     int bConvDone = 0;        // no more ring lines will come
     int nProgress[MAX_CHANNELS] = {};
@@ -98,11 +128,26 @@ private:
     int bAbort = 0;
     int nMTSkip = 0;          // lines dropped at the top of the page in this band
     int nWorkerError = 0;
-    // Per band call, read-only for the workers while they run.
+    unsigned int nBandGen = 0;  // bands started since the workers started
+    int nWorkersDone = 0;       // workers finished with the current band
+    int bStop = 0;              // the workers end
+    // The page's workers (nStarted of them while they live).
+    CTHREAD_STRUCT_tag Threads[MAX_CHANNELS] = {};
+    WorkerArg Args[MAX_CHANNELS] = {};
+    int nStarted = 0;
+    // Per page, read-only for the workers while a band runs.
     BYTE* lpConvRing = nullptr;
     BYTE* lpDotRing = nullptr;
+    std::size_t nConvRingBytes = 0;
+    std::size_t nDotRingBytes = 0;
     std::size_t nRingPixels = 0;   // N
     std::size_t nDotBytes = 0;     // S
+    // The pixel spans the rings' lines were written over since they were
+    // last cleared: everything outside them is still 0. A band with other
+    // spans clears the rings first, so that every band sees what a fresh
+    // ring would hold.
+    int nRingSpan[4] = {};
+    int bRingsClean = 0;           // the rings are all 0
     int nGroupLines = 2;
     int nBandPos = 0;              // output position at the band start
     int nBandSkip = 0;             // skip count at the band start

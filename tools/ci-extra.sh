@@ -4,9 +4,10 @@
 #    address and undefined-behaviour sanitizers) in a build directory of
 #    their own and runs each for a bounded time. A crash, a sanitizer report
 #    or a failed check inside a target fails the step.
-#  - runs the per-channel halftone path (one worker thread per ink) under
-#    the thread sanitizer: the tsan preset builds only the two test programs
-#    that drive it, and only those cases run. A data race fails the step.
+#  - runs the per-channel halftone path (one worker thread per ink, kept for
+#    the page) under the thread sanitizer: the tsan preset builds only the
+#    two test programs that drive it, and only those cases run. A data race
+#    fails the step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -43,8 +44,10 @@ done
 echo "fuzzing done"
 
 # Thread sanitizer over the per-channel path: the band pipeline's workers
-# against recording engines (output), and a job of hybrid error diffusion
-# with two-bit dots through the library's own engines (src). About three
+# against recording engines with 1, 2, 4 and 12 channels, living for the
+# page across bands (output), jobs of hybrid error diffusion with two-bit
+# and one-bit dots and a page aborted while its workers live, through the
+# library's own engines (src). About three
 # minutes on two cores, most of it building.
 TSAN_BUILD_DIR="build/tsan"
 cmake --preset tsan
@@ -62,5 +65,5 @@ run_filtered() {
 }
 echo "== thread sanitizer: per-channel halftone path"
 run_filtered "$TSAN_BUILD_DIR/tests/test_output" 'Hybrid.*:HalftoneInit.Hybrid*'
-run_filtered "$TSAN_BUILD_DIR/tests/test_src" 'Classes/HalftoneVariantPrint.PageWithAWhiteTopPrints/HybridEDTwoBit'
+run_filtered "$TSAN_BUILD_DIR/tests/test_src" 'Classes/HalftoneVariantPrint.PageWithAWhiteTopPrints/HybridED*:RealPlanesTest.PageAbortedWithLiveWorkersLeavesNoThreadOrBlock'
 echo "thread sanitizer done"

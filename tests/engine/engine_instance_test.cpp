@@ -387,6 +387,24 @@ struct PathCase {
   int dotMode;
 };
 
+// Lines 2 * pair and 2 * pair + 1 of a diagonal ramp in every channel,
+// different per line, and the engine's input pointers of the pair.
+struct RampPair {
+  RampPair(int width, int pair) {
+    for (int k = 0; k < 2; ++k) {
+      for (int x = 0; x < width; ++x) {
+        const int y = 2 * pair + k;
+        l[k].insert(l[k].end(), {static_cast<std::uint8_t>((x * 6 + y * 9) & 255),
+                                 static_cast<std::uint8_t>((x * 3 + y * 17) & 255),
+                                 static_cast<std::uint8_t>((255 - x * 5 - y * 7) & 255)});
+      }
+      for (int ch = 0; ch < 3; ++ch) in[3 * k + ch] = l[k].data() + ch;
+    }
+  }
+  RgbLine l[2];
+  const void* in[6] = {};
+};
+
 class HalftonePaths : public EngineJob, public ::testing::WithParamInterface<PathCase> {};
 
 TEST_P(HalftonePaths, DirectInputOfConvertedPlanesGivesTheSameDots) {
@@ -408,18 +426,8 @@ TEST_P(HalftonePaths, DirectInputOfConvertedPlanesGivesTheSameDots) {
   ASSERT_EQ(A_QrhtHVN_GetOutputBufferSize(instance, sizes), 0);
   int total = 0;
   for (int pair = 0; pair < 4; ++pair) {
-    // A diagonal ramp in every channel, different per line.
-    RgbLine l[2];
-    for (int k = 0; k < 2; ++k) {
-      for (int x = 0; x < width; ++x) {
-        const int y = 2 * pair + k;
-        l[k].insert(l[k].end(), {static_cast<std::uint8_t>((x * 6 + y * 9) & 255),
-                                 static_cast<std::uint8_t>((x * 3 + y * 17) & 255),
-                                 static_cast<std::uint8_t>((255 - x * 5 - y * 7) & 255)});
-      }
-    }
-    const void* in[6] = {l[0].data(), l[0].data() + 1, l[0].data() + 2,
-                         l[1].data(), l[1].data() + 1, l[1].data() + 2};
+    RampPair ramp(width, pair);
+    const void** in = ramp.in;
     std::vector<std::vector<std::uint8_t>> a(8, std::vector<std::uint8_t>(sizes[0]));
     std::vector<std::vector<std::uint8_t>> b(8, std::vector<std::uint8_t>(sizes[0]));
     std::vector<std::vector<std::uint8_t>> planes(8, std::vector<std::uint8_t>(width + 8));
@@ -454,6 +462,79 @@ TEST_P(HalftonePaths, DirectInputOfConvertedPlanesGivesTheSameDots) {
   EXPECT_EQ(std::vector<unsigned>(ca, ca + 12), std::vector<unsigned>(cb2, cb2 + 12));
   EXPECT_EQ(A_QrhtHVN_DeleteInstance(convert), 0);
   EXPECT_EQ(A_QrhtHVN_DeleteInstance(inks), 0);
+}
+
+// The per-channel path gives each channel its own ink-direct instance and
+// asks it for that channel's dot lines only: each gives the one-instance
+// path's lines of its channel, and its converter copies only the ink it
+// halftones (the other inks' planes stay empty).
+TEST_P(HalftonePaths, ChannelInstancesGiveTheirChannelsDotsAndCopyOnlyTheirInk) {
+  const PathCase c = GetParam();
+  AddColorSet(host, StandardIndex());
+  const int width = 40;
+  constexpr int kInks = 4;
+  const _HVN_IMAGE_INFO rgb = RgbImage(width);
+  const _HVN_IMAGE_INFO direct{100 + kInks, 1, 1, 0, width};
+  const _HVN_HALFTONE_INFO ht = Halftone(1, c.type, c.dotMode);
+  void* convert = nullptr;
+  void* channel[kInks] = {};
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&instance, &rgb, &ht, nullptr, &cb, 1), 0);
+  ASSERT_EQ(A_QrhtHVN_CreateInstance(&convert, &rgb, &ht, nullptr, &cb, 1), 0);
+  const int switching[2] = {0, 0};
+  ASSERT_EQ(A_QrhtHVN_StartPage(instance, switching), 0);
+  for (void*& ch : channel) {
+    ASSERT_EQ(A_QrhtHVN_CreateInstance(&ch, &direct, &ht, nullptr, &cb, 1), 0);
+    ASSERT_EQ(A_QrhtHVN_StartPage(ch, switching), 0);
+  }
+  int sizes[12] = {};
+  ASSERT_EQ(A_QrhtHVN_GetOutputBufferSize(instance, sizes), 0);
+  int total = 0;
+  for (int pair = 0; pair < 4; ++pair) {
+    RampPair ramp(width, pair);
+    const void** in = ramp.in;
+    std::vector<std::vector<std::uint8_t>> a(2 * kInks, std::vector<std::uint8_t>(sizes[0]));
+    std::vector<std::vector<std::uint8_t>> b(2 * kInks, std::vector<std::uint8_t>(sizes[0]));
+    std::vector<std::vector<std::uint8_t>> planes(2 * kInks, std::vector<std::uint8_t>(width + 8));
+    unsigned char* outA[2 * kInks];
+    unsigned char* outP[2 * kInks];
+    const void* inP[2 * kInks];
+    for (int i = 0; i < 2 * kInks; ++i) {
+      outA[i] = a[i].data();
+      outP[i] = planes[i].data();
+      inP[i] = planes[i].data();
+    }
+    int placed = -1, start = 0, length = 0;
+    ASSERT_EQ(A_QrhtHVN_Halftone(instance, outA, &placed, in, nullptr, 0, width, 2, 2 * pair), 0);
+    ASSERT_EQ(A_QrhtHVN_ConvertColor(convert, outP, &start, &length, in, nullptr, 0, width, 2,
+                                     2 * pair),
+              0);
+    for (int k = 0; k < kInks; ++k) {
+      SCOPED_TRACE("channel " + std::to_string(k));
+      unsigned char* outB[2 * kInks] = {};
+      outB[k] = b[k].data();
+      outB[kInks + k] = b[kInks + k].data();
+      int placedB = -1;
+      ASSERT_EQ(A_QrhtHVN_Halftone(channel[k], outB, &placedB, inP, nullptr, 0, width, 2, 2 * pair),
+                0);
+      EXPECT_EQ(b[k], a[k]) << pair;
+      EXPECT_EQ(b[kInks + k], a[kInks + k]) << pair;
+      // One ink plane of each line was filled: the channel's own.
+      const HVNIntermediateData* inter = static_cast<HVNInstance*>(channel[k])->ht->inter;
+      int filled[2] = {};
+      for (int p = 0; p < kInks; ++p) {
+        filled[0] += inter->valid[p][0];
+        filled[1] += inter->valid[p][1];
+      }
+      EXPECT_EQ(filled[0], 1);
+      EXPECT_EQ(filled[1], 1);
+    }
+    for (const auto& line : a) {
+      for (std::uint8_t v : line) total += v != 0;
+    }
+  }
+  EXPECT_GT(total, 0);
+  EXPECT_EQ(A_QrhtHVN_DeleteInstance(convert), 0);
+  for (void* ch : channel) EXPECT_EQ(A_QrhtHVN_DeleteInstance(ch), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, HalftonePaths,

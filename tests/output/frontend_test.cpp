@@ -1021,6 +1021,21 @@ int ThreadCountSettledAt(int expected)
     return n;
 }
 
+// The thread count once it has stayed the same for 50 ms (at most two
+// seconds): threads of an earlier case that were joined may still be
+// listed for a moment.
+int StableThreadCount()
+{
+    int n = ThreadCount();
+    for (int i = 0, same = 0; i < 200 && same < 5; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        const int m = ThreadCount();
+        same = m == n ? same + 1 : 0;
+        n = m;
+    }
+    return n;
+}
+
 std::vector<int> BandIds(int height)
 {
     std::vector<int> ids;
@@ -1072,6 +1087,7 @@ TEST(Hybrid, OutputEqualsTheSingleThreadOutput)
         {4, {720, 720}, {63, 64, 65}, -1},
         {4, {720, 720}, {300}, 2},
         {1, {720, 720}, {65, 2}, -1},
+        {2, {720, 720}, {65, 2, 130}, 1},
         {12, {720, 720}, {130}, 11},
         {4, {720, 1440}, {65}, 0},
         {4, {720, 2160}, {3, 64}, -1},
@@ -1085,6 +1101,64 @@ TEST(Hybrid, OutputEqualsTheSingleThreadOutput)
         ASSERT_FALSE(single.empty());
         EXPECT_EQ(hybrid, single) << c.planes << " planes, first band " << c.heights[0];
     }
+    EXPECT_EQ(ThreadCountSettledAt(before), before);
+}
+
+// The per-channel workers start with the page's first hybrid band, serve
+// every band of the page (no thread starts or ends between bands) and end
+// with the page; between bands they wait without a thread of their own.
+TEST(Hybrid, WorkersLiveForThePageAndEndWithIt)
+{
+    Watchdog dog(60);
+    for (int planes : {1, 2, 4, 12}) {
+        SCOPED_TRACE(std::to_string(planes) + " channels");
+        const int before = StableThreadCount();
+        Rig r(POINT{720, 720}, 2, planes);
+        r.ht.halftone_type = 6;
+        CIntentX& fe = r.Make();
+        ASSERT_EQ(fe.StartPage(), 0);
+        EXPECT_EQ(fe.GetLiveWorkers(), 0);
+        int top = 0;
+        for (int h : {70, 2, 129}) {
+            auto b = Rig::MakeBand(BandIds(h), top);
+            ASSERT_EQ(r.Out(b), 0);
+            top += h;
+            EXPECT_EQ(fe.GetLiveWorkers(), planes);
+            EXPECT_EQ(ThreadCountSettledAt(before + planes), before + planes);
+        }
+        EXPECT_EQ(fe.EndPage(), 0);
+        EXPECT_EQ(fe.GetLiveWorkers(), 0);
+        EXPECT_EQ(ThreadCountSettledAt(before), before);
+        // Every line of every band went out before its band call returned.
+        EXPECT_EQ(static_cast<int>(r.rec.draws.size()), 70 + 2 + 129);
+    }
+}
+
+// An aborted page ends while its workers wait for the next band: the page
+// end stops them and no thread is left; the next page starts its own.
+TEST(Hybrid, PageAbortedBetweenBandsLeavesNoThread)
+{
+    Watchdog dog(60);
+    const int before = StableThreadCount();
+    Rig r(POINT{720, 720}, 2, 4);
+    r.ht.halftone_type = 6;
+    CIntentX& fe = r.Make();
+    ASSERT_EQ(fe.StartPage(), 0);
+    auto b = Rig::MakeBand(BandIds(100), 0);
+    ASSERT_EQ(r.Out(b), 0);
+    EXPECT_EQ(fe.GetLiveWorkers(), 4);
+    fe.StopPageWorkers();
+    EXPECT_EQ(fe.GetLiveWorkers(), 0);
+    EXPECT_EQ(ThreadCountSettledAt(before), before);
+    const int calls = r.rec.channel_calls;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(r.rec.channel_calls, calls);
+    // The next page prints with new workers.
+    ASSERT_EQ(fe.StartPage(), 0);
+    auto next = Rig::MakeBand(BandIds(10), 0);
+    EXPECT_EQ(r.Out(next), 0);
+    EXPECT_EQ(fe.GetLiveWorkers(), 4);
+    EXPECT_EQ(fe.EndPage(), 0);
     EXPECT_EQ(ThreadCountSettledAt(before), before);
 }
 

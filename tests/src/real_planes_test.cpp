@@ -14,10 +14,12 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "tests/src/real_engine.h"
 #include "tools/lib/demohost_job.h"
 #include "tools/lib/escp2_decoder.h"
+#include "tools/lib/halftone_variant.h"
 #include "tools/lib/model_resfile.h"
 #include "tools/lib/pnm.h"
 #include "tools/lib/resfile_builder.h"
@@ -104,7 +107,9 @@ bool isBlack(const Settings& s)
     return color == "Black" || color == "Black2";
 }
 
-JobRun runJob(const std::string& resource, const Settings& settings, const std::vector<PageInput>& pages)
+// `pageEnded`, when given, is called after each page's end.
+JobRun runJob(const std::string& resource, const Settings& settings, const std::vector<PageInput>& pages,
+              const std::function<void()>& pageEnded = {})
 {
     JobRun run;
     g_live = 0;
@@ -143,6 +148,8 @@ JobRun runJob(const std::string& resource, const Settings& settings, const std::
             const QRN_ERR_CODE ended = qrcgEndPage(page.abort ? 1 : 0);
             if (ended != QRN_ERR_NONE)
                 run.failure += " EndPage " + std::to_string(ended);
+            if (pageEnded)
+                pageEnded();
             ok = ended == QRN_ERR_NONE && ok;
         }
         const QRN_ERR_CODE ended = qrcgEndJob();
@@ -172,6 +179,26 @@ PageInput framedPhoto(int width, int lines)
                         }
                     },
                     lines};
+}
+
+// A page through both engines: a probe job for the printable area, then the
+// framed photo of `lines` lines (-1: the printable height). What the engines
+// recorded stays in realengine::rec().
+struct FramedRun {
+    JobRun probe;
+    int lines = 0;
+    JobRun run;
+};
+FramedRun runFramed(const std::string& resource, const Settings& settings, int lines)
+{
+    FramedRun r;
+    realengine::BothBinding engines;
+    r.probe = runJob(resource, settings, {});
+    if (r.probe.start != QRN_ERR_NONE)
+        return r;
+    r.lines = lines < 0 ? r.probe.height : lines;
+    r.run = runJob(resource, settings, {framedPhoto(r.probe.width, r.lines)});
+    return r;
 }
 
 // Every source pixel of the line the same gray level (RGB: all three).
@@ -425,11 +452,11 @@ TEST_F(RealPlanesTest, EveryDotTheColourEngineSetIsPrintedOnceAtItsPlace)
     for (const PlaneCase& c : kPlaneCases) {
         SCOPED_TRACE(std::string(c.media) + " " + c.highSpeed + " " + c.color + " " + c.page);
         const Settings settings = settingsOf(c.media, c.highSpeed, c.color, c.page);
-        realengine::BothBinding engines;
-        const JobRun probe = runJob(resource, settings, {});
+        const FramedRun framed = runFramed(resource, settings, c.lines);
+        const JobRun& probe = framed.probe;
         ASSERT_EQ(probe.start, QRN_ERR_NONE);
-        const int lines = c.lines < 0 ? probe.height : c.lines;
-        const JobRun run = runJob(resource, settings, {framedPhoto(probe.width, lines)});
+        const int lines = framed.lines;
+        const JobRun& run = framed.run;
         ASSERT_TRUE(run.printed) << run.failure;
         EXPECT_EQ(run.liveAfter, 0);
         const realengine::Recorded& rec = realengine::rec();
@@ -840,6 +867,167 @@ TEST_F(RealPlanesTest, SeveralPagesAndAnAbortedPageLeaveNoBlock)
                       "");
         }
     }
+}
+
+}  // namespace
+
+namespace {
+
+std::uint64_t fnv1a(const Bytes& bytes)
+{
+    std::uint64_t h = 0xcbf29ce484222325ull;
+    for (std::uint8_t b : bytes) {
+        h ^= b;
+        h *= 0x100000001b3ull;
+    }
+    return h;
+}
+
+int threadCount()
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line)) {
+        if (line.rfind("Threads:", 0) == 0)
+            return std::atoi(line.c_str() + 8);
+    }
+    return -1;
+}
+
+// The count once it has stayed the same for 50 ms (at most two seconds): a
+// joined thread may stay listed a moment longer.
+int stableThreadCount()
+{
+    int n = threadCount();
+    for (int i = 0, same = 0; i < 200 && same < 5; ++i) {
+        usleep(10000);
+        const int m = threadCount();
+        same = m == n ? same + 1 : 0;
+        n = m;
+    }
+    return n;
+}
+
+// The count once it has come back to `expected`, or the last one read after
+// two seconds: a joined thread may stay listed a moment longer.
+int threadCountSettledAt(int expected)
+{
+    int n = threadCount();
+    for (int i = 0; i < 200 && n != expected; ++i) {
+        usleep(10000);
+        n = threadCount();
+    }
+    return n;
+}
+
+// Jobs of error diffusion (type 5) and hybrid error diffusion (type 6, the
+// per-channel threaded path) print exactly the streams they printed before
+// the per-channel workers were kept for the page and woken instead of
+// polling, and before the direct converter expanded only the inks it
+// halftones: FNV-1a 64 hashes of each stream, recorded from that earlier
+// implementation. Any change of a byte, of an order of lines or of a dot
+// changes the hash.
+TEST_F(RealPlanesTest, ErrorDiffusionJobsPrintTheBytesTheyPrintedBefore)
+{
+    const std::map<std::string, std::uint64_t> expected = {
+        {"Bond_CAD_Speed Off Color custom.3.6x5in", 0x7ac161cf8ae4777bull},
+        {"PhotoGloss_Std_Max On Color custom.3.6x5in", 0x378a6ff7f49c53ebull},
+        {"PhotoLuster_Std_Quality On Color A4_Sheet", 0x86d7227060d4965full},
+        {"PhotoLuster_Std_Quality On Color custom.3.6x5in", 0x33c42f301d206c80ull},
+        {"Plain_Std_Max Off Black custom.3.6x5in", 0xa169ea7ef9e7ae15ull},
+        {"Plain_Std_Quality On Black custom.3.6x5in", 0xa4e82026cfc1ee63ull},
+        {"Plain_Std_Speed On Black A4_Sheet", 0x4f55cad9a18151baull},
+        {"Plain_Std_Speed On Color A4_Roll", 0x51a060da814b6e8full},
+        {"Vellum_CAD_Max On Black custom.3.6x5in", 0x9fc99c9ebac57f1full},
+        {"Vellum_CAD_Max On Color custom.3.6x5in", 0x8492a07a1d3fce38ull},
+        {"hybrid 1200x1200 two-bit", 0x42cc4415f5bb0cf8ull},
+        {"hybrid 2400x1200 one-bit", 0xbaf830ac04dedefeull},
+        {"two pages Vellum_CAD_Max", 0xda582394e517b209ull},
+    };
+    std::map<std::string, std::uint64_t> got;
+    for (const PlaneCase& c : kPlaneCases) {
+        if (c.halftoneType != 5 && c.halftoneType != 6)
+            continue;
+        const std::string name = std::string(c.media) + " " + c.highSpeed + " " + c.color + " " + c.page;
+        SCOPED_TRACE(name);
+        const FramedRun framed = runFramed(resource, settingsOf(c.media, c.highSpeed, c.color, c.page), c.lines);
+        ASSERT_EQ(framed.probe.start, QRN_ERR_NONE);
+        ASSERT_TRUE(framed.run.printed) << framed.run.failure;
+        got[name] = fnv1a(framed.run.stream);
+    }
+    {
+        // Two pages of hybrid error diffusion: the second page's workers
+        // and rings are its own.
+        const Settings settings = settingsOf("Vellum_CAD_Max", "On", "Color", "custom.3.6x5in");
+        realengine::BothBinding engines;
+        const JobRun probe = runJob(resource, settings, {});
+        ASSERT_EQ(probe.start, QRN_ERR_NONE);
+        const JobRun run = runJob(resource, settings, {framedPhoto(probe.width, 90), framedPhoto(probe.width, 70)});
+        ASSERT_TRUE(run.printed) << run.failure;
+        got["two pages Vellum_CAD_Max"] = fnv1a(run.stream);
+    }
+    // The model file pairs hybrid error diffusion with no two-bit class and
+    // not with 2400 x 1200: variants of it that do (a whole small page of
+    // each, the per-channel path with three dot sizes and with one).
+    struct Variant {
+        const char* name;
+        qrtools::HalftoneOverride override;
+        const char* media;
+        const char* highSpeed;
+    };
+    const Variant variants[] = {
+        {"hybrid 1200x1200 two-bit", {1200, 1200, 2, 6}, "Plain_Std_Max", "Off"},
+        {"hybrid 2400x1200 one-bit", {2400, 1200, 1, 6}, "FineArt_Std_Quality", "On"},
+    };
+    for (const Variant& v : variants) {
+        SCOPED_TRACE(v.name);
+        const std::string path = std::string(QR_TEST_BINARY_DIR) + "/real_planes_variant_" + std::to_string(getpid()) + ".res";
+        ASSERT_TRUE(qrtools::modelResourceFileWithHalftones({v.override}).builder.write(path));
+        const FramedRun framed = runFramed(path, settingsOf(v.media, v.highSpeed, "Color", "custom.3.6x5in"), -1);
+        std::remove(path.c_str());
+        ASSERT_EQ(framed.probe.start, QRN_ERR_NONE);
+        ASSERT_TRUE(framed.run.printed) << framed.run.failure;
+        EXPECT_EQ(realengine::rec().halftone.halftoneType, 6);
+        got[v.name] = fnv1a(framed.run.stream);
+    }
+    for (const auto& [name, hash] : got) {
+        const auto it = expected.find(name);
+        if (it == expected.end())
+            ADD_FAILURE() << "no expected hash for " << name;
+        else
+            EXPECT_EQ(hash, it->second) << name;
+    }
+}
+
+// A page of hybrid error diffusion aborted in its middle, while its
+// per-channel workers live: the page end stops them, no thread is left
+// after the page and no block after the job.
+TEST_F(RealPlanesTest, PageAbortedWithLiveWorkersLeavesNoThreadOrBlock)
+{
+    const Settings settings = settingsOf("Vellum_CAD_Max", "On", "Color", "custom.3.6x5in");
+    realengine::BothBinding engines;
+    const JobRun probe = runJob(resource, settings, {});
+    ASSERT_EQ(probe.start, QRN_ERR_NONE);
+    // A thread started and joined first brings up any helper thread of the
+    // runtime (the thread sanitizer's), so that `before` counts it.
+    std::thread([] {}).join();
+    const int before = stableThreadCount();
+    int during = -1;
+    int after = -1;
+    PageInput page = framedPhoto(probe.width, 80);
+    const auto line = page.line;
+    page.line = [&, line](int y, int w, int bpp, Bytes& out) {
+        line(y, w, bpp, out);
+        if (y == 60)
+            during = threadCount();
+    };
+    page.abort = true;
+    const JobRun run = runJob(resource, settings, {page}, [&] { after = threadCountSettledAt(before); });
+    EXPECT_GT(during, before) << "the page's workers were not running";
+    EXPECT_EQ(after, before);
+    EXPECT_EQ(run.liveAfter, 0);
+    EXPECT_EQ(threadCountSettledAt(before), before);
+    EXPECT_EQ(realengine::rec().zothJobs, 0);
 }
 
 }  // namespace
