@@ -925,24 +925,25 @@ int threadCountSettledAt(int expected)
 // the per-channel workers were kept for the page and woken instead of
 // polling, and before the direct converter expanded only the inks it
 // halftones: FNV-1a 64 hashes of each stream, recorded from that earlier
-// implementation. Any change of a byte, of an order of lines or of a dot
-// changes the hash.
+// implementation on the current model file (its dot-size tables and
+// raster-resolution divisors). Any change of a byte, of an order of lines
+// or of a dot changes the hash.
 TEST_F(RealPlanesTest, ErrorDiffusionJobsPrintTheBytesTheyPrintedBefore)
 {
     const std::map<std::string, std::uint64_t> expected = {
-        {"Bond_CAD_Speed Off Color custom.3.6x5in", 0x7ac161cf8ae4777bull},
-        {"PhotoGloss_Std_Max On Color custom.3.6x5in", 0x378a6ff7f49c53ebull},
-        {"PhotoLuster_Std_Quality On Color A4_Sheet", 0x86d7227060d4965full},
-        {"PhotoLuster_Std_Quality On Color custom.3.6x5in", 0x33c42f301d206c80ull},
-        {"Plain_Std_Max Off Black custom.3.6x5in", 0xa169ea7ef9e7ae15ull},
-        {"Plain_Std_Quality On Black custom.3.6x5in", 0xa4e82026cfc1ee63ull},
-        {"Plain_Std_Speed On Black A4_Sheet", 0x4f55cad9a18151baull},
-        {"Plain_Std_Speed On Color A4_Roll", 0x51a060da814b6e8full},
-        {"Vellum_CAD_Max On Black custom.3.6x5in", 0x9fc99c9ebac57f1full},
-        {"Vellum_CAD_Max On Color custom.3.6x5in", 0x8492a07a1d3fce38ull},
-        {"hybrid 1200x1200 two-bit", 0x42cc4415f5bb0cf8ull},
-        {"hybrid 2400x1200 one-bit", 0xbaf830ac04dedefeull},
-        {"two pages Vellum_CAD_Max", 0xda582394e517b209ull},
+        {"Bond_CAD_Speed Off Color custom.3.6x5in", 0x20b8784c93f55703ull},
+        {"PhotoGloss_Std_Max On Color custom.3.6x5in", 0x205d9ff3fe536230ull},
+        {"PhotoLuster_Std_Quality On Color A4_Sheet", 0xc90d5e4c4701056dull},
+        {"PhotoLuster_Std_Quality On Color custom.3.6x5in", 0xd6afe60d11bcad64ull},
+        {"Plain_Std_Max Off Black custom.3.6x5in", 0x02d7628ded203463ull},
+        {"Plain_Std_Quality On Black custom.3.6x5in", 0xac85d51ed225a119ull},
+        {"Plain_Std_Speed On Black A4_Sheet", 0x6e9f016a2e78d1c5ull},
+        {"Plain_Std_Speed On Color A4_Roll", 0xf44dc8004070bf5aull},
+        {"Vellum_CAD_Max On Black custom.3.6x5in", 0x64401be86ef25c65ull},
+        {"Vellum_CAD_Max On Color custom.3.6x5in", 0x0435f7c5044cb7ecull},
+        {"hybrid 1200x1200 two-bit", 0xb774b25eb83f66d2ull},
+        {"hybrid 2400x1200 one-bit", 0x5091313eab59144cull},
+        {"two pages Vellum_CAD_Max", 0xd893a694bedc3471ull},
     };
     std::map<std::string, std::uint64_t> got;
     for (const PlaneCase& c : kPlaneCases) {
