@@ -355,30 +355,18 @@ bool DitherRowVector(const DitherCall& call, int code) {
   return HWY_DYNAMIC_DISPATCH(DitherRowTarget)(call, code);
 }
 
-const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width) {
-  // A page binarizes several inks line by line, each with its own table:
-  // the planes of the last few tables stay, each checked against its
-  // table's current values before use.
-  struct Entry {
-    const std::int32_t* rates = nullptr;
-    std::int32_t rows = 0;
-    int width = 0;
-    std::int32_t copy[256 * 3];
-    RatePlanes planes;
-  };
-  constexpr int kEntries = 8;
-  thread_local Entry cache[kEntries];
-  thread_local int next = 0;
+namespace {
+
+bool PlanesMatch(const RatePlanesEntry& e, const HVNRateTable& table, int width) {
   const std::int32_t rows = std::min<std::int32_t>(table.rows, 256);
   const size_t used = static_cast<size_t>(rows) * static_cast<size_t>(width);
-  for (Entry& e : cache) {
-    if (e.rates == table.rates && e.rows == table.rows && e.width == width &&
-        std::memcmp(e.copy, table.rates, used * sizeof(std::int32_t)) == 0) {
-      return e.planes;
-    }
-  }
-  Entry& e = cache[next];
-  next = (next + 1) % kEntries;
+  return e.rates == table.rates && e.rows == table.rows && e.width == width &&
+         std::memcmp(e.copy, table.rates, used * sizeof(std::int32_t)) == 0;
+}
+
+void BuildPlanes(RatePlanesEntry& e, const HVNRateTable& table, int width) {
+  const std::int32_t rows = std::min<std::int32_t>(table.rows, 256);
+  const size_t used = static_cast<size_t>(rows) * static_cast<size_t>(width);
   for (int v = 0; v < 256; ++v) {
     const std::int32_t* row = table.rates + static_cast<size_t>(std::min(v, rows - 1)) * width;
     for (int r = 0; r < width; ++r) {
@@ -391,6 +379,27 @@ const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width) {
   e.rates = table.rates;
   e.rows = table.rows;
   e.width = width;
+}
+
+}  // namespace
+
+const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width, RatePlanesEntry* own) {
+  if (own != nullptr) {
+    if (!PlanesMatch(*own, table, width)) BuildPlanes(*own, table, width);
+    return own->planes;
+  }
+  // A page binarizes several inks line by line, each with its own table:
+  // the planes of the last few tables stay, each checked against its
+  // table's current values before use.
+  constexpr int kEntries = 8;
+  thread_local RatePlanesEntry cache[kEntries];
+  thread_local int next = 0;
+  for (RatePlanesEntry& e : cache) {
+    if (PlanesMatch(e, table, width)) return e.planes;
+  }
+  RatePlanesEntry& e = cache[next];
+  next = (next + 1) % kEntries;
+  BuildPlanes(e, table, width);
   return e.planes;
 }
 

@@ -34,9 +34,21 @@ struct RatePlanes {
   alignas(64) std::uint8_t hi[3][256];
 };
 
-// The planes of `table` for `width` rates per row (1 or 3), kept per thread
-// for the last few tables and rebuilt only for a table not seen lately.
-const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width);
+// One set of planes with the table it was built from, so that it is rebuilt
+// only when the table changes.
+struct RatePlanesEntry {
+  const std::int32_t* rates = nullptr;
+  std::int32_t rows = 0;
+  int width = 0;
+  std::int32_t copy[256 * 3];
+  RatePlanes planes;
+};
+
+// The planes of `table` for `width` rates per row (1 or 3): from `own` when
+// given (rebuilt there when the table changed), else from a cache kept per
+// thread for the last few tables.
+const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width,
+                               RatePlanesEntry* own = nullptr);
 
 // Runs one ordered-dither call in vector form. `code` holds the output bits
 // (1 or 2) in bits 0-1, the zero-group skip in bit 2 and 16-bit input in

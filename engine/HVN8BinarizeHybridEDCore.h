@@ -76,6 +76,35 @@ HVN_HYBRID_ED_KERNEL_DECL(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L)
 #undef HVN_HYBRID_ED_KERNEL_DECL
 
 namespace hvn_bnrz {
+struct EdTableCache;
+}  // namespace hvn_bnrz
+
+// One call of a named kernel, with the arguments the kernel takes (the intent
+// row aside) and the table cache of the caller's ink (none: a cache kept per
+// thread serves).
+struct HVNHybridEDJob {
+  HVNHybridEDKernel kernel;
+  BYTE* outRow;
+  HVNBnrzCountArray* counts;
+  const BYTE* inkRow;
+  std::int32_t* errorRow;
+  const HVNRateTable* rateTables;
+  const HVNESCP2DthSingleInfo* dth;
+  const HVNDthOffEntry* offset;
+  const std::int32_t* curves;
+  std::int32_t start;
+  std::int32_t length;
+  std::int32_t nozzle;
+  hvn_bnrz::EdTableCache* cache;
+};
+
+// Runs independent kernel calls (no two share a dot row, error row or count
+// array) with the same results as calling each kernel in turn. Calls of the
+// same output bits and footprint set over the same span run side by side in
+// vector lanes where the processor has them; the others run one by one.
+void HVNRunHybridEDJobs(const HVNHybridEDJob* jobs, int count);
+
+namespace hvn_bnrz {
 // The scalar form of one of the kernels above (same dots, counts and error
 // row, no vector instructions), kept as the reference the vector form is
 // measured and checked against; nullptr for any other function.
