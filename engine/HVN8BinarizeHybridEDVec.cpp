@@ -40,7 +40,7 @@ using D32 = hn::ScalableTag<std::int32_t>;
 using V32 = hn::Vec<D32>;
 
 // Pixels per pass (a multiple of 8: passes start on output bytes).
-constexpr std::int64_t kChunk = 256;
+constexpr std::int64_t kChunk = 64;
 // Error history kept before a pass for the next-line sums (shares reach 15
 // pixels back and 1 ahead), and zero padding after it for whole vectors.
 constexpr std::int64_t kHist = 32;
@@ -502,20 +502,26 @@ void DiffuseLanes(DL dl, const EdCall* calls, const int* dotSets, int count) {
           const std::uint32_t q = c.ink[x];
           const EdValueEntry& v = table.entry[q];
           const std::uint32_t k = levels[i];
-          std::uint32_t force = 0;
-          bool selector;
+          // Without branches (noise rows would mispredict them): all-ones
+          // masks for a forced dot and for the on-curve selector.
+          std::uint32_t forced = 0;
+          std::uint32_t selector;
           if constexpr (Bits == 1) {
-            selector = k != 0;
+            selector = 0u - static_cast<std::uint32_t>(k != 0);
           } else {
-            force = (q != 0 && k > static_cast<std::uint32_t>(kS)) ? k : 0;
-            selector = q != 0 && k == static_cast<std::uint32_t>(kS);
+            const std::uint32_t any = 0u - static_cast<std::uint32_t>(q != 0);
+            forced = any & (0u - static_cast<std::uint32_t>(k > static_cast<std::uint32_t>(kS)));
+            selector = any & (0u - static_cast<std::uint32_t>(k == static_cast<std::uint32_t>(kS)));
           }
+          const auto on = static_cast<std::uint32_t>(v.curveOn);
+          const auto offCurve = static_cast<std::uint32_t>(v.curveOff);
+          const std::uint32_t curve = (on & selector) | (offCurve & ~selector);
+          const std::uint32_t cmp = (0x80000000u & forced) | (curve & ~forced);
+          const std::uint32_t value = (k & forced) | (static_cast<std::uint32_t>(kS) & ~forced);
           const std::size_t at = static_cast<std::size_t>(i) * L + static_cast<std::size_t>(ch);
           wI[at] = v.weight;
-          cmpI[at] = force != 0 ? INT32_MIN : selector ? v.curveOn : v.curveOff;
-          pI[at] = static_cast<std::int32_t>(v.clsOff | (v.clsOn << 4) |
-                                             ((force != 0 ? force : static_cast<std::uint32_t>(kS))
-                                              << 8));
+          cmpI[at] = static_cast<std::int32_t>(cmp);
+          pI[at] = static_cast<std::int32_t>(v.clsOff | (v.clsOn << 4) | (value << 8));
         }
         // The row's carried errors, read up to two pixels past the span.
         const std::int64_t eEnd = std::min(g0 + C + 2, xe + 3);
@@ -565,11 +571,11 @@ void DiffuseLanes(DL dl, const EdCall* calls, const int* dotSets, int count) {
           const std::int64_t i = x - g0;
           const std::size_t at = static_cast<std::size_t>(i) * L + static_cast<std::size_t>(ch);
           const std::uint32_t p = static_cast<std::uint32_t>(pI[at]);
-          const bool dot = dI[at] != 0;
-          const int k = static_cast<int>(dot ? (p >> 4) & 15u : p & 15u);
+          const std::uint32_t dot = static_cast<std::uint32_t>(dI[at]);  // all ones or 0
+          const int k = static_cast<int>((p >> (dot & 4u)) & 15u);
           err[i] = eI[at];
           cls[i] = k;
-          values[i] = static_cast<std::uint8_t>(dot ? p >> 8 : 0u);
+          values[i] = static_cast<std::uint8_t>((p >> 8) & dot);
           present |= 1u << k;
         }
         const std::int64_t b0 = x0 / kPerByte;
