@@ -226,7 +226,7 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark((base + "vector").c_str(), [e, in, w](benchmark::State& s) {
           RunED(s, e.kernel, e.bits, Input(in), w);
         });
-        for (int inks : {4, 6, 8, 16}) {
+        for (int inks : {4, 8, 16}) {
           benchmark::RegisterBenchmark((base + "lanes" + std::to_string(inks)).c_str(),
                                        [e, in, w, inks](benchmark::State& s) {
                                          RunEDLanes(s, e.kernel, e.bits, Input(in), w, inks);

@@ -264,7 +264,7 @@ void DiffuseVector(const EdCall& c) {
         const bool dot = force != 0 || total > (selector ? v.curveOn : v.curveOff);
         const std::uint32_t value = dot ? (force != 0 ? force : kS) : 0u;
         total -= dot ? kDot : 0;
-        const int k2 = dot ? v.clsOn : v.clsOff;
+        const int k2 = dot ? v.classes >> 4 : v.classes & 15;
         values[i] = static_cast<std::uint8_t>(value);
         c1 = c2;
         c2 = E[x + 2];
@@ -401,8 +401,42 @@ inline EdTableCache* ThreadLaneCaches() {
   return caches.get();
 }
 
-// Packed per-pixel facts of one lane: off class (bits 0-3), on class (4-7)
-// and the value a dot takes (8-9).
+// An 8 x 8 block of 32-bit values transposed in registers: row j of `in`
+// (8 values at in + j * inStride) becomes column j of `out`.
+template <class DL>
+HWY_INLINE void Transpose8(DL dl, const std::int32_t* in, std::size_t inStride, std::int32_t* out,
+                           std::size_t outStride) {
+  using V = hn::Vec<DL>;
+  const hn::Repartition<std::int64_t, DL> d64;
+  V r[8];
+  for (std::size_t j = 0; j < 8; ++j) r[j] = hn::LoadU(dl, in + j * inStride);
+  V t[8];
+  for (std::size_t j = 0; j < 4; ++j) {
+    t[2 * j] = hn::InterleaveLower(dl, r[2 * j], r[2 * j + 1]);
+    t[2 * j + 1] = hn::InterleaveUpper(dl, r[2 * j], r[2 * j + 1]);
+  }
+  V u[8];
+  for (std::size_t h = 0; h < 2; ++h) {
+    const std::size_t b = 4 * h;
+    for (std::size_t j = 0; j < 2; ++j) {
+      const auto a64 = hn::BitCast(d64, t[b + j]);
+      const auto c64 = hn::BitCast(d64, t[b + j + 2]);
+      u[b + 2 * j] = hn::BitCast(dl, hn::InterleaveLower(d64, a64, c64));
+      u[b + 2 * j + 1] = hn::BitCast(dl, hn::InterleaveUpper(d64, a64, c64));
+    }
+  }
+  for (std::size_t j = 0; j < 4; ++j) {
+    hn::StoreU(hn::ConcatLowerLower(dl, u[4 + j], u[j]), dl, out + j * outStride);
+    hn::StoreU(hn::ConcatUpperUpper(dl, u[4 + j], u[j]), dl, out + (j + 4) * outStride);
+  }
+}
+
+// Several calls in lockstep, eight lanes. Per pass, each call's decision
+// inputs are computed along its pixels in vectors (gathers from its value
+// table), then transposed so that one vector holds one pixel of every call;
+// the lanes' serial chains run; their remaining errors and outcomes are
+// transposed back, and each call's dots, counts and next-line shares follow
+// along its pixels again.
 template <int Bits, int Set, class DL>
 void DiffuseLanes(DL dl, const EdCall* calls, const int* dotSets, int count) {
   using V = hn::Vec<DL>;
@@ -410,34 +444,45 @@ void DiffuseLanes(DL dl, const EdCall* calls, const int* dotSets, int count) {
   constexpr int kRowWidth = Bits == 2 ? 3 : 1;
   constexpr std::int32_t kDot = HVN_HYBRID_ED_DOT_VALUE;
   constexpr std::int64_t C = kChunk;
-  const std::size_t L = hn::Lanes(dl);
+  constexpr std::size_t L = 8;
+  static_assert(C % 8 == 0, "passes hold whole blocks of 8 pixels");
+  const hn::Rebind<std::uint8_t, DL> du8;
 
   const std::int64_t start = calls[0].start;
   const std::int64_t xe = start + calls[0].length - 1;
   const std::int64_t a0 = start - start % kPerByte;
 
-  // Per lane and pixel, pixel-major: weight, curve threshold (INT32_MIN for
-  // a forced dot, INT32_MAX in an unused lane), packed facts, carried error
-  // from the row, current-line shares (offsets 3 and up), and the results.
-  alignas(64) std::int32_t wI[C * kMaxEdLanes];
-  alignas(64) std::int32_t cmpI[C * kMaxEdLanes];
-  alignas(64) std::int32_t pI[C * kMaxEdLanes];
-  alignas(64) std::int32_t eCurI[(C + 2) * kMaxEdLanes];
-  alignas(64) std::int32_t accI[(C + kLaneReach + 1) * kMaxEdLanes];
-  alignas(64) std::int32_t eI[C * kMaxEdLanes];
-  alignas(64) std::int32_t dI[C * kMaxEdLanes];
+  // Per call along its pixels (planar): weight, curve threshold (INT32_MIN
+  // for a forced dot, INT32_MAX in an unused lane), packed facts (no-dot
+  // class, dot class, value of a dot at bit 8), carried error from the row;
+  // after the chains the remaining error and the outcome (all ones: a dot).
+  alignas(64) std::int32_t wP[L][C];
+  alignas(64) std::int32_t cmpP[L][C];
+  alignas(64) std::int32_t pP[L][C];
+  alignas(64) std::int32_t eP[L][C + 8];
+  alignas(64) std::int32_t errP[L][C];
+  alignas(64) std::int32_t dotP[L][C];
+  // The same, one pixel of every call per row of 8 (interleaved), and the
+  // current-line shares of offsets 3 and up.
+  alignas(64) std::int32_t wI[C * L];
+  alignas(64) std::int32_t cmpI[C * L];
+  alignas(64) std::int32_t pI[C * L];
+  alignas(64) std::int32_t eCurI[(C + 8) * L];
+  alignas(64) std::int32_t accI[(C + kLaneReach + 1) * L];
+  alignas(64) std::int32_t eI[C * L];
+  alignas(64) std::int32_t dI[C * L];
+  alignas(64) std::uint8_t qBuf[C];
   alignas(64) std::uint16_t thr[C + 8];
   alignas(64) std::uint8_t levels[C];
   alignas(64) std::uint8_t values[C];
-  alignas(64) std::int32_t err[C];
   alignas(64) std::int32_t cls[C];
   alignas(64) ClassRows em;
   std::memset(em, 0, sizeof em);  // the padding past a pass stays 0
-  ChainRows rows[kMaxEdLanes];
-  const EdValueTable* tables[kMaxEdLanes];
-  const RatePlanes* planes[kMaxEdLanes];
-  alignas(DthStream) unsigned char streamBytes[kMaxEdLanes][sizeof(DthStream)];
-  DthStream* streams[kMaxEdLanes];
+  ChainRows rows[L];
+  const EdValueTable* tables[L];
+  const RatePlanes* planes[L];
+  alignas(DthStream) unsigned char streamBytes[L][sizeof(DthStream)];
+  DthStream* streams[L];
   // Every lane's tables stay put for the whole run: a call without a cache
   // of its own takes the thread's table set of its lane position (a cache
   // shared by several lanes could drop one lane's tables for another's).
@@ -456,18 +501,16 @@ void DiffuseLanes(DL dl, const EdCall* calls, const int* dotSets, int count) {
     streams[ch] = new (streamBytes[ch]) DthStream(*c.dth, *c.off, a0, c.nozzle);
   }
   // Unused lanes never place a dot and carry nothing.
-  for (std::int64_t i = 0; i < C; ++i) {
-    for (std::size_t ch = static_cast<std::size_t>(count); ch < L; ++ch) {
-      wI[i * L + ch] = 0;
-      cmpI[i * L + ch] = INT32_MAX;
-      pI[i * L + ch] = 0;
-    }
+  for (std::size_t ch = static_cast<std::size_t>(count); ch < L; ++ch) {
+    std::fill(wP[ch], wP[ch] + C, 0);
+    std::fill(cmpP[ch], cmpP[ch] + C, INT32_MAX);
+    std::fill(pP[ch], pP[ch] + C, 0);
+    std::fill(eP[ch], eP[ch] + C + 8, 0);
   }
-  std::memset(eCurI, 0, sizeof eCurI);
   std::memset(accI, 0, sizeof accI);
 
   // The class words, looked up by class index.
-  alignas(64) std::int32_t wordTab[2][kMaxEdLanes] = {};
+  alignas(64) std::int32_t wordTab[2][L] = {};
   for (int k = 0; k < kClassCount; ++k) {
     wordTab[0][k] = static_cast<std::int32_t>(ClassWord(Set, k, 0));
     wordTab[1][k] = static_cast<std::int32_t>(ClassWord(Set, k, 1));
@@ -476,59 +519,71 @@ void DiffuseLanes(DL dl, const EdCall* calls, const int* dotSets, int count) {
   const V wordB = hn::Load(dl, wordTab[1]);
   const V dotV = hn::Set(dl, kDot);
   const V nibble = hn::Set(dl, 15);
+  const V minV = hn::Set(dl, INT32_MIN);
+  const V zero = hn::Zero(dl);
 
-  V c1 = hn::Zero(dl);
-  V c2 = hn::Zero(dl);
+  V c1 = zero;
+  V c2 = zero;
   for (std::int64_t g0 = a0;; g0 += C) {
     const bool pixels = g0 <= xe;
     const std::int64_t x0 = std::max(g0, start);
     const std::int64_t x1 = std::min(g0 + C, xe + 1);
+    const bool whole = x0 == g0 && x1 == g0 + C;
     if (pixels) {
       // Carried shares of pixels past the last pass move to the front.
       if (g0 != a0) {
         std::memcpy(accI, accI + C * L, (kLaneReach + 1) * L * sizeof(std::int32_t));
         std::memset(accI + (kLaneReach + 1) * L, 0, C * L * sizeof(std::int32_t));
       }
-      // What each lane's decisions need, from its ink, thresholds and rates.
+      // What each call's decisions need, along its pixels.
       for (int ch = 0; ch < count; ++ch) {
         const EdCall& c = calls[ch];
-        const std::int32_t kS = Bits == 2 ? dotSets[ch] + 1 : 1;
+        const V kS = hn::Set(dl, Bits == 2 ? dotSets[ch] + 1 : 1);
         streams[ch]->Fill(thr, std::min<std::int64_t>(C, (x1 - g0 + 3) / 4 * 4));
-        FireLevels(c.ink + x0, thr + (x0 - g0), *planes[ch], kRowWidth, levels + (x0 - g0),
+        if (!whole) {
+          std::memset(qBuf, 0, sizeof qBuf);
+          std::memset(levels, 0, sizeof levels);
+        }
+        std::memcpy(qBuf + (x0 - g0), c.ink + x0, static_cast<std::size_t>(x1 - x0));
+        FireLevels(qBuf + (x0 - g0), thr + (x0 - g0), *planes[ch], kRowWidth, levels + (x0 - g0),
                    static_cast<std::size_t>(x1 - x0));
-        const EdValueTable& table = *tables[ch];
-        for (std::int64_t x = x0; x < x1; ++x) {
-          const std::int64_t i = x - g0;
-          const std::uint32_t q = c.ink[x];
-          const EdValueEntry& v = table.entry[q];
-          const std::uint32_t k = levels[i];
-          // Without branches (noise rows would mispredict them): all-ones
-          // masks for a forced dot and for the on-curve selector.
-          std::uint32_t forced = 0;
-          std::uint32_t selector;
+        const std::int32_t* base = &tables[ch]->entry[0].weight;
+        for (std::int64_t i = 0; i < C; i += 8) {
+          const V q = hn::PromoteTo(dl, hn::LoadU(du8, qBuf + i));
+          const V k = hn::PromoteTo(dl, hn::LoadU(du8, levels + i));
+          const V idx = hn::ShiftLeft<2>(q);
+          const V w = hn::GatherIndex(dl, base, idx);
+          const V off = hn::GatherIndex(dl, base + 1, idx);
+          const V on = hn::GatherIndex(dl, base + 2, idx);
+          const V classes = hn::GatherIndex(dl, base + 3, idx);
+          V cmp;
+          V value;
           if constexpr (Bits == 1) {
-            selector = 0u - static_cast<std::uint32_t>(k != 0);
+            cmp = hn::IfThenElse(hn::Ne(k, zero), on, off);
+            value = kS;
           } else {
-            const std::uint32_t any = 0u - static_cast<std::uint32_t>(q != 0);
-            forced = any & (0u - static_cast<std::uint32_t>(k > static_cast<std::uint32_t>(kS)));
-            selector = any & (0u - static_cast<std::uint32_t>(k == static_cast<std::uint32_t>(kS)));
+            const auto any = hn::Ne(q, zero);
+            const auto forced = hn::And(any, hn::Gt(k, kS));
+            const auto selector = hn::And(any, hn::Eq(k, kS));
+            cmp = hn::IfThenElse(forced, minV, hn::IfThenElse(selector, on, off));
+            value = hn::IfThenElse(forced, k, kS);
           }
-          const auto on = static_cast<std::uint32_t>(v.curveOn);
-          const auto offCurve = static_cast<std::uint32_t>(v.curveOff);
-          const std::uint32_t curve = (on & selector) | (offCurve & ~selector);
-          const std::uint32_t cmp = (0x80000000u & forced) | (curve & ~forced);
-          const std::uint32_t value = (k & forced) | (static_cast<std::uint32_t>(kS) & ~forced);
-          const std::size_t at = static_cast<std::size_t>(i) * L + static_cast<std::size_t>(ch);
-          wI[at] = v.weight;
-          cmpI[at] = static_cast<std::int32_t>(cmp);
-          pI[at] = static_cast<std::int32_t>(v.clsOff | (v.clsOn << 4) | (value << 8));
+          hn::Store(w, dl, wP[ch] + i);
+          hn::Store(cmp, dl, cmpP[ch] + i);
+          hn::Store(hn::Or(classes, hn::ShiftLeft<8>(value)), dl, pP[ch] + i);
         }
         // The row's carried errors, read up to two pixels past the span.
         const std::int64_t eEnd = std::min(g0 + C + 2, xe + 3);
-        for (std::int64_t x = x0; x < eEnd; ++x) {
-          eCurI[static_cast<std::size_t>(x - g0) * L + static_cast<std::size_t>(ch)] = c.errors[x];
-        }
+        if (!whole || eEnd != g0 + C + 2) std::fill(eP[ch], eP[ch] + C + 8, 0);
+        std::memcpy(eP[ch] + (x0 - g0), c.errors + x0,
+                    static_cast<std::size_t>(eEnd - x0) * sizeof(std::int32_t));
       }
+      for (std::int64_t b = 0; b < C; b += 8) {
+        Transpose8(dl, &wP[0][b], C, wI + b * L, L);
+        Transpose8(dl, &cmpP[0][b], C, cmpI + b * L, L);
+        Transpose8(dl, &pP[0][b], C, pI + b * L, L);
+      }
+      for (std::int64_t b = 0; b < C + 8; b += 8) Transpose8(dl, &eP[0][b], C + 8, eCurI + b * L, L);
       if (x0 == start) {
         c1 = hn::Load(dl, eCurI + static_cast<std::size_t>(x0 - g0) * L);
         c2 = hn::Load(dl, eCurI + static_cast<std::size_t>(x0 - g0 + 1) * L);
@@ -557,26 +612,43 @@ void DiffuseLanes(DL dl, const EdCall* calls, const int* dotSets, int count) {
         FarShares<Set>(dl, accI + at, a, b, q2, q3, q4, q5,
                        std::make_index_sequence<kLaneReach - 2>{});
       }
+      for (std::int64_t b = 0; b < C; b += 8) {
+        Transpose8(dl, eI + b * L, L, &errP[0][b], C);
+        Transpose8(dl, dI + b * L, L, &dotP[0][b], C);
+      }
     }
 
     // Per call: its dots, counts and next-line shares.
     for (int ch = 0; ch < count; ++ch) {
       const EdCall& c = calls[ch];
-      std::fill(cls, cls + C, kNoClass);
-      std::memset(err, 0, sizeof err);
       unsigned present = 0;
       if (pixels) {
-        std::memset(values, 0, sizeof values);
-        for (std::int64_t x = x0; x < x1; ++x) {
-          const std::int64_t i = x - g0;
-          const std::size_t at = static_cast<std::size_t>(i) * L + static_cast<std::size_t>(ch);
-          const std::uint32_t p = static_cast<std::uint32_t>(pI[at]);
-          const std::uint32_t dot = static_cast<std::uint32_t>(dI[at]);  // all ones or 0
-          const int k = static_cast<int>((p >> (dot & 4u)) & 15u);
-          err[i] = eI[at];
-          cls[i] = k;
-          values[i] = static_cast<std::uint8_t>((p >> 8) & dot);
-          present |= 1u << k;
+        V seen = zero;
+        const V one = hn::Set(dl, 1);
+        const V four = hn::Set(dl, 4);
+        for (std::int64_t i = 0; i < C; i += 8) {
+          const V dot = hn::Load(dl, dotP[ch] + i);
+          const V p = hn::Load(dl, pP[ch] + i);
+          const V k = hn::And(hn::Shr(p, hn::And(dot, four)), nibble);
+          hn::Store(k, dl, cls + i);
+          hn::StoreU(hn::DemoteTo(du8, hn::And(hn::ShiftRight<8>(p), dot)), du8, values + i);
+          seen = hn::Or(seen, hn::Shl(one, k));
+        }
+        if (whole) {
+          alignas(64) std::int32_t lanes[L];
+          hn::Store(seen, dl, lanes);
+          for (std::size_t j = 0; j < L; ++j) present |= static_cast<unsigned>(lanes[j]);
+        } else {
+          // Pixels of the pass outside the span: no dot, no class, no error.
+          for (std::int64_t i = 0; i < C; ++i) {
+            if (i < x0 - g0 || i >= x1 - g0) {
+              errP[ch][i] = 0;
+              cls[i] = kNoClass;
+              values[i] = 0;
+            } else {
+              present |= 1u << cls[i];
+            }
+          }
         }
         const std::int64_t b0 = x0 / kPerByte;
         const std::int64_t b1 = (x1 - 1) / kPerByte + 1;
@@ -589,8 +661,11 @@ void DiffuseLanes(DL dl, const EdCall* calls, const int* dotSets, int count) {
             c.errors[y] += accI[static_cast<std::size_t>(y - g0) * L + static_cast<std::size_t>(ch)];
           }
         }
+      } else {
+        std::fill(cls, cls + C, kNoClass);
+        std::fill(errP[ch], errP[ch] + C, 0);
       }
-      NextLinePass<Set>(em, rows[ch], err, cls, present, c.errors, g0, start, xe);
+      NextLinePass<Set>(em, rows[ch], errP[ch], cls, present, c.errors, g0, start, xe);
     }
     if (!pixels) break;
   }
@@ -646,10 +721,8 @@ bool DiffuseLanesTarget(const EdCall* calls, const int* dotSets, int count, int 
   (void)footSet;
   return false;
 #else
-  const hn::CappedTag<std::int32_t, 8> narrow;
-  const hn::CappedTag<std::int32_t, kMaxEdLanes> wide;
-  if (hn::Lanes(narrow) < 8 || count < 1 || count > kMaxEdLanes) return false;
-  if (static_cast<std::size_t>(count) > hn::Lanes(wide)) return false;
+  const hn::CappedTag<std::int32_t, 8> lanes;
+  if (hn::Lanes(lanes) != 8 || count < 1 || count > kMaxEdLanes) return false;
   for (int i = 0; i < count; ++i) {
     if (calls[i].tables[0].rows <= 0 || calls[i].start != calls[0].start ||
         calls[i].length != calls[0].length) {
@@ -657,14 +730,10 @@ bool DiffuseLanesTarget(const EdCall* calls, const int* dotSets, int count, int 
     }
   }
   if (calls[0].length <= 0) return true;
-#define HVN_ED_LANES(B, F)                                  \
-  if (bits == (B) && footSet == (F)) {                      \
-    if (count <= 8) {                                       \
-      DiffuseLanes<B, F>(narrow, calls, dotSets, count);    \
-    } else {                                                \
-      DiffuseLanes<B, F>(wide, calls, dotSets, count);      \
-    }                                                       \
-    return true;                                            \
+#define HVN_ED_LANES(B, F)                            \
+  if (bits == (B) && footSet == (F)) {                \
+    DiffuseLanes<B, F>(lanes, calls, dotSets, count); \
+    return true;                                      \
   }
 #define HVN_ED_SET(F)  \
   HVN_ED_LANES(1, F)   \
@@ -681,8 +750,8 @@ int LaneWidthTarget() {
 #if HWY_TARGET == HWY_SCALAR
   return 0;
 #else
-  const hn::CappedTag<std::int32_t, kMaxEdLanes> wide;
-  return hn::Lanes(wide) < 8 ? 0 : static_cast<int>(hn::Lanes(wide));
+  const hn::CappedTag<std::int32_t, 8> lanes;
+  return hn::Lanes(lanes) == 8 ? 8 : 0;
 #endif
 }
 
@@ -748,8 +817,7 @@ void BuildValues(EdValueCacheEntry& entry, const HVNRateTable& table, const std:
     e.weight = w;
     e.curveOff = curves[index];
     e.curveOn = curves[256 + index];
-    e.clsOff = static_cast<std::uint8_t>(ClassOfSet(footSet, w, false));
-    e.clsOn = static_cast<std::uint8_t>(ClassOfSet(footSet, w, true));
+    e.classes = ClassOfSet(footSet, w, false) | (ClassOfSet(footSet, w, true) << 4);
   }
   std::memcpy(entry.rateCopy, column, sizeof column);
   std::memcpy(entry.curveCopy, curves, sizeof entry.curveCopy);

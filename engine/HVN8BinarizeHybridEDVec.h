@@ -33,14 +33,15 @@ struct EdCall {
 
 // What the decision needs from an ink value alone: its weight (1/64 level),
 // the curve thresholds without and with the selector, and the footprint
-// class of either outcome.
+// class of either outcome (no dot in bits 0-3, a dot in bits 4-7). Four
+// 32-bit words, so that vector gathers can read any of them.
 struct EdValueEntry {
   std::int32_t weight;
   std::int32_t curveOff;
   std::int32_t curveOn;
-  std::uint8_t clsOff;
-  std::uint8_t clsOn;
+  std::int32_t classes;
 };
+static_assert(sizeof(EdValueEntry) == 16, "four words per entry");
 
 struct EdValueTable {
   EdValueEntry entry[256];
@@ -78,7 +79,7 @@ const EdValueTable& EdValueTableOf(const HVNRateTable& table, const std::int32_t
 bool DiffuseRowVector(const EdCall& call, int bits, int dotSet, int footSet);
 
 // Most calls one multi-lane run takes.
-inline constexpr int kMaxEdLanes = 16;
+inline constexpr int kMaxEdLanes = 8;
 
 // Runs `count` (at most kMaxEdLanes) independent calls of output `bits` and
 // footprint set `footSet` that share start and length, each in a vector lane
@@ -89,8 +90,8 @@ inline constexpr int kMaxEdLanes = 16;
 // (the caller then runs the calls one by one).
 bool DiffuseLanesVector(const EdCall* calls, const int* dotSets, int count, int bits, int footSet);
 
-// Calls one multi-lane run takes on this processor: 16 or 8, 0 without
-// vectors wide enough.
+// Calls one multi-lane run takes on this processor: 8, or 0 without vectors
+// of 8 lanes of 32 bits.
 int EdLaneWidth();
 
 }  // namespace hvn_bnrz
