@@ -333,6 +333,10 @@ void RunOne(const HVNHybridEDJob& j, const KernelRow* row) {
 void HVNRunHybridEDJobs(const HVNHybridEDJob* jobs, int count) {
   if (jobs == nullptr || count <= 0) return;
   const int width = std::min(hvn_bnrz::EdLaneWidth(), hvn_bnrz::kMaxEdLanes);
+  // Below six calls a run costs more per call than the single-line form on
+  // pages of large even areas (where that form's decisions are predictable);
+  // from six on it costs less on every kind of row.
+  constexpr int kMinLanes = 6;
   // Jobs are grouped within windows of a few lane widths (no allocation).
   constexpr int kWindow = hvn_bnrz::kMaxEdLanes * 4;
   for (int base = 0; base < count; base += kWindow) {
@@ -359,7 +363,7 @@ void HVNRunHybridEDJobs(const HVNHybridEDJob* jobs, int count) {
           members[lanes++] = k;
         }
       }
-      if (lanes >= 2) {
+      if (lanes >= kMinLanes) {
         hvn_bnrz::EdCall calls[hvn_bnrz::kMaxEdLanes];
         int dotSets[hvn_bnrz::kMaxEdLanes];
         for (int m = 0; m < lanes; ++m) {

@@ -27,6 +27,22 @@ struct Named {
   int bits;
 };
 
+// Dot set (0 SML, 1 ML, 2 L; 1-bit 0) and footprint set (0 hybrid 1x1, then
+// error diffusion only 1x1, 2x1, 4x1, 1x2) of a kernel, from its name.
+int DotSetOf(const std::string& name) {
+  if (name.find("_SML") != std::string::npos) return 0;
+  if (name.find("_ML") != std::string::npos) return 1;
+  return name.find("_L") != std::string::npos ? 2 : 0;
+}
+
+int FootSetOf(const std::string& name) {
+  const bool hybrid = name[0] == 'H';
+  if (name.find("1x1") != std::string::npos) return hybrid ? 0 : 1;
+  if (name.find("2x1") != std::string::npos) return 2;
+  if (name.find("4x1") != std::string::npos) return 3;
+  return 4;
+}
+
 // Every kernel the object can select.
 const Named kKernels[] = {
     {"H1_1x1", HVNBinarizeHybridEDIn8BitOut1Bit_1x1, 1},
@@ -165,8 +181,12 @@ void CheckGroup(int index, Row kind, int calls, int start, int width, int lines,
     d.out.assign(static_cast<std::size_t>(pixels) / 4 + 8, static_cast<BYTE>(0x5A + c));
   }
   ref = lane;
+  // The lane core itself, for every group size it takes (the job list uses
+  // it only for larger groups).
+  std::vector<CallData> core = lane;
+  const bool coreRuns = hvn_bnrz::EdLaneWidth() >= calls;
   for (std::size_t c = 0; c < lane.size(); ++c) {
-    for (CallData* d : {&lane[c], &ref[c]}) {
+    for (CallData* d : {&lane[c], &ref[c], &core[c]}) {
       d->tables[0] = {d->rates.data(), 256};
       d->tables[1] = {nullptr, 0};
     }
@@ -178,6 +198,19 @@ void CheckGroup(int index, Row kind, int calls, int start, int width, int lines,
                       d.tables, m.info(), &d.off, curves.data(), start, width, l, nullptr});
     }
     HVNRunHybridEDJobs(jobs.data(), static_cast<int>(jobs.size()));
+    if (coreRuns) {
+      std::vector<hvn_bnrz::EdCall> coreCalls;
+      std::vector<int> dotSets;
+      for (CallData& d : core) {
+        coreCalls.push_back({d.out.data(), &d.counts, d.ink[l].data(), d.errors.data() + 30,
+                             d.tables, m.info(), &d.off, curves.data(), start, width, l, nullptr});
+        for (const Named& n : kKernels) {
+          if (n.kernel == d.kernel) dotSets.push_back(DotSetOf(n.name));
+        }
+      }
+      ASSERT_TRUE(hvn_bnrz::DiffuseLanesVector(coreCalls.data(), dotSets.data(), calls, bits,
+                                               FootSetOf(kKernels[index].name)));
+    }
     for (CallData& d : ref) {
       hvn_bnrz::ScalarHybridEDKernel(d.kernel)(d.out.data(), &d.counts, d.ink[l].data(), nullptr,
                                                 d.errors.data() + 30, d.tables, m.info(), &d.off,
@@ -188,6 +221,11 @@ void CheckGroup(int index, Row kind, int calls, int start, int width, int lines,
       ASSERT_EQ(lane[c].out, ref[c].out);
       ASSERT_EQ(lane[c].errors, ref[c].errors);
       for (int v = 0; v < 4; ++v) ASSERT_EQ(lane[c].counts.count[v], ref[c].counts.count[v]);
+      if (coreRuns) {
+        ASSERT_EQ(core[c].out, ref[c].out);
+        ASSERT_EQ(core[c].errors, ref[c].errors);
+        for (int v = 0; v < 4; ++v) ASSERT_EQ(core[c].counts.count[v], ref[c].counts.count[v]);
+      }
     }
   }
 }
