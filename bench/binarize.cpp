@@ -142,9 +142,9 @@ void RunEDLanes(benchmark::State& state, HVNHybridEDKernel kernel, int bits, Inp
   std::int32_t line = 0;
   for (auto _ : state) {
     for (int i = 0; i < inks; ++i) {
-      jobs[i] = {kernel,       out[i].data(),   &counts[i], ink[i].data(), errors[i].data() + 30,
-                 tables,       Matrix().info(), &off[i],    curves.data(), 0,
-                 kPixels,      line,            nullptr};
+      jobs[i] = {kernel,
+                 {out[i].data(), &counts[i], ink[i].data(), errors[i].data() + 30, tables,
+                  Matrix().info(), &off[i], curves.data(), 0, kPixels, line, nullptr}};
     }
     HVNRunHybridEDJobs(jobs.data(), inks);
     ++line;

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "engine/HVN8BinarizeDitherVec.h"
 #include "engine/HVN8BinarizeFraction.h"
@@ -412,14 +413,12 @@ const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width, RatePlanesE
   // A page binarizes several inks line by line, each with its own table:
   // the planes of the last few tables stay, each checked against its
   // table's current values before use.
-  constexpr int kEntries = 8;
-  thread_local RatePlanesEntry cache[kEntries];
-  thread_local int next = 0;
-  for (RatePlanesEntry& e : cache) {
-    if (PlanesMatch(e, table, width)) return e.planes;
+  auto& recent = RecentEntries<RatePlanesEntry>::OfThread();
+  if (RatePlanesEntry* hit =
+          recent.Find([&](const RatePlanesEntry& e) { return PlanesMatch(e, table, width); })) {
+    return hit->planes;
   }
-  RatePlanesEntry& e = cache[next];
-  next = (next + 1) % kEntries;
+  RatePlanesEntry& e = recent.Oldest();
   BuildPlanes(e, table, width);
   return e.planes;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/win_def.h"
 #include "engine/HVN8BinarizeDitherCore.h"
@@ -42,6 +43,34 @@ struct RatePlanesEntry {
   int width = 0;
   std::int32_t copy[256 * 3];
   RatePlanes planes;
+};
+
+// The last few entries of one kind a thread built, made on the thread's first
+// use, so threads that never look anything up carry none of them.
+template <class Entry, int N = 8>
+struct RecentEntries {
+  Entry entry[N];
+  int next = 0;
+
+  static RecentEntries& OfThread() {
+    thread_local std::unique_ptr<RecentEntries> recent;
+    if (!recent) recent = std::make_unique<RecentEntries>();
+    return *recent;
+  }
+  // The first entry `match` accepts, or none.
+  template <class Match>
+  Entry* Find(Match match) {
+    for (Entry& e : entry) {
+      if (match(e)) return &e;
+    }
+    return nullptr;
+  }
+  // The entry to rebuild: the oldest.
+  Entry& Oldest() {
+    Entry& e = entry[next];
+    next = (next + 1) % N;
+    return e;
+  }
 };
 
 // The planes of `table` for `width` rates per row (1 or 3): from `own` when

@@ -317,8 +317,8 @@ std::int32_t HVNBinarizeEveryColor(HVNBinarizeEveryColorObj* obj, const HVNInter
       }
       for (std::int32_t p = 0; p < pending; ++p) {
         jobs[p] = deferred[p].job;
-        jobs[p].rateTables = deferred[p].tables;
-        jobs[p].counts = &deferred[p].counts;
+        jobs[p].call.tables = deferred[p].tables;
+        jobs[p].call.counts = &deferred[p].counts;
       }
       HVNRunHybridEDJobs(jobs, pending);
       for (std::int32_t p = 0; p < pending; ++p) {

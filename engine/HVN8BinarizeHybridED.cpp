@@ -208,8 +208,9 @@ std::int32_t HVNPrepareHybridEDJob(HVNBinarizeHybridEDObj* obj, BYTE* outRow,
   // The span must also lie inside the line the error rows hold.
   const std::int64_t linePixels = obj->errorBuff->length - 2 * HVN_HYBRID_ED_MARGIN;
   if (length > 0 && std::int64_t{start} + length > linePixels) return 1;
-  *job = HVNHybridEDJob{obj->kernel, outRow, counts, inkRow, errorRow, tables,      dth,
-                        offset,      obj->curves, start, length, nozzle, obj->tables};
+  *job = HVNHybridEDJob{obj->kernel,
+                        {outRow, counts, inkRow, errorRow, tables, dth, offset, obj->curves, start,
+                         length, nozzle, obj->tables}};
   *hasJob = true;
   return 0;
 }

@@ -312,20 +312,14 @@ const KernelRow* RowOf(HVNHybridEDKernel kernel) {
   return nullptr;
 }
 
-// One call of a job list as the vector forms take it.
-hvn_bnrz::EdCall CallOf(const HVNHybridEDJob& j) {
-  return hvn_bnrz::EdCall{j.outRow, j.counts, j.inkRow,  j.errorRow, j.rateTables, j.dth,
-                          j.offset, j.curves, j.start,   j.length,   j.nozzle,     j.cache};
-}
-
 void RunOne(const HVNHybridEDJob& j, const KernelRow* row) {
-  if (j.length <= 0) return;
-  if (row != nullptr &&
-      hvn_bnrz::DiffuseRowVector(CallOf(j), row->bits, row->dotSet, row->footSet)) {
+  const hvn_bnrz::EdCall& c = j.call;
+  if (c.length <= 0) return;
+  if (row != nullptr && hvn_bnrz::DiffuseRowVector(c, row->bits, row->dotSet, row->footSet)) {
     return;
   }
-  j.kernel(j.outRow, j.counts, j.inkRow, nullptr, j.errorRow, j.rateTables, j.dth, j.offset,
-           j.curves, j.start, j.length, j.nozzle);
+  j.kernel(c.out, c.counts, c.ink, nullptr, c.errors, c.tables, c.dth, c.off, c.curves, c.start,
+           c.length, c.nozzle);
 }
 
 }  // namespace
@@ -351,12 +345,13 @@ void HVNRunHybridEDJobs(const HVNHybridEDJob* jobs, int count) {
       int lanes = 0;
       members[lanes++] = i;
       done[i] = true;
-      if (row != nullptr && width >= 2 && first.length > 0 && first.rateTables[0].rows > 0) {
+      const hvn_bnrz::EdCall& f = first.call;
+      if (row != nullptr && width >= 2 && f.length > 0 && f.tables[0].rows > 0) {
         for (int k = i + 1; k < n && lanes < width; ++k) {
           const HVNHybridEDJob& j = jobs[base + k];
           const KernelRow* r = RowOf(j.kernel);
           if (done[k] || r == nullptr || r->bits != row->bits || r->footSet != row->footSet ||
-              j.start != first.start || j.length != first.length || j.rateTables[0].rows <= 0) {
+              j.call.start != f.start || j.call.length != f.length || j.call.tables[0].rows <= 0) {
             continue;
           }
           done[k] = true;
@@ -367,7 +362,7 @@ void HVNRunHybridEDJobs(const HVNHybridEDJob* jobs, int count) {
         hvn_bnrz::EdCall calls[hvn_bnrz::kMaxEdLanes];
         int dotSets[hvn_bnrz::kMaxEdLanes];
         for (int m = 0; m < lanes; ++m) {
-          calls[m] = CallOf(jobs[base + members[m]]);
+          calls[m] = jobs[base + members[m]].call;
           dotSets[m] = RowOf(jobs[base + members[m]].kernel)->dotSet;
         }
         if (hvn_bnrz::DiffuseLanesVector(calls, dotSets, lanes, row->bits, row->footSet)) continue;

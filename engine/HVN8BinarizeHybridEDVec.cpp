@@ -7,6 +7,9 @@
 //    footprint classes from per-class error rows (an error that is not of a
 //    class is 0 there, and every share of 0 is 0), in vectors. Integer sums
 //    do not depend on their order, so the rows equal the scalar form's.
+// Independent calls (the inks of a line) also run side by side, one per
+// vector lane: the serial loop then decides one pixel of every call per
+// step.
 #undef HWY_TARGET_INCLUDE
 #define HWY_TARGET_INCLUDE "engine/HVN8BinarizeHybridEDVec.cpp"
 #include <hwy/foreach_target.h>  // IWYU pragma: keep
@@ -842,14 +845,13 @@ const EdValueTable& EdValueTableOf(const HVNRateTable& table, const std::int32_t
   }
   // The tables of the last few inks stay (a page binarizes several inks line
   // by line), each checked against the current rates and curves before use.
-  constexpr int kEntries = 8;
-  thread_local EdValueCacheEntry cache[kEntries];
-  thread_local int next = 0;
-  for (EdValueCacheEntry& e : cache) {
-    if (ValuesMatch(e, table, curves, kind, column)) return e.table;
+  auto& recent = RecentEntries<EdValueCacheEntry>::OfThread();
+  if (EdValueCacheEntry* hit = recent.Find([&](const EdValueCacheEntry& e) {
+        return ValuesMatch(e, table, curves, kind, column);
+      })) {
+    return hit->table;
   }
-  EdValueCacheEntry& entry = cache[next];
-  next = (next + 1) % kEntries;
+  EdValueCacheEntry& entry = recent.Oldest();
   BuildValues(entry, table, curves, kind, footSet, column);
   return entry.table;
 }

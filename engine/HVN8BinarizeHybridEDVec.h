@@ -7,29 +7,10 @@
 #include "core/win_def.h"
 #include "engine/HVN8BinarizeDitherCore.h"
 #include "engine/HVN8BinarizeDitherVec.h"
+#include "engine/HVN8BinarizeHybridEDCore.h"
 #include "engine/HVN8ESCP2Dth.h"
 
 namespace hvn_bnrz {
-
-struct EdTableCache;
-
-// The arguments of one kernel call. `cache` holds the tables of the caller's
-// own ink (an error-diffusion object keeps one); without one the tables come
-// from a small cache kept per thread.
-struct EdCall {
-  BYTE* out;
-  HVNBnrzCountArray* counts;
-  const BYTE* ink;
-  std::int32_t* errors;
-  const HVNRateTable* tables;
-  const HVNESCP2DthSingleInfo* dth;
-  const HVNDthOffEntry* off;
-  const std::int32_t* curves;
-  std::int32_t start;
-  std::int32_t length;
-  std::int32_t nozzle;
-  EdTableCache* cache = nullptr;
-};
 
 // What the decision needs from an ink value alone: its weight (1/64 level),
 // the curve thresholds without and with the selector, and the footprint

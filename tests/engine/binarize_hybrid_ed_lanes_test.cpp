@@ -15,6 +15,7 @@
 #include "engine/HVN8BinarizeHybridEDCore.h"
 #include "engine/HVN8BinarizeHybridEDVec.h"
 #include "engine/hwy_targets.h"
+#include "engine/hybrid_ed_fixture.h"
 #include "tools/lib/dither_matrix.h"
 
 namespace {
@@ -133,12 +134,7 @@ std::vector<std::int32_t> CallRates(int bits, int variant) {
   return t;
 }
 
-std::vector<std::int32_t> Curves() {
-  std::vector<std::int32_t> c(512);
-  HVNBuildHybridEDThreshCurve(HybridEDThreshOff, HVN_HYBRID_ED_BREAK_POINTS, c.data());
-  HVNBuildHybridEDThreshCurve(HybridEDThreshOn, HVN_HYBRID_ED_BREAK_POINTS, c.data() + 256);
-  return c;
-}
+std::vector<std::int32_t> Curves() { return qr_test::HybridEDCurves(); }
 
 // One call's data: ink lines, rates, matrix, error row (with margins), dots
 // and counts, kept over several lines.
@@ -194,8 +190,9 @@ void CheckGroup(int index, Row kind, int calls, int start, int width, int lines,
   for (int l = 0; l < lines; ++l) {
     std::vector<HVNHybridEDJob> jobs;
     for (CallData& d : lane) {
-      jobs.push_back({d.kernel, d.out.data(), &d.counts, d.ink[l].data(), d.errors.data() + 30,
-                      d.tables, m.info(), &d.off, curves.data(), start, width, l, nullptr});
+      jobs.push_back({d.kernel,
+                      {d.out.data(), &d.counts, d.ink[l].data(), d.errors.data() + 30, d.tables,
+                       m.info(), &d.off, curves.data(), start, width, l, nullptr}});
     }
     HVNRunHybridEDJobs(jobs.data(), static_cast<int>(jobs.size()));
     if (coreRuns) {
@@ -292,8 +289,9 @@ TEST_P(HybridEDLanesTest, MixedListRunsEachCallAsAlone) {
   for (std::size_t c = 0; c < lane.size(); ++c) {
     for (CallData* d : {&lane[c], &ref[c]}) d->tables[0] = {d->rates.data(), 256};
     CallData& d = lane[c];
-    jobs.push_back({d.kernel, d.out.data(), &d.counts, d.ink[0].data(), d.errors.data() + 30,
-                    d.tables, m.info(), &d.off, curves.data(), starts[c], lengths[c], 7, nullptr});
+    jobs.push_back({d.kernel,
+                    {d.out.data(), &d.counts, d.ink[0].data(), d.errors.data() + 30, d.tables,
+                     m.info(), &d.off, curves.data(), starts[c], lengths[c], 7, nullptr}});
   }
   HVNRunHybridEDJobs(jobs.data(), n);
   for (std::size_t c = 0; c < ref.size(); ++c) {
@@ -336,8 +334,9 @@ TEST_P(HybridEDLanesTest, OwnTableCachesFollowRateChanges) {
     for (std::size_t c = 0; c < lane.size(); ++c) {
       for (CallData* d : {&lane[c], &ref[c]}) d->tables[0] = {d->rates.data(), 256};
       CallData& d = lane[c];
-      jobs.push_back({d.kernel, d.out.data(), &d.counts, d.ink[l].data(), d.errors.data() + 30,
-                      d.tables, m.info(), &d.off, curves.data(), 0, 500, l, &caches[c]});
+      jobs.push_back({d.kernel,
+                      {d.out.data(), &d.counts, d.ink[l].data(), d.errors.data() + 30, d.tables,
+                       m.info(), &d.off, curves.data(), 0, 500, l, &caches[c]}});
     }
     HVNRunHybridEDJobs(jobs.data(), n);
     for (std::size_t c = 0; c < ref.size(); ++c) {
