@@ -356,19 +356,21 @@ constexpr int kLaneReach = 15;
 template <int Set, int O, class DL>
 HWY_INLINE hn::Vec<DL> LaneShare(DL dl, hn::Vec<DL> a, hn::Vec<DL> b, hn::Vec<DL> q2,
                                  hn::Vec<DL> q3, hn::Vec<DL> q4, hn::Vec<DL> q5) {
+  // Each part is added where the lane's class names it (a masked add where
+  // the target has mask registers).
   using V = hn::Vec<DL>;
   V s = hn::Zero(dl);
   if constexpr (UsedCurrent(Set, O, 0)) {
-    s = hn::Add(s, hn::IfThenElseZero(hn::TestBit(a, hn::Set(dl, 1 << (O - 1))), q2));
+    s = hn::IfThenElse(hn::TestBit(a, hn::Set(dl, 1 << (O - 1))), hn::Add(s, q2), s);
   }
   if constexpr (UsedCurrent(Set, O, 1)) {
-    s = hn::Add(s, hn::IfThenElseZero(hn::TestBit(a, hn::Set(dl, 1 << (O + 15))), q3));
+    s = hn::IfThenElse(hn::TestBit(a, hn::Set(dl, 1 << (O + 15))), hn::Add(s, q3), s);
   }
   if constexpr (UsedCurrent(Set, O, 2)) {
-    s = hn::Add(s, hn::IfThenElseZero(hn::TestBit(b, hn::Set(dl, 1 << (O - 1))), q4));
+    s = hn::IfThenElse(hn::TestBit(b, hn::Set(dl, 1 << (O - 1))), hn::Add(s, q4), s);
   }
   if constexpr (UsedCurrent(Set, O, 3)) {
-    s = hn::Add(s, hn::IfThenElseZero(hn::TestBit(b, hn::Set(dl, 1 << (O + 15))), q5));
+    s = hn::IfThenElse(hn::TestBit(b, hn::Set(dl, 1 << (O + 15))), hn::Add(s, q5), s);
   }
   return s;
 }
