@@ -1,6 +1,8 @@
 #include "engine/HVN8BinarizeHybridED.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
 #include <new>
 
 #include "engine/HVN8BinarizeDither.h"
@@ -182,7 +184,14 @@ HVNBinarizeHybridEDObj* HVNCreateBinarizeHybridED(
 
   HVNBuildHybridEDThreshCurve(HybridEDThreshOff, HVN_HYBRID_ED_BREAK_POINTS, obj->curves);
   HVNBuildHybridEDThreshCurve(HybridEDThreshOn, HVN_HYBRID_ED_BREAK_POINTS, obj->curves + 256);
-  void* tables = HVNAllocMem(mgr, sizeof(hvn_bnrz::EdTableCache));
+  // The tables hold vector-aligned planes; the memory manager's blocks are
+  // aligned less, so the record starts at the first aligned byte of a block
+  // with room for it.
+  constexpr std::size_t kAlign = alignof(hvn_bnrz::EdTableCache);
+  void* block = HVNAllocMem(mgr, sizeof(hvn_bnrz::EdTableCache) + kAlign - 1);
+  if (block == nullptr) return nullptr;
+  std::size_t room = sizeof(hvn_bnrz::EdTableCache) + kAlign - 1;
+  void* tables = std::align(kAlign, sizeof(hvn_bnrz::EdTableCache), block, room);
   if (tables == nullptr) return nullptr;
   obj->tables = new (tables) hvn_bnrz::EdTableCache();
   obj->kernel = row->kernel;
