@@ -327,9 +327,10 @@ void RunOne(const HVNHybridEDJob& j, const KernelRow* row) {
 void HVNRunHybridEDJobs(const HVNHybridEDJob* jobs, int count) {
   if (jobs == nullptr || count <= 0) return;
   const int width = std::min(hvn_bnrz::EdLaneWidth(), hvn_bnrz::kMaxEdLanes);
-  // Below six calls a run costs more per call than the single-line form on
-  // pages of large even areas (where that form's decisions are predictable);
-  // from six on it costs less on every kind of row.
+  // A run costs the same for one call as for eight. Below six calls it costs
+  // more per call than the single-line form on pages of large even areas
+  // (where that form's decisions are predictable); from six on about the
+  // same there and less on busy rows.
   constexpr int kMinLanes = 6;
   // Jobs are grouped within windows of a few lane widths (no allocation).
   constexpr int kWindow = hvn_bnrz::kMaxEdLanes * 4;
