@@ -4,6 +4,8 @@
 // "scalar" (the reference form) and "vector" (what callers get), and so does
 // each error-diffusion body, so one run shows before and after:
 //   bench_binarize --benchmark_filter='DitherIn8Out2/photo/32768'
+// Error diffusion also runs as "lanesN": N inks of one line side by side
+// (the job list an engine line hands over), per pixel of one ink.
 
 #include <benchmark/benchmark.h>
 
@@ -115,6 +117,42 @@ void RunED(benchmark::State& state, HVNHybridEDKernel kernel, int bits, Input in
   SetPerPixel(state, kPixels);
 }
 
+// `inks` calls of one kernel over one line each (own rows, rates and
+// dither offsets per ink), run as one job list.
+void RunEDLanes(benchmark::State& state, HVNHybridEDKernel kernel, int bits, Input in,
+                int kPixels, int inks) {
+  const auto row16 = MakeRow(in, kPixels + 64);
+  std::vector<std::vector<std::uint8_t>> ink;
+  for (int i = 0; i < inks; ++i) ink.emplace_back(row16.begin() + 3 * i, row16.end());
+  const auto rates = MakeRates(bits);
+  const HVNRateTable tables[2] = {{rates.data(), 256}, {nullptr, 0}};
+  std::vector<std::int32_t> curves(512);
+  HVNBuildHybridEDThreshCurve(HybridEDThreshOff, HVN_HYBRID_ED_BREAK_POINTS, curves.data());
+  HVNBuildHybridEDThreshCurve(HybridEDThreshOn, HVN_HYBRID_ED_BREAK_POINTS, curves.data() + 256);
+  std::vector<HVNDthOffEntry> off;
+  std::vector<std::vector<std::int32_t>> errors;
+  std::vector<std::vector<BYTE>> out;
+  std::vector<HVNBnrzCountArray> counts(static_cast<std::size_t>(inks));
+  for (int i = 0; i < inks; ++i) {
+    off.push_back({7 + 5 * i, 3 + 11 * i});
+    errors.emplace_back(kPixels + 8 + 60, 0);
+    out.emplace_back(kPixels / 4 + 8);
+  }
+  std::vector<HVNHybridEDJob> jobs(static_cast<std::size_t>(inks));
+  std::int32_t line = 0;
+  for (auto _ : state) {
+    for (int i = 0; i < inks; ++i) {
+      jobs[i] = {kernel,
+                 {out[i].data(), &counts[i], ink[i].data(), errors[i].data() + 30, tables,
+                  Matrix().info(), &off[i], curves.data(), 0, kPixels, line, nullptr}};
+    }
+    HVNRunHybridEDJobs(jobs.data(), inks);
+    ++line;
+    benchmark::DoNotOptimize(out.data());
+  }
+  SetPerPixel(state, kPixels * inks);
+}
+
 struct DitherEntry {
   const char* name;
   HVNDitherKernel kernel;
@@ -188,6 +226,12 @@ const bool kRegistered = [] {
         benchmark::RegisterBenchmark((base + "vector").c_str(), [e, in, w](benchmark::State& s) {
           RunED(s, e.kernel, e.bits, Input(in), w);
         });
+        for (int inks : {4, 8, 16}) {
+          benchmark::RegisterBenchmark((base + "lanes" + std::to_string(inks)).c_str(),
+                                       [e, in, w, inks](benchmark::State& s) {
+                                         RunEDLanes(s, e.kernel, e.bits, Input(in), w, inks);
+                                       });
+        }
       }
     }
   }

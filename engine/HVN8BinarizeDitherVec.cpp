@@ -1,6 +1,8 @@
 // Vector form of the ordered-dither kernels. Each pixel's 8-bit table index
-// picks the low 16 bits of its rates from the per-table byte planes with
-// 16-entry byte shuffles (one per high nibble that occurs in the vector), and
+// picks the low 16 bits of its rates from the per-table byte planes: with
+// byte permutes across the whole vector (AVX-512 VBMI) two 128-entry lookups
+// per plane, else 16-entry byte shuffles, one per high nibble that occurs in
+// the vector; and
 // the fire test "bit 12 of threshold - rate" runs on byte planes: bit 4 of
 // the high-byte difference after the borrow of the low bytes. Thresholds are
 // copied run by run from the matrix rows into a line buffer first, so the
@@ -14,6 +16,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 
 #include "engine/HVN8BinarizeDitherVec.h"
 #include "engine/HVN8BinarizeFraction.h"
@@ -54,6 +57,26 @@ HWY_INLINE V8 Levels(const std::uint8_t* HWY_RESTRICT idx, const std::uint16_t* 
   const V8 tLo = hn::ConcatEven(d8, t1, t0);
   const V8 tHi = hn::ConcatOdd(d8, t1, t0);
 
+  V8 rLo[kRates];
+  V8 rHi[kRates];
+#if HWY_TARGET == HWY_AVX3_DL
+  // Two-register permutes read 128 table entries by index bits 0-6; bit 7
+  // picks the lower or upper half of the table. The cost is the same for
+  // every row, noisy or flat.
+  const auto upper = hn::Lt(hn::BitCast(hn::RebindToSigned<D8>(), v), hn::Zero(hn::RebindToSigned<D8>()));
+  const auto upperU = hn::RebindMask(d8, upper);
+  const auto lookup = [&](const std::uint8_t* table) {
+    const __m512i a = _mm512_permutex2var_epi8(hn::LoadU(d8, table).raw, v.raw,
+                                                 hn::LoadU(d8, table + 64).raw);
+    const __m512i b = _mm512_permutex2var_epi8(hn::LoadU(d8, table + 128).raw, v.raw,
+                                                 hn::LoadU(d8, table + 192).raw);
+    return hn::IfThenElse(upperU, V8{b}, V8{a});
+  };
+  for (int r = 0; r < kRates; ++r) {
+    rLo[r] = lookup(planes.lo[r]);
+    rHi[r] = lookup(planes.hi[r]);
+  }
+#else
   // Only the high nibbles between the vector's smallest and largest index
   // need a shuffle round: one on flat rows, few on smooth ones.
   const auto v16 = hn::BitCast(d16, v);
@@ -64,8 +87,6 @@ HWY_INLINE V8 Levels(const std::uint8_t* HWY_RESTRICT idx, const std::uint16_t* 
 
   const V8 nibLo = hn::And(v, hn::Set(d8, 0x0F));
   const V8 nibHi = hn::ShiftRight<4>(v);
-  V8 rLo[kRates];
-  V8 rHi[kRates];
   for (int r = 0; r < kRates; ++r) {
     rLo[r] = hn::Zero(d8);
     rHi[r] = hn::Zero(d8);
@@ -79,6 +100,7 @@ HWY_INLINE V8 Levels(const std::uint8_t* HWY_RESTRICT idx, const std::uint16_t* 
       rHi[r] = hn::IfThenElse(in, hi, rHi[r]);
     }
   }
+#endif
 
   // Bit 12 of (t - r) is bit 4 of (tHi - rHi - borrow out of the low bytes).
   V8 sum = hn::Zero(d8);
@@ -355,30 +377,18 @@ bool DitherRowVector(const DitherCall& call, int code) {
   return HWY_DYNAMIC_DISPATCH(DitherRowTarget)(call, code);
 }
 
-const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width) {
-  // A page binarizes several inks line by line, each with its own table:
-  // the planes of the last few tables stay, each checked against its
-  // table's current values before use.
-  struct Entry {
-    const std::int32_t* rates = nullptr;
-    std::int32_t rows = 0;
-    int width = 0;
-    std::int32_t copy[256 * 3];
-    RatePlanes planes;
-  };
-  constexpr int kEntries = 8;
-  thread_local Entry cache[kEntries];
-  thread_local int next = 0;
+namespace {
+
+bool PlanesMatch(const RatePlanesEntry& e, const HVNRateTable& table, int width) {
   const std::int32_t rows = std::min<std::int32_t>(table.rows, 256);
   const size_t used = static_cast<size_t>(rows) * static_cast<size_t>(width);
-  for (Entry& e : cache) {
-    if (e.rates == table.rates && e.rows == table.rows && e.width == width &&
-        std::memcmp(e.copy, table.rates, used * sizeof(std::int32_t)) == 0) {
-      return e.planes;
-    }
-  }
-  Entry& e = cache[next];
-  next = (next + 1) % kEntries;
+  return e.rates == table.rates && e.rows == table.rows && e.width == width &&
+         std::memcmp(e.copy, table.rates, used * sizeof(std::int32_t)) == 0;
+}
+
+void BuildPlanes(RatePlanesEntry& e, const HVNRateTable& table, int width) {
+  const std::int32_t rows = std::min<std::int32_t>(table.rows, 256);
+  const size_t used = static_cast<size_t>(rows) * static_cast<size_t>(width);
   for (int v = 0; v < 256; ++v) {
     const std::int32_t* row = table.rates + static_cast<size_t>(std::min(v, rows - 1)) * width;
     for (int r = 0; r < width; ++r) {
@@ -391,6 +401,25 @@ const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width) {
   e.rates = table.rates;
   e.rows = table.rows;
   e.width = width;
+}
+
+}  // namespace
+
+const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width, RatePlanesEntry* own) {
+  if (own != nullptr) {
+    if (!PlanesMatch(*own, table, width)) BuildPlanes(*own, table, width);
+    return own->planes;
+  }
+  // A page binarizes several inks line by line, each with its own table:
+  // the planes of the last few tables stay, each checked against its
+  // table's current values before use.
+  auto& recent = RecentEntries<RatePlanesEntry>::OfThread();
+  if (RatePlanesEntry* hit =
+          recent.Find([&](const RatePlanesEntry& e) { return PlanesMatch(e, table, width); })) {
+    return hit->planes;
+  }
+  RatePlanesEntry& e = recent.Oldest();
+  BuildPlanes(e, table, width);
   return e.planes;
 }
 

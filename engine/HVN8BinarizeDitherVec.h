@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "core/win_def.h"
 #include "engine/HVN8BinarizeDitherCore.h"
@@ -34,9 +35,49 @@ struct RatePlanes {
   alignas(64) std::uint8_t hi[3][256];
 };
 
-// The planes of `table` for `width` rates per row (1 or 3), kept per thread
-// for the last few tables and rebuilt only for a table not seen lately.
-const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width);
+// One set of planes with the table it was built from, so that it is rebuilt
+// only when the table changes.
+struct RatePlanesEntry {
+  const std::int32_t* rates = nullptr;
+  std::int32_t rows = 0;
+  int width = 0;
+  std::int32_t copy[256 * 3];
+  RatePlanes planes;
+};
+
+// The last few entries of one kind a thread built, made on the thread's first
+// use, so threads that never look anything up carry none of them.
+template <class Entry, int N = 8>
+struct RecentEntries {
+  Entry entry[N];
+  int next = 0;
+
+  static RecentEntries& OfThread() {
+    thread_local std::unique_ptr<RecentEntries> recent;
+    if (!recent) recent = std::make_unique<RecentEntries>();
+    return *recent;
+  }
+  // The first entry `match` accepts, or none.
+  template <class Match>
+  Entry* Find(Match match) {
+    for (Entry& e : entry) {
+      if (match(e)) return &e;
+    }
+    return nullptr;
+  }
+  // The entry to rebuild: the oldest.
+  Entry& Oldest() {
+    Entry& e = entry[next];
+    next = (next + 1) % N;
+    return e;
+  }
+};
+
+// The planes of `table` for `width` rates per row (1 or 3): from `own` when
+// given (rebuilt there when the table changed), else from a cache kept per
+// thread for the last few tables.
+const RatePlanes& RatePlanesOf(const HVNRateTable& table, int width,
+                               RatePlanesEntry* own = nullptr);
 
 // Runs one ordered-dither call in vector form. `code` holds the output bits
 // (1 or 2) in bits 0-1, the zero-group skip in bit 2 and 16-bit input in

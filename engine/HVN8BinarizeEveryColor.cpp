@@ -88,11 +88,34 @@ std::int32_t PrepareColor(const HVNBinarizeEveryColorObj* obj, const HVNIntermed
   return c.heads == 1 || c.heads == 2 ? 0 : 1;
 }
 
+// An error-diffusion call of one head of one colour, run later with the
+// same head of the line's other colours.
+struct DeferredHead {
+  HVNHybridEDJob job;
+  HVNRateTable tables[2];
+  HVNBnrzCountArray counts;
+  std::int32_t index;  // halftone index
+};
+
+// Counts one head's dots; sets `*anyDot` once a dot is counted.
+std::int32_t CountHead(HVNBinarizeEveryColorObj* obj, const HVNBnrzCountArray& counts,
+                       std::int32_t index, std::int32_t* anyDot) {
+  if (HVNAddDotCounter(obj->countDot, counts.count + 1, index) != 0) return 1;
+  if (*anyDot == 0 &&
+      std::any_of(counts.count + 1, counts.count + 7, [](DWORD v) { return v != 0; })) {
+    *anyDot = 1;
+  }
+  return 0;
+}
+
 // One head of one colour on one line: the SML tables of both intents, the
-// kernel, the dot counter. Sets `*anyDot` once a dot is counted.
+// kernel, the dot counter. Sets `*anyDot` once a dot is counted. An
+// error-diffusion kernel call goes to `*defer` instead (its dots counted
+// when it has run), with `*deferred` set.
 std::int32_t BinarizeHead(HVNBinarizeEveryColorObj* obj, HVNRandNum* rand, BYTE* outRow,
                           const ColorLine& c, std::int32_t head, const HVNESCP2LutMNPHData* lut,
-                          std::int32_t* anyDot) {
+                          std::int32_t* anyDot, DeferredHead* defer, bool* deferred) {
+  *deferred = false;
   HVNBnrzCountArray counts{};
   if (c.unmapped) {
     // No ink for this colour in any mode: blank over the written area,
@@ -138,21 +161,22 @@ std::int32_t BinarizeHead(HVNBinarizeEveryColorObj* obj, HVNRandNum* rand, BYTE*
         ClearWrittenArea(outRow, c.start, c.length, ed->bitsPerPixel);
         break;
       }
-      if (HVNBinarizeHybridED(ed, outRow, &counts, c.ink8, c.intent, errorRow, c.start, c.length,
-                              c.dth, c.offset, sml, nozzle) != 0) {
+      defer->counts = HVNBnrzCountArray{};
+      if (HVNPrepareHybridEDJob(ed, outRow, &defer->counts, c.ink8, errorRow, c.start, c.length,
+                                c.dth, c.offset, sml, nozzle, defer->tables, &defer->job,
+                                deferred) != 0) {
         return 1;
+      }
+      if (*deferred) {
+        defer->index = c.index;
+        return 0;
       }
       break;
     }
     default:
       return 1;
   }
-  if (HVNAddDotCounter(obj->countDot, counts.count + 1, c.index) != 0) return 1;
-  if (*anyDot == 0 &&
-      std::any_of(counts.count + 1, counts.count + 7, [](DWORD v) { return v != 0; })) {
-    *anyDot = 1;
-  }
-  return 0;
+  return CountHead(obj, counts, c.index, anyDot);
 }
 
 bool AllUbec(const HVNBinarizeEveryColorObj* obj, std::int32_t n) {
@@ -265,16 +289,45 @@ std::int32_t HVNBinarizeEveryColor(HVNBinarizeEveryColorObj* obj, const HVNInter
     const std::int32_t line = firstLine + i;
     if (HVNDataShiftGetCorrection(obj->dataShift, line) != 0) return 1;
     if (BrsStep(obj, lutNum, line) != 0) return 1;
-    for (std::int32_t j = 0; j < colors; ++j) {
-      ColorLine c{};
-      c.index = j;
-      c.line = line;
-      c.lineIndex = i;
-      if (PrepareColor(obj, inter, outputNum, c) != 0) return 1;
-      for (std::int32_t k = 0; k < c.heads; ++k) {
+    // Head by head over the colours: the error-diffusion calls of one head
+    // are independent of each other (each colour has its own error rows and
+    // rate record) and run together, side by side where the processor has
+    // vector lanes for them. A colour's second head comes after its first,
+    // whose record it rewrites.
+    ColorLine lineColors[HVN_BNRZ_MAX_COLORS];
+    DeferredHead deferred[HVN_BNRZ_MAX_COLORS];
+    HVNHybridEDJob jobs[HVN_BNRZ_MAX_COLORS];
+    for (std::int32_t k = 0; k < 2; ++k) {
+      std::int32_t pending = 0;
+      for (std::int32_t j = 0; j < colors; ++j) {
+        ColorLine& c = lineColors[j];
+        if (k == 0) {
+          c = ColorLine{};
+          c.index = j;
+          c.line = line;
+          c.lineIndex = i;
+          if (PrepareColor(obj, inter, outputNum, c) != 0) return 1;
+        } else if (k >= c.heads) {
+          continue;
+        }
         BYTE* row = out[k * (lineCount * colors) + i * colors + j];
-        if (BinarizeHead(obj, rand, row, c, k, lut, &dots) != 0) return 1;
+        bool isDeferred = false;
+        if (BinarizeHead(obj, rand, row, c, k, lut, &dots, &deferred[pending], &isDeferred) != 0) {
+          return 1;
+        }
+        if (isDeferred) ++pending;
       }
+      for (std::int32_t p = 0; p < pending; ++p) {
+        jobs[p] = deferred[p].job;
+        jobs[p].call.tables = deferred[p].tables;
+        jobs[p].call.counts = &deferred[p].counts;
+      }
+      HVNRunHybridEDJobs(jobs, pending);
+      for (std::int32_t p = 0; p < pending; ++p) {
+        if (CountHead(obj, deferred[p].counts, deferred[p].index, &dots) != 0) return 1;
+      }
+    }
+    for (std::int32_t j = 0; j < colors; ++j) {
       if (obj->hybridEd[j] != nullptr && HVNSetHybridEDVPostion(obj->hybridEd[j], line) != 0) {
         return 1;
       }

@@ -1,8 +1,12 @@
 #include "engine/HVN8BinarizeHybridED.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <memory>
+#include <new>
 
 #include "engine/HVN8BinarizeDither.h"
+#include "engine/HVN8BinarizeHybridEDVec.h"
 #include "engine/HVN8BinarizeTile.h"
 
 const HVNHybridEDFuncRow HybridEDFuncTableOut1bit[] = {
@@ -180,21 +184,31 @@ HVNBinarizeHybridEDObj* HVNCreateBinarizeHybridED(
 
   HVNBuildHybridEDThreshCurve(HybridEDThreshOff, HVN_HYBRID_ED_BREAK_POINTS, obj->curves);
   HVNBuildHybridEDThreshCurve(HybridEDThreshOn, HVN_HYBRID_ED_BREAK_POINTS, obj->curves + 256);
+  // The tables hold vector-aligned planes; the memory manager's blocks are
+  // aligned less, so the record starts at the first aligned byte of a block
+  // with room for it.
+  constexpr std::size_t kAlign = alignof(hvn_bnrz::EdTableCache);
+  void* block = HVNAllocMem(mgr, sizeof(hvn_bnrz::EdTableCache) + kAlign - 1);
+  if (block == nullptr) return nullptr;
+  std::size_t room = sizeof(hvn_bnrz::EdTableCache) + kAlign - 1;
+  void* tables = std::align(kAlign, sizeof(hvn_bnrz::EdTableCache), block, room);
+  if (tables == nullptr) return nullptr;
+  obj->tables = new (tables) hvn_bnrz::EdTableCache();
   obj->kernel = row->kernel;
   obj->vPosition = -1;
   obj->bitsPerPixel = dotMode;
   return obj;
 }
 
-std::int32_t HVNBinarizeHybridED(HVNBinarizeHybridEDObj* obj, BYTE* outRow,
-                                 HVNBnrzCountArray* counts, const BYTE* inkRow,
-                                 const BYTE* intentRow, std::int32_t* errorRow,
-                                 std::int32_t start, std::int32_t length,
-                                 const HVNESCP2DthSingleInfo* dth, const HVNDthOffEntry* offset,
-                                 HVNESCP2SmlDataEveryColor* const* smlPair, std::int32_t nozzle) {
+std::int32_t HVNPrepareHybridEDJob(HVNBinarizeHybridEDObj* obj, BYTE* outRow,
+                                   HVNBnrzCountArray* counts, const BYTE* inkRow,
+                                   std::int32_t* errorRow, std::int32_t start, std::int32_t length,
+                                   const HVNESCP2DthSingleInfo* dth, const HVNDthOffEntry* offset,
+                                   HVNESCP2SmlDataEveryColor* const* smlPair, std::int32_t nozzle,
+                                   HVNRateTable (&tables)[2], HVNHybridEDJob* job, bool* hasJob) {
+  *hasJob = false;
   if (obj == nullptr) return 1;
   if (outRow == nullptr || inkRow == nullptr || errorRow == nullptr) return 0;
-  HVNRateTable tables[2];
   if (obj->kernel == nullptr || obj->errorBuff == nullptr ||
       !hvn_bnrz::KernelInputsUsable(counts, dth, offset, smlPair, start, nozzle,
                                     obj->bitsPerPixel, tables)) {
@@ -203,8 +217,27 @@ std::int32_t HVNBinarizeHybridED(HVNBinarizeHybridEDObj* obj, BYTE* outRow,
   // The span must also lie inside the line the error rows hold.
   const std::int64_t linePixels = obj->errorBuff->length - 2 * HVN_HYBRID_ED_MARGIN;
   if (length > 0 && std::int64_t{start} + length > linePixels) return 1;
-  obj->kernel(outRow, counts, inkRow, intentRow, errorRow, tables, dth, offset, obj->curves, start,
-              length, nozzle);
+  *job = HVNHybridEDJob{obj->kernel,
+                        {outRow, counts, inkRow, errorRow, tables, dth, offset, obj->curves, start,
+                         length, nozzle, obj->tables}};
+  *hasJob = true;
+  return 0;
+}
+
+std::int32_t HVNBinarizeHybridED(HVNBinarizeHybridEDObj* obj, BYTE* outRow,
+                                 HVNBnrzCountArray* counts, const BYTE* inkRow,
+                                 const BYTE* /*intentRow*/, std::int32_t* errorRow,
+                                 std::int32_t start, std::int32_t length,
+                                 const HVNESCP2DthSingleInfo* dth, const HVNDthOffEntry* offset,
+                                 HVNESCP2SmlDataEveryColor* const* smlPair, std::int32_t nozzle) {
+  HVNRateTable tables[2];
+  HVNHybridEDJob job;
+  bool hasJob = false;
+  if (HVNPrepareHybridEDJob(obj, outRow, counts, inkRow, errorRow, start, length, dth, offset,
+                            smlPair, nozzle, tables, &job, &hasJob) != 0) {
+    return 1;
+  }
+  if (hasJob) HVNRunHybridEDJobs(&job, 1);
   return 0;
 }
 

@@ -31,6 +31,7 @@ struct HVNBinarizeHybridEDObj {
   HVNHybridEDErrorBuffObj* errorBuff;
   std::int32_t curves[512];  // off-curve (selector 0) then on-curve (selector 1)
   HVNHybridEDKernel kernel;
+  hvn_bnrz::EdTableCache* tables;  // what the kernel derives from the rates, kept per colour
   std::int32_t vPosition;     // raster line last recorded, -1 after creation
   std::int32_t bitsPerPixel;  // output bits of the kernel: 1 or 2
 };
@@ -87,6 +88,17 @@ std::int32_t HVNBinarizeHybridED(HVNBinarizeHybridEDObj* obj, BYTE* outRow,
                                  std::int32_t start, std::int32_t length,
                                  const HVNESCP2DthSingleInfo* dth, const HVNDthOffEntry* offset,
                                  HVNESCP2SmlDataEveryColor* const* smlPair, std::int32_t nozzle);
+
+// What HVNBinarizeHybridED checks, without running the kernel: 1 where it
+// answers 1; 0 with `*job` filled (its rate tables in `tables`, which must
+// outlive the job) and `*hasJob` true when there is work, with `*hasJob`
+// false when there is none.
+std::int32_t HVNPrepareHybridEDJob(HVNBinarizeHybridEDObj* obj, BYTE* outRow,
+                                   HVNBnrzCountArray* counts, const BYTE* inkRow,
+                                   std::int32_t* errorRow, std::int32_t start, std::int32_t length,
+                                   const HVNESCP2DthSingleInfo* dth, const HVNDthOffEntry* offset,
+                                   HVNESCP2SmlDataEveryColor* const* smlPair, std::int32_t nozzle,
+                                   HVNRateTable (&tables)[2], HVNHybridEDJob* job, bool* hasJob);
 
 // Arranges the two rows for the head count of the coming line: a second head
 // starts from a damped copy of the first head's row; falling back to one head

@@ -256,51 +256,132 @@ HVN_HYBRID_ED_ALIAS(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDA
 
 #undef HVN_HYBRID_ED_ALIAS
 
+namespace {
+
+// Every named kernel with its scalar form and its parameters: output bits,
+// dot set, footprint set.
+struct KernelRow {
+  HVNHybridEDKernel kernel;
+  HVNHybridEDKernel scalar;
+  int bits;
+  int dotSet;
+  int footSet;
+};
+
+#define HVN_KERNEL(name, body, B, S, F) {name, body##Scalar, B, S, F}
+const KernelRow kKernels[] = {
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut1Bit_1x1, HVNBinarizeHybridEDIn8BitOut1Bit_1x1, 1, 0, kHybrid1x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML, HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML, 2, 0, kHybrid1x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_ML, HVNBinarizeHybridEDIn8BitOut2Bit_1x1_ML, 2, 1, kHybrid1x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L, HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L, 2, 2, kHybrid1x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1, 1, 0, kAll1x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_SML, 2, 0, kAll1x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_ML, 2, 1, kAll1x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_L, 2, 2, kAll1x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1, 1, 0, kAll2x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML, 2, 0, kAll2x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML, 2, 1, kAll2x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L, 2, 2, kAll2x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1, 1, 0, kAll4x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML, 2, 0, kAll4x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML, 2, 1, kAll4x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L, 2, 2, kAll4x1),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2, 1, 0, kAll1x2),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML, 2, 0, kAll1x2),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML, 2, 1, kAll1x2),
+    HVN_KERNEL(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L, 2, 2, kAll1x2),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut1Bit_2x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1, 1, 0, kAll2x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML, 2, 0, kAll2x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML, 2, 1, kAll2x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L, 2, 2, kAll2x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut1Bit_4x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1, 1, 0, kAll4x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML, 2, 0, kAll4x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML, 2, 1, kAll4x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L, 2, 2, kAll4x1),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut1Bit_1x2, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2, 1, 0, kAll1x2),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML, 2, 0, kAll1x2),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML, 2, 1, kAll1x2),
+    HVN_KERNEL(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L, 2, 2, kAll1x2),
+};
+#undef HVN_KERNEL
+
+const KernelRow* RowOf(HVNHybridEDKernel kernel) {
+  for (const KernelRow& r : kKernels) {
+    if (r.kernel == kernel) return &r;
+  }
+  return nullptr;
+}
+
+void RunOne(const HVNHybridEDJob& j, const KernelRow* row) {
+  const hvn_bnrz::EdCall& c = j.call;
+  if (c.length <= 0) return;
+  if (row != nullptr && hvn_bnrz::DiffuseRowVector(c, row->bits, row->dotSet, row->footSet)) {
+    return;
+  }
+  j.kernel(c.out, c.counts, c.ink, nullptr, c.errors, c.tables, c.dth, c.off, c.curves, c.start,
+           c.length, c.nozzle);
+}
+
+}  // namespace
+
+void HVNRunHybridEDJobs(const HVNHybridEDJob* jobs, int count) {
+  if (jobs == nullptr || count <= 0) return;
+  const int width = std::min(hvn_bnrz::EdLaneWidth(), hvn_bnrz::kMaxEdLanes);
+  // A run costs the same for one call as for eight. Below six calls it costs
+  // more per call than the single-line form on pages of large even areas
+  // (where that form's decisions are predictable); from six on about the
+  // same there and less on busy rows.
+  constexpr int kMinLanes = 6;
+  // Jobs are grouped within windows of a few lane widths (no allocation).
+  constexpr int kWindow = hvn_bnrz::kMaxEdLanes * 4;
+  for (int base = 0; base < count; base += kWindow) {
+    const int n = std::min(count - base, kWindow);
+    bool done[kWindow] = {};
+    for (int i = 0; i < n; ++i) {
+      if (done[i]) continue;
+      const HVNHybridEDJob& first = jobs[base + i];
+      const KernelRow* row = RowOf(first.kernel);
+      // Calls of the same output bits, footprint set and span go together.
+      int members[hvn_bnrz::kMaxEdLanes];
+      int lanes = 0;
+      members[lanes++] = i;
+      done[i] = true;
+      const hvn_bnrz::EdCall& f = first.call;
+      if (row != nullptr && width >= 2 && f.length > 0 && f.tables[0].rows > 0) {
+        for (int k = i + 1; k < n && lanes < width; ++k) {
+          const HVNHybridEDJob& j = jobs[base + k];
+          const KernelRow* r = RowOf(j.kernel);
+          if (done[k] || r == nullptr || r->bits != row->bits || r->footSet != row->footSet ||
+              j.call.start != f.start || j.call.length != f.length || j.call.tables[0].rows <= 0) {
+            continue;
+          }
+          done[k] = true;
+          members[lanes++] = k;
+        }
+      }
+      if (lanes >= kMinLanes) {
+        hvn_bnrz::EdCall calls[hvn_bnrz::kMaxEdLanes];
+        int dotSets[hvn_bnrz::kMaxEdLanes];
+        for (int m = 0; m < lanes; ++m) {
+          calls[m] = jobs[base + members[m]].call;
+          dotSets[m] = RowOf(jobs[base + members[m]].kernel)->dotSet;
+        }
+        if (hvn_bnrz::DiffuseLanesVector(calls, dotSets, lanes, row->bits, row->footSet)) continue;
+      }
+      // Alone, or no lanes on this processor: one by one, in list order.
+      for (int m = 0; m < lanes; ++m) {
+        const HVNHybridEDJob& j = jobs[base + members[m]];
+        RunOne(j, RowOf(j.kernel));
+      }
+    }
+  }
+}
+
 namespace hvn_bnrz {
 
 HVNHybridEDKernel ScalarHybridEDKernel(HVNHybridEDKernel kernel) {
-#define HVN_TWIN(name, scalar) {name, scalar##Scalar}
-  static const struct {
-    HVNHybridEDKernel kernel, scalar;
-  } kTwins[] = {
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut1Bit_1x1, HVNBinarizeHybridEDIn8BitOut1Bit_1x1),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML, HVNBinarizeHybridEDIn8BitOut2Bit_1x1_SML),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_ML, HVNBinarizeHybridEDIn8BitOut2Bit_1x1_ML),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L, HVNBinarizeHybridEDIn8BitOut2Bit_1x1_L),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x1),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_SML),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_ML),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x1_L),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML),
-      HVN_TWIN(HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut1Bit_2x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_2x1),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_SML),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_ML),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_2x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_2x1_L),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut1Bit_4x1, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_4x1),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_SML),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_ML),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_4x1_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_4x1_L),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut1Bit_1x2, HVNBinarizeHybridEDAllEDOnlyIn8BitOut1Bit_1x2),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_SML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_SML),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_ML, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_ML),
-      HVN_TWIN(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L, HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L),
-  };
-#undef HVN_TWIN
-  for (const auto& t : kTwins) {
-    if (t.kernel == kernel) return t.scalar;
-  }
-  return nullptr;
+  const KernelRow* row = RowOf(kernel);
+  return row == nullptr ? nullptr : row->scalar;
 }
 
 }  // namespace hvn_bnrz

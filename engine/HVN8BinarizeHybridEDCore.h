@@ -76,6 +76,43 @@ HVN_HYBRID_ED_KERNEL_DECL(HVNBinarizeHybridEDIn8BitOut2Bit_1x2_L)
 #undef HVN_HYBRID_ED_KERNEL_DECL
 
 namespace hvn_bnrz {
+
+struct EdTableCache;
+
+// The arguments of one kernel call (the intent row aside). `cache` holds the
+// tables of the caller's own ink (an error-diffusion object keeps one);
+// without one the tables come from a small cache kept per thread.
+struct EdCall {
+  BYTE* out;
+  HVNBnrzCountArray* counts;
+  const BYTE* ink;
+  std::int32_t* errors;
+  const HVNRateTable* tables;
+  const HVNESCP2DthSingleInfo* dth;
+  const HVNDthOffEntry* off;
+  const std::int32_t* curves;
+  std::int32_t start;
+  std::int32_t length;
+  std::int32_t nozzle;
+  EdTableCache* cache = nullptr;
+};
+
+}  // namespace hvn_bnrz
+
+// One call of a named kernel.
+struct HVNHybridEDJob {
+  HVNHybridEDKernel kernel;
+  hvn_bnrz::EdCall call;
+};
+
+// Runs independent kernel calls (no two share a dot row or error row) with
+// the same results as calling each kernel in turn. Groups of six to eight
+// calls of the same output bits and footprint set over the same span run
+// side by side in vector lanes where the processor has them; the others run
+// one by one.
+void HVNRunHybridEDJobs(const HVNHybridEDJob* jobs, int count);
+
+namespace hvn_bnrz {
 // The scalar form of one of the kernels above (same dots, counts and error
 // row, no vector instructions), kept as the reference the vector form is
 // measured and checked against; nullptr for any other function.

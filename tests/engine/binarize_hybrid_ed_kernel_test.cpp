@@ -13,6 +13,7 @@
 #include "engine/HVN8BinarizeHybridED.h"
 #include "engine/HVN8BinarizeHybridEDCore.h"
 #include "engine/hwy_targets.h"
+#include "engine/hybrid_ed_fixture.h"
 #include "tools/lib/dither_matrix.h"
 
 namespace {
@@ -52,13 +53,7 @@ const EdKernel kBodies[] = {
     {"A2_1x2_L", HVNBinarizeHybridEDAllEDOnlyIn8BitOut2Bit_1x2_L, 2, 2, kAll1x2},
 };
 
-// The off- and on-curves as the object builds them.
-std::vector<std::int32_t> Curves() {
-  std::vector<std::int32_t> c(512);
-  HVNBuildHybridEDThreshCurve(HybridEDThreshOff, HVN_HYBRID_ED_BREAK_POINTS, c.data());
-  HVNBuildHybridEDThreshCurve(HybridEDThreshOn, HVN_HYBRID_ED_BREAK_POINTS, c.data() + 256);
-  return c;
-}
+std::vector<std::int32_t> Curves() { return qr_test::HybridEDCurves(); }
 
 // One line's error row with the 30-pixel margins; at(x) is pixel x.
 struct ErrorRow {

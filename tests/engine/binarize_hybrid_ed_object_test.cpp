@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "engine/HVN8BinarizeHybridED.h"
+#include "engine/HVN8BinarizeHybridEDVec.h"
 #include "engine/HVN8Intermediate.h"
 #include "engine/HVN8MemMgr.h"
 #include "engine/HVN8Rand.h"
@@ -257,6 +258,18 @@ TEST_F(HybridEDObjectTest, BinarizeChecks) {
   for (DWORD c : counts.count) EXPECT_EQ(c, 0u);
   // The whole line is accepted.
   EXPECT_EQ(run(out.data(), &counts, ink.data(), e, 0, 104, pair), 0);
+}
+
+// The object's own kernel tables lie on their vector alignment whatever the
+// memory manager's blocks give, for every object of a page.
+TEST_F(HybridEDObjectTest, OwnTablesAreAligned) {
+  for (int code = 0; code < 8; ++code) {
+    HVNBinarizeHybridEDObj* o = CreateSimple(code);
+    ASSERT_NE(o, nullptr);
+    ASSERT_NE(o->tables, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(o->tables) % alignof(hvn_bnrz::EdTableCache), 0u)
+        << code;
+  }
 }
 
 }  // namespace
