@@ -32,7 +32,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <exception>
 #include <string>
 
 namespace {
@@ -170,10 +169,5 @@ int run(int argc, char** argv)
 
 int main(int argc, char** argv)
 {
-    try {
-        return run(argc, argv);
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "demohost: %s\n", e.what());
-        return 1;
-    }
+    return qrtools::runGuarded(kTool, run, argc, argv);
 }

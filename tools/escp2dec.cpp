@@ -20,7 +20,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <exception>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -188,11 +187,4 @@ int Run(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    return Run(argc, argv);
-  } catch (const std::exception& e) {
-    std::fprintf(stderr, "escp2dec: %s\n", e.what());
-    return 2;
-  }
-}
+int main(int argc, char** argv) { return qrtools::runGuarded(kTool, Run, argc, argv, 2); }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 
 namespace qrtools {
 
@@ -34,6 +35,16 @@ int usageError(const char* tool, const char* usage, const std::string& message)
         std::fprintf(stderr, "%s: %s\n", tool, message.c_str());
     std::fputs(usage, stderr);
     return 2;
+}
+
+int runGuarded(const char* tool, int (*run)(int, char**), int argc, char** argv, int failure)
+{
+    try {
+        return run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "%s: %s\n", tool, e.what());
+        return failure;
+    }
 }
 
 std::string inputProblem(const std::string& path)

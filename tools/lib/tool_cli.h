@@ -19,6 +19,10 @@ int answerCommonOption(const std::string& arg, const char* tool, const char* usa
 // answers 2, the exit status of a usage error.
 int usageError(const char* tool, const char* usage, const std::string& message = {});
 
+// Runs a tool's main part; an exception that escapes it is reported as
+// "<tool>: <what>" and answered with `failure`.
+int runGuarded(const char* tool, int (*run)(int, char**), int argc, char** argv, int failure = 1);
+
 // Why `path` cannot be read as a file ("" when it can): a directory, or the
 // reason the system gives.
 std::string inputProblem(const std::string& path);
