@@ -67,8 +67,10 @@ int run(int argc, char** argv)
         const std::string arg = argv[i];
         if (const int r = qrtools::answerCommonOption(arg, kTool, kUsage); r >= 0)
             return r;
+        // A value is never an option: "--out --list" is a usage error, not
+        // a file named "--list".
         auto value = [&](std::string& out) {
-            if (i + 1 >= argc)
+            if (i + 1 >= argc || qrtools::isOption(argv[i + 1]))
                 return false;
             out = argv[++i];
             return true;

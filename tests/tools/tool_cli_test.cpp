@@ -143,6 +143,12 @@ TEST_F(ToolCli, EveryToolExplainsItselfAndRefusesWhatItCannotUse)
             EXPECT_NE(o.err.find(usage), std::string::npos) << o.err;
         }
 
+        if (std::string(t.tool) == "demohost") {
+            o = run(t.tool, {"--res", res, "--out", "--list", "image.ppm"});
+            EXPECT_EQ(o.status, 2);
+            EXPECT_NE(o.err.find("--out needs a value"), std::string::npos) << o.err;
+        }
+
         o = run(t.tool, expand(t.withDirectory));
         EXPECT_EQ(o.status, t.fileError) << o.err;
         EXPECT_NE(o.err.find((inputs / "adir").string() + " is a directory"), std::string::npos) << o.err;
