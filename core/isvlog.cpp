@@ -20,8 +20,29 @@ constexpr int kMaxCounter = 99;
 // Longest file name: stamp (20) + "_NN" + ".log", terminating zero included.
 constexpr std::size_t kNameSize = 32;
 
-// The log directory, always ending in '/'.
-char g_directory[CISVLog::kPathSize - kNameSize] = "/tmp/qrhrlog/";
+// The log directory SetLogDirectory chose, always ending in '/'; empty: the
+// directory the environment names in QRN_LOG_DIR, else the default.
+char g_directory[CISVLog::kPathSize - kNameSize] = "";
+
+std::string log_directory()
+{
+    if (g_directory[0] != '\0') {
+        return g_directory;
+    }
+    // secure_getenv: a set-user-id host never takes the directory from its
+    // caller's environment.
+    const char* env = secure_getenv("QRN_LOG_DIR");
+    if (env != nullptr && env[0] != '\0') {
+        std::string dir = env;
+        if (dir.back() != '/') {
+            dir += '/';
+        }
+        if (dir.size() < sizeof(g_directory)) {
+            return dir;
+        }
+    }
+    return kDefaultDirectory;
+}
 
 void local_now(struct tm* t)
 {
@@ -121,7 +142,7 @@ bool format_candidate(char* out, const char* stamp, int n)
     // The counter runs 0..99: always two digits.
     const unsigned counter = static_cast<unsigned>(n) % 100u;
     const char digits[] = {static_cast<char>('0' + counter / 10), static_cast<char>('0' + counter % 10), '\0'};
-    const std::string path = std::string(g_directory) + stamp + "_" + digits + kExtension;
+    const std::string path = log_directory() + stamp + "_" + digits + kExtension;
     if (path.size() >= CISVLog::kPathSize) {
         out[0] = '\0';
         return false;
@@ -135,7 +156,7 @@ bool format_candidate(char* out, const char* stamp, int n)
 bool CISVLog::SetLogDirectory(const char* dir)
 {
     if (dir == nullptr) {
-        std::snprintf(g_directory, sizeof(g_directory), "%s", kDefaultDirectory);
+        g_directory[0] = '\0';
         return true;
     }
     const std::size_t len = std::strlen(dir);

@@ -49,7 +49,8 @@ public:
     const char* GetFilePath() const { return m_szFilePath; }
 
     // Internal: points the log at another directory (null restores the
-    // default "/tmp/qrhrlog/"). Answers false, changing nothing, for a path
+    // default: the directory the environment variable QRN_LOG_DIR names,
+    // else "/tmp/qrhrlog/"). Answers false, changing nothing, for a path
     // too long to hold a file name.
     static bool SetLogDirectory(const char* dir);
 

@@ -159,7 +159,9 @@ int qrn_resLoadFile(const char* path)
     }
     std::memcpy(info.szPath, path, length + 1);
 
-    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    // O_NONBLOCK: opening a FIFO or a device must not wait for a writer;
+    // only a regular file is read, and on it the flag changes nothing.
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) {
         resMessage("RES MGR : Failed to open Res File %s\n", info.szPath);
         return -1;
@@ -167,12 +169,15 @@ int qrn_resLoadFile(const char* path)
     struct stat st {};
     if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         ::close(fd);
-        resMessage("RES MGR : Failed to open Res File %s\n", info.szPath);
+        resMessage("RES MGR : Failed to open Res File %s (not a regular file)\n", info.szPath);
         return -1;
     }
     info.fd = fd;
 
     const std::uint64_t fileSize = static_cast<std::uint64_t>(st.st_size);
+    if (fileSize < kLeadingEntry + kPlainHeaderSize)
+        resMessage("RES MGR : %s: file is %llu bytes, shorter than a resource header\n", info.szPath,
+                   static_cast<unsigned long long>(fileSize));
     std::uint64_t pos = kLeadingEntry;
     try {
         info.entries.reserve(16);

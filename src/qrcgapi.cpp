@@ -1,5 +1,6 @@
 #include "src/qrcgapi.h"
 
+#include "core/resmgr.h"
 #include "src/converter/converter.h"
 #include "src/qrcgapi_internal.h"
 #include "src/qrcgcore.h"
@@ -423,11 +424,13 @@ QRN_ERR_CODE qrcgStartPage(void)
 
     if (converter_set_rasterinfo_from_parameter(&pageinfo, &lp_info->job, &lp_info->page, &lp_info->extra) != 0)
         return QRN_ERR_OPR_FAIL;
+    // With the page information given, the pipeline and its line driver
+    // fail only when the host refuses an allocation.
     lp_info->pipeline = raster_helper_create_pipeline(&pageinfo);
     if (lp_info->pipeline == nullptr)
-        return QRN_ERR_OPR_FAIL;
+        return QRN_ERR_MEMORY_ALLOCATION;
     if (qrcg_raster_init(&lp_info->raster_h, &init, lp_info->pipeline) != 0)
-        return QRN_ERR_OPR_FAIL;
+        return QRN_ERR_MEMORY_ALLOCATION;
     if (qrcg_core().InitPage(lp_info->core_handle, &lp_info->page) != 0)
         return QRN_ERR_OPR_FAIL;
     return QRN_ERR_NONE;
@@ -486,11 +489,20 @@ QRN_ERR_CODE qrcgRelease(void)
 {
     if (lp_info == nullptr)
         return QRN_ERR_NONE;
+    // A page and a job the host left open are ended first: the page as
+    // aborted, the job with its end commands.
+    if (lp_info->core_handle != nullptr) {
+        if (lp_info->raster_h != nullptr || lp_info->pipeline != nullptr)
+            qrcgEndPage(1);
+        qrcgEndJob();
+    }
     if (lp_info->extra.share.duplex != 0)
         dummyJob();
-    // What a host left open is released with the state.
     freePage();
     freeBandBuffer();
+    // The resource file stays open from the job start for the job's
+    // lookups; nothing reads it once the state is gone.
+    qrn_resUnLoadFile();
     if (lp_info->core_resfile != nullptr)
         qrnMemFree(lp_info->core_resfile);
     lp_info->core_resfile = nullptr;

@@ -2,22 +2,32 @@
 // SONAME, sets the options, prints one PNM image (P6 RGB or P5 gray) as one
 // page and writes the printer byte stream to a file.
 //
-//   demohost [--lib-dir DIR] --res FILE [--set OPTION=CHOICE]... [--list]
-//            [--job NAME] [--fixed-clock] [--preview FILE.png] --out FILE IMAGE
+//   demohost [--lib-dir DIR] --res FILE [--set OPTION=CHOICE]... [--job NAME]
+//            [--fixed-clock] [--log DIR] [--preview FILE.png] --out FILE IMAGE
+//   demohost [--lib-dir DIR] --list
 //
 // Without --lib-dir the library is found the way the dynamic loader finds
-// it (LD_LIBRARY_PATH and the system's paths). Progress of long pages goes
-// to stderr; the job ends with a one-line summary (pages, bytes, time).
+// it: LD_LIBRARY_PATH, then the program's run path (a build tree's tools
+// carry their own directory, so they load the library built beside them),
+// then the system's paths. The image is read line
+// by line as the page goes; an image larger than the page's printable area
+// is cropped to it, with a warning on stderr. Progress of long pages goes to
+// stderr; the job ends with a one-line summary (pages, bytes, time).
+// --list prints the options and their choices and ends.
+// --log creates DIR and turns the library's diagnostic log on there; when a
+// call of the job fails, the log lines it wrote follow the failure.
 // --preview decodes the stream just written (placing the dots by the
 // stream's own ESC ( U, ESC ( D and ESC i, checked against the print mode's
 // head geometry in the resource file's model resource) and writes a PNG of
 // the printed dots, scaled down to at most about 1500 pixels across.
 // Exit status: 0 printed (and, with --preview, the stream decoded without an
-// unknown byte and the preview written), 1 failure, 2 usage, 3 the library
-// cannot print yet (it lacks its print-job core or engines): the job
+// unknown byte and the preview written) or listed, 1 failure, 2 usage, 3 the
+// library cannot print yet (it lacks its print-job core or engines): the job
 // stopped at its start.
 #include "tools/lib/demohost_job.h"
 #include "tools/lib/pnm.h"
+
+#include "tools/lib/tool_cli.h"
 
 #include <dlfcn.h>
 
@@ -28,18 +38,27 @@
 namespace {
 
 constexpr char kSoname[] = "libQuarn_ZQ_RM600.so.1";
+constexpr char kTool[] = "demohost";
+constexpr char kUsage[] =
+    "usage: demohost [--lib-dir DIR] --res FILE [--set OPTION=CHOICE]... [--job NAME]\n"
+    "                [--fixed-clock] [--log DIR] [--preview FILE.png] --out FILE IMAGE\n"
+    "       demohost [--lib-dir DIR] --list\n"
+    "Prints the PNM image IMAGE (P6 RGB or P5 gray) as one page through the driver library and\n"
+    "writes the printer byte stream to FILE.\n"
+    "  --lib-dir DIR        load the library from DIR (default: beside this program, then the\n"
+    "                       loader's paths)\n"
+    "  --res FILE           the resource file\n"
+    "  --set OPTION=CHOICE  an option over the defaults (see --list)\n"
+    "  --job NAME           the job name (default demo)\n"
+    "  --fixed-clock        stamp the job with 2000-01-01 00:00:00\n"
+    "  --log DIR            create DIR, write the library's diagnostic log there and show the\n"
+    "                       lines of a failing call\n"
+    "  --preview FILE.png   decode the stream and write a preview of the printed dots\n"
+    "  --list               print the options and their choices, then end\n"
+    "  --help, -h           this text; --version  the release\n"
+    "Exit status: 0 printed or listed, 1 failure, 2 usage, 3 the library cannot print yet.\n";
 
-int usage()
-{
-    std::fprintf(stderr,
-                 "usage: demohost [--lib-dir DIR] --res FILE [--set OPTION=CHOICE]... [--list]\n"
-                 "                [--job NAME] [--fixed-clock] [--preview FILE.png] --out FILE IMAGE\n");
-    return 2;
-}
-
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
     qrtools::DemoJob job;
     std::string libDir;
@@ -47,57 +66,82 @@ int main(int argc, char** argv)
     std::string previewPath;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
+        if (const int r = qrtools::answerCommonOption(arg, kTool, kUsage); r >= 0)
+            return r;
+        // A value is never an option: "--out --list" is a usage error, not
+        // a file named "--list".
         auto value = [&](std::string& out) {
-            if (i + 1 >= argc)
+            if (i + 1 >= argc || qrtools::isOption(argv[i + 1]))
                 return false;
             out = argv[++i];
             return true;
         };
+        bool given = true;
         if (arg == "--lib-dir") {
-            if (!value(libDir))
-                return usage();
+            given = value(libDir);
         } else if (arg == "--res") {
-            if (!value(job.resourceFile))
-                return usage();
+            given = value(job.resourceFile);
         } else if (arg == "--out") {
-            if (!value(job.outputFile))
-                return usage();
+            given = value(job.outputFile);
         } else if (arg == "--preview") {
-            if (!value(previewPath))
-                return usage();
+            given = value(previewPath);
         } else if (arg == "--job") {
-            if (!value(job.jobName))
-                return usage();
+            given = value(job.jobName);
+        } else if (arg == "--log") {
+            given = value(job.logDirectory);
         } else if (arg == "--set") {
             std::string s;
-            if (!value(s))
-                return usage();
+            given = value(s);
             const std::size_t eq = s.find('=');
-            if (eq == std::string::npos || eq == 0)
-                return usage();
-            job.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
+            if (given && (eq == std::string::npos || eq == 0))
+                return qrtools::usageError(kTool, kUsage, "--set takes OPTION=CHOICE, not \"" + s + "\"");
+            if (given)
+                job.settings.emplace_back(s.substr(0, eq), s.substr(eq + 1));
         } else if (arg == "--list") {
             job.listOptions = true;
         } else if (arg == "--fixed-clock") {
             job.fixedClock = true;
-        } else if (!arg.empty() && arg[0] == '-') {
-            return usage();
+        } else if (qrtools::isOption(arg)) {
+            return qrtools::usageError(kTool, kUsage, "unknown option " + arg);
         } else if (imagePath.empty()) {
             imagePath = arg;
         } else {
-            return usage();
+            return qrtools::usageError(kTool, kUsage, "one image only (" + imagePath + ", " + arg + ")");
+        }
+        if (!given)
+            return qrtools::usageError(kTool, kUsage, arg + " needs a value");
+    }
+    if (!job.listOptions && (imagePath.empty() || job.outputFile.empty() || job.resourceFile.empty()))
+        return qrtools::usageError(kTool, kUsage, "--res, --out and an image are needed");
+
+    qrtools::FileImageLines image;
+    std::string error;
+    if (!job.listOptions) {
+        for (const std::string& in : {job.resourceFile, imagePath}) {
+            if (const std::string problem = qrtools::inputProblem(in); !problem.empty()) {
+                std::fprintf(stderr, "demohost: %s\n", problem.c_str());
+                return 1;
+            }
+        }
+        for (const std::string& out : {job.outputFile, previewPath}) {
+            if (const std::string problem = out.empty() ? std::string() : qrtools::outputProblem(out);
+                !problem.empty()) {
+                std::fprintf(stderr, "demohost: %s\n", problem.c_str());
+                return 1;
+            }
+        }
+        if (!image.open(imagePath, error)) {
+            std::fprintf(stderr, "demohost: %s\n", error.c_str());
+            return 1;
         }
     }
-    if (imagePath.empty() || job.outputFile.empty() || job.resourceFile.empty())
-        return usage();
-
-    qrtools::PnmImage image;
-    std::string error;
-    if (!qrtools::readPnm(imagePath, image, error)) {
+    if (!job.logDirectory.empty() && !qrtools::enableLibraryLog(job.logDirectory, error)) {
         std::fprintf(stderr, "demohost: %s\n", error.c_str());
         return 1;
     }
 
+    // Without a directory the loader searches this program's run path first:
+    // a build tree's tools carry their own directory there.
     const std::string libPath = libDir.empty() ? std::string(kSoname) : libDir + "/" + kSoname;
     void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
@@ -106,12 +150,15 @@ int main(int argc, char** argv)
     }
     const qrtools::QrcgApiTable api = qrtools::bindQrcgApi(lib);
     job.coreAvailable = qrtools::libraryHasCore(lib);
-    if (!job.coreAvailable)
+    if (!job.coreAvailable && !job.listOptions)
         std::printf("demohost: the library lacks %s\n", qrtools::missingCoreParts(lib).c_str());
 
     job.progress = stderr;
+    job.warnings = stderr;
     const qrtools::DemoResult result = qrtools::runDemoJob(api, job, image, stdout);
     dlclose(lib);
+    if (result == qrtools::DemoResult::Listed)
+        return 0;
     if (result == qrtools::DemoResult::CoreUnavailable)
         return 3;
     if (result != qrtools::DemoResult::Printed)
@@ -119,4 +166,11 @@ int main(int argc, char** argv)
     if (!previewPath.empty() && qrtools::writeDemoPreview(job, previewPath, stdout) != 0)
         return 1;
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qrtools::runGuarded(kTool, run, argc, argv);
 }

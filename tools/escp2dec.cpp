@@ -15,10 +15,12 @@
 // reported as a damaged command.
 //     --png PREFIX         writes PREFIX-<page>.png (1:1) and
 //                          PREFIX-<page>-small.png (downscaled by --scale)
-//     --scale K            downscale factor of the small preview (default 8)
+//     --scale K            downscale factor of the small preview, 1 to 1024
+//                          (default 8)
 //     --summary            prints what was decoded
 // Exit status: 0 when every byte belonged to a known command, 1 when not,
 // 2 on a usage or file error.
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,7 +30,9 @@
 #include <vector>
 
 #include "core/resmgr.h"
+#include "microweave/zoth_resource.h"
 #include "tools/lib/escp2_decoder.h"
+#include "tools/lib/tool_cli.h"
 
 namespace {
 
@@ -45,17 +49,52 @@ bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) 
   return static_cast<bool>(f);
 }
 
-int Usage() {
-  std::fprintf(stderr,
-               "usage: escp2dec [--packets] [--model FILE | --res FILE] [--mode ID --source S --type T]\n"
-               "                [--start N]\n"
-               "                [--dpi X Y] [--png PREFIX] [--scale K] [--summary] STREAM\n");
-  return 2;
+constexpr char kTool[] = "escp2dec";
+constexpr char kUsage[] =
+    "usage: escp2dec [--packets] [--model FILE | --res FILE] [--mode ID --source S --type T]\n"
+    "                [--start N]\n"
+    "                [--dpi X Y] [--png PREFIX] [--scale K] [--summary] STREAM\n"
+    "Decodes a printer byte stream into dot planes and previews.\n"
+    "  --packets            the stream is the spooler's packet stream\n"
+    "  --model FILE         microweave model resource (type 4000, raw bytes)\n"
+    "  --res FILE           the same, read from a resource file (name 256)\n"
+    "  --mode ID --source S --type T\n"
+    "                       print mode id, paper source (0..4) and microweave type (0..3)\n"
+    "  --start N            head position at the start of a page, in rasters\n"
+    "  --dpi X Y            page resolution\n"
+    "  --png PREFIX         writes PREFIX-<page>.png and PREFIX-<page>-small.png\n"
+    "  --scale K            downscale factor of the small preview, 1 to 1024 (default 8)\n"
+    "  --summary            prints what was decoded\n"
+    "  --help, -h           this text; --version  the release\n"
+    "Exit status: 0 every byte known, 1 not, 2 a usage or file error.\n";
+
+constexpr int kMaxScale = 1024;
+
+int Usage(const std::string& message = {}) { return qrtools::usageError(kTool, kUsage, message); }
+
+// A whole decimal or 0x number in [lo, hi].
+bool ParseNumber(const char* text, long lo, long hi, long& value) {
+  errno = 0;
+  char* end = nullptr;
+  const long v = std::strtol(text, &end, 0);
+  if (errno != 0 || end == text || *end != '\0' || v < lo || v > hi) return false;
+  value = v;
+  return true;
 }
 
-}  // namespace
+// What a model resource's refusal of a print mode means.
+std::string GeometryProblem(int rc) {
+  switch (rc) {
+    case RSC_ERR_NO_RESOURCE: return "the model resource is missing";
+    case RSC_ERR_COMPRESSED: return "the model resource is compressed in a way not known";
+    case RSC_ERR_NO_MODE: return "the model resource has no such print mode";
+    case RSC_ERR_NO_PAPER_SOURCE: return "the print mode does not list this paper source";
+    default: return "the model resource refuses it (result " + std::to_string(rc) + ")";
+  }
+}
 
-int main(int argc, char** argv) {
+
+int Run(int argc, char** argv) {
   qrtools::EscpDecodeOptions options;
   qrtools::EscpGeometry geometry;
   const char* model = nullptr;
@@ -67,6 +106,7 @@ int main(int argc, char** argv) {
   bool summary = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    if (const int r = qrtools::answerCommonOption(a, kTool, kUsage); r >= 0) return r;
     const bool more = i + 1 < argc;
     if (a == "--packets") options.packets = true;
     else if (a == "--summary") summary = true;
@@ -76,15 +116,28 @@ int main(int argc, char** argv) {
     else if (a == "--source" && more) source = std::strtoul(argv[++i], nullptr, 0);
     else if (a == "--type" && more) type = std::atoi(argv[++i]);
     else if (a == "--start" && more) start = std::atoi(argv[++i]);
-    else if (a == "--scale" && more) scale = std::atoi(argv[++i]);
+    else if (a == "--scale" && more) {
+      long k = 0;
+      if (!ParseNumber(argv[++i], 1, kMaxScale, k))
+        return Usage("--scale takes 1 to " + std::to_string(kMaxScale) + ", not " + argv[i]);
+      scale = static_cast<int>(k);
+    }
     else if (a == "--png" && more) png = argv[++i];
     else if (a == "--dpi" && i + 2 < argc) {
       dpiX = std::atoi(argv[++i]);
       dpiY = std::atoi(argv[++i]);
-    } else if (a.rfind("--", 0) != 0 && stream == nullptr) stream = argv[i];
-    else return Usage();
+    } else if (qrtools::isOption(a)) return Usage("unknown option or missing value: " + a);
+    else if (stream == nullptr) stream = argv[i];
+    else return Usage("one stream only");
   }
-  if (stream == nullptr || scale < 1) return Usage();
+  if (stream == nullptr) return Usage("no stream given");
+  for (const char* in : {model, resFile, stream}) {
+    if (in == nullptr) continue;
+    if (const std::string problem = qrtools::inputProblem(in); !problem.empty()) {
+      std::fprintf(stderr, "escp2dec: %s\n", problem.c_str());
+      return 2;
+    }
+  }
   if (model != nullptr || resFile != nullptr) {
     std::vector<std::uint8_t> bytes;
     if (model != nullptr && !ReadFile(model, bytes)) {
@@ -108,7 +161,8 @@ int main(int argc, char** argv) {
     }
     if (const int rc = qrtools::LoadEscpGeometry(bytes, static_cast<std::uint32_t>(mode),
                                                  static_cast<std::uint32_t>(source), type, &geometry)) {
-      std::fprintf(stderr, "escp2dec: the model resource gives result %d\n", rc);
+      std::fprintf(stderr, "escp2dec: print mode %lu (0x%lx), paper source %lu, microweave type %d: %s\n", mode, mode,
+                   source, type, GeometryProblem(rc).c_str());
       return 2;
     }
   }
@@ -134,3 +188,7 @@ int main(int argc, char** argv) {
   }
   return result.ok() ? 0 : 1;
 }
+
+}  // namespace
+
+int main(int argc, char** argv) { return qrtools::runGuarded(kTool, Run, argc, argv, 2); }

@@ -6,40 +6,74 @@
 //
 // --bars writes the plain colour bars over a gray ramp instead. The default
 // size is 2400 x 3400 pixels (an A4 page at 300 dpi inside its margins).
+// Exit status: 0 written, 1 the file could not be written (whole), 2 usage.
 #include "tools/lib/pnm.h"
+#include "tools/lib/tool_cli.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
+#include <string>
+#include <vector>
 
-int main(int argc, char** argv)
+namespace {
+
+constexpr char kTool[] = "mksample";
+constexpr char kUsage[] =
+    "usage: mksample [--bars] OUTPUT.ppm [WIDTH HEIGHT]\n"
+    "Writes the demo's photo-like sample page as a binary PPM image.\n"
+    "  --bars        colour bars over a gray ramp instead\n"
+    "  WIDTH HEIGHT  the size in pixels, 1 to 65536 each (default 2400 x 3400)\n"
+    "  --help, -h    this text; --version  the release\n";
+
+bool parseSide(const std::string& text, int& value)
+{
+    errno = 0;
+    char* end = nullptr;
+    const long v = std::strtol(text.c_str(), &end, 10);
+    if (errno != 0 || end == text.c_str() || *end != '\0' || v < 1 || v > qrtools::kPnmMaxSide)
+        return false;
+    value = static_cast<int>(v);
+    return true;
+}
+
+int run(int argc, char** argv)
 {
     bool bars = false;
-    int first = 1;
-    if (argc > 1 && std::strcmp(argv[1], "--bars") == 0) {
-        bars = true;
-        first = 2;
+    std::vector<std::string> args;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (const int r = qrtools::answerCommonOption(arg, kTool, kUsage); r >= 0)
+            return r;
+        if (arg == "--bars")
+            bars = true;
+        else if (qrtools::isOption(arg))
+            return qrtools::usageError(kTool, kUsage, "unknown option " + arg);
+        else
+            args.push_back(arg);
     }
-    const int rest = argc - first;
-    if (rest != 1 && rest != 3) {
-        std::fprintf(stderr, "usage: mksample [--bars] OUTPUT.ppm [WIDTH HEIGHT]\n");
-        return 2;
-    }
+    if (args.size() != 1 && args.size() != 3)
+        return qrtools::usageError(kTool, kUsage);
     int width = 2400;
     int height = 3400;
-    if (rest == 3) {
-        width = std::atoi(argv[first + 1]);
-        height = std::atoi(argv[first + 2]);
-        if (width < 1 || height < 1 || width > qrtools::kPnmMaxSide || height > qrtools::kPnmMaxSide) {
-            std::fprintf(stderr, "mksample: size out of range\n");
-            return 2;
-        }
+    if (args.size() == 3 && (!parseSide(args[1], width) || !parseSide(args[2], height)))
+        return qrtools::usageError(kTool, kUsage, "size " + args[1] + " x " + args[2] + " out of range");
+    if (const std::string problem = qrtools::outputProblem(args[0]); !problem.empty()) {
+        std::fprintf(stderr, "mksample: %s\n", problem.c_str());
+        return 1;
     }
     const qrtools::PnmImage image =
         bars ? qrtools::makeSampleImage(width, height) : qrtools::makePhotoSample(width, height);
-    if (!qrtools::writePnm(argv[first], image)) {
-        std::fprintf(stderr, "mksample: cannot write %s\n", argv[first]);
+    if (!qrtools::writePnm(args[0], image)) {
+        std::fprintf(stderr, "mksample: cannot write %s\n", args[0].c_str());
         return 1;
     }
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qrtools::runGuarded(kTool, run, argc, argv);
 }

@@ -7,8 +7,11 @@
 //                                        resbuild fails
 //   resbuild OUTPUT TYPE NAME FILE ...   the given entries, in this order,
 //                                        each one's data read from FILE
+// Exit status: 0 written, 1 not written (or removed after a failed check),
+// 2 usage.
 #include "tools/lib/model_resfile.h"
 #include "tools/lib/resfile_builder.h"
+#include "tools/lib/tool_cli.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -19,13 +22,18 @@
 
 namespace {
 
+constexpr char kTool[] = "resbuild";
+constexpr char kUsage[] =
+    "usage: resbuild OUTPUT [TYPE NAME FILE]...\n"
+    "Writes a resource file in the Win32 .RES layout.\n"
+    "  without entries the model's resource file is written and checked: every option\n"
+    "  combination must resolve to one print mode, else the file is removed;\n"
+    "  with entries, each TYPE NAME (ordinals 0..65535) holds the data of FILE, in order.\n"
+    "  --help, -h  this text; --version  the release\n";
+
 int usage()
 {
-    std::fprintf(stderr,
-                 "usage: resbuild OUTPUT [TYPE NAME FILE]...\n"
-                 "  without entries the default resource file is written;\n"
-                 "  TYPE and NAME are ordinals 0..65535.\n");
-    return 2;
+    return qrtools::usageError(kTool, kUsage);
 }
 
 bool parseOrdinal(const char* text, std::uint16_t& value)
@@ -48,12 +56,21 @@ bool readFile(const char* path, qrtools::Bytes& data)
     return !in.bad();
 }
 
-}  // namespace
-
-int main(int argc, char** argv)
+int run(int argc, char** argv)
 {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (const int r = qrtools::answerCommonOption(arg, kTool, kUsage); r >= 0)
+            return r;
+        if (qrtools::isOption(arg))
+            return qrtools::usageError(kTool, kUsage, "unknown option " + arg);
+    }
     if (argc < 2 || (argc - 2) % 3 != 0)
         return usage();
+    if (const std::string problem = qrtools::outputProblem(argv[1]); !problem.empty()) {
+        std::fprintf(stderr, "resbuild: %s\n", problem.c_str());
+        return 1;
+    }
 
     qrtools::ResFileBuilder builder;
     if (argc == 2) {
@@ -89,6 +106,10 @@ int main(int argc, char** argv)
                 return usage();
             }
             qrtools::Bytes data;
+            if (const std::string problem = qrtools::inputProblem(argv[i + 2]); !problem.empty()) {
+                std::fprintf(stderr, "resbuild: %s\n", problem.c_str());
+                return 1;
+            }
             if (!readFile(argv[i + 2], data)) {
                 std::fprintf(stderr, "resbuild: cannot read %s\n", argv[i + 2]);
                 return 1;
@@ -103,4 +124,11 @@ int main(int argc, char** argv)
     }
     std::printf("resbuild: %s: %zu entries\n", argv[1], builder.entries().size());
     return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    return qrtools::runGuarded(kTool, run, argc, argv);
 }

@@ -589,7 +589,9 @@ QRN_ERR_CODE ww_GetOptionList(QRN_INT32* count, const char** list)
         *count = kOptionCount;
         return QRN_ERR_NONE;
     }
-    for (int i = 0; i < kOptionCount; ++i)
+    // The caller's count is the capacity of its list: never write past it.
+    const int n = *count < kOptionCount ? *count : kOptionCount;
+    for (int i = 0; i < n; ++i)
         list[i] = ww_KeywordHandlers[i].keyword;
     return QRN_ERR_NONE;
 }
@@ -687,7 +689,9 @@ int ww_check_and_set_Color(int value, QrcgJobRecord* job, QrcgPageRecord* /*page
         break;
     }
     default:
-        break;
+        // Unset, or set to a choice it does not hold: the records would
+        // keep the previous job's colour.
+        return -1;
     }
     return 0;
 }
@@ -711,7 +715,7 @@ int ww_check_and_set_Mode(int value, QrcgJobRecord* /*job*/, QrcgPageRecord* pag
         case 2: page->color_correction = CMM_BIZ; break;
         case 3: page->color_correction = CMM_CAD_COLOR; break;
         case 4: page->color_correction = CMM_GIS; break;
-        default: break;
+        default: return -1;  // unset: the previous job's correction would stay
         }
     }
     return 0;

@@ -103,6 +103,30 @@ TEST_F(IsvLog, LogFileHasStartAndEndMessages)
     EXPECT_TRUE(std::regex_match(text, whole)) << text;
 }
 
+// Without a directory chosen inside the process, the environment's
+// QRN_LOG_DIR names it; an explicit choice wins over it.
+TEST_F(IsvLog, EnvironmentNamesTheDirectory)
+{
+    const fs::path fromEnv = dir_ / "env";
+    ASSERT_TRUE(fs::create_directory(fromEnv));
+    fs::permissions(fromEnv, fs::perms::owner_all);
+    ASSERT_EQ(setenv("QRN_LOG_DIR", fromEnv.c_str(), 1), 0);
+    ASSERT_TRUE(CISVLog::SetLogDirectory(nullptr));
+    std::string path;
+    {
+        CISVLog log;
+        path = log.GetFilePath();
+    }
+    EXPECT_EQ(fs::path(path).parent_path(), fromEnv);
+    EXPECT_TRUE(fs::exists(path));
+    ASSERT_TRUE(CISVLog::SetLogDirectory(dir_.c_str()));
+    {
+        CISVLog log;
+        EXPECT_EQ(fs::path(log.GetFilePath()).parent_path(), dir_);
+    }
+    unsetenv("QRN_LOG_DIR");
+}
+
 TEST_F(IsvLog, NothingIsWrittenWithoutTheDirectory)
 {
     const fs::path absent = dir_ / "absent";

@@ -8,7 +8,9 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -110,6 +112,78 @@ TEST_F(DemoHostTest, LibraryWithoutCore)
     EXPECT_EQ(readFile(out).size(), 89u);  // the job-start framing with the name "demo"
     job.coreAvailable = true;
     EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Failed);
+}
+
+std::string contents(std::FILE* f)
+{
+    std::fflush(f);
+    std::rewind(f);
+    std::string text;
+    for (int c = std::fgetc(f); c != EOF; c = std::fgetc(f))
+        text.push_back(static_cast<char>(c));
+    return text;
+}
+
+// --list lists and ends: no job, no stream file.
+TEST_F(DemoHostTest, ListingEndsWithoutAJob)
+{
+    FakeCore::bind();
+    job.listOptions = true;
+    EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Listed);
+    EXPECT_TRUE(FakeCore::get().calls.empty());
+    EXPECT_FALSE(std::ifstream(out).good());
+    EXPECT_NE(contents(log).find("\nColor: Color Black Black2 YellowBack\n"), std::string::npos);
+}
+
+// An image wider than the page prints cropped, and says so; the file is read
+// one line at a time, and what is read equals the image in memory.
+TEST_F(DemoHostTest, WideImageFromAFileIsCroppedWithAWarning)
+{
+    FakeCore::bind();
+    const qrtools::PnmImage wide = qrtools::makeSampleImage(2500, 7);
+    const std::string path = out + ".ppm";
+    ASSERT_TRUE(qrtools::writePnm(path, wide));
+    qrtools::FileImageLines lines;
+    std::string error;
+    ASSERT_TRUE(lines.open(path, error)) << error;
+    std::FILE* warnings = std::tmpfile();
+    ASSERT_NE(warnings, nullptr);
+    job.warnings = warnings;
+    ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, lines, log), qrtools::DemoResult::Printed);
+    EXPECT_NE(contents(warnings).find("the image (2500 x 7 pixels) is larger than the page's printable area (2410 x "
+                                      "3438); only its top left 2410 x 7 pixels print"),
+              std::string::npos);
+    std::fclose(warnings);
+    std::remove(path.c_str());
+    const FakeCore& core = FakeCore::get();
+    ASSERT_GE(core.bands.size(), 4u);
+    for (int y = 0; y < 7; ++y) {
+        const Bytes& got = core.bands[static_cast<std::size_t>(y / 2)].lines[static_cast<std::size_t>(y % 2)];
+        const auto row = wide.pixels.begin() + static_cast<long>(y) * 2500 * 3;
+        ASSERT_TRUE(std::equal(row, row + 2410 * 3, got.begin())) << y;
+    }
+}
+
+// With a log directory, a failing call is followed by what the library's
+// core logged during it: here a resource file too short to hold a resource.
+TEST_F(DemoHostTest, FailingCallShowsItsLogLines)
+{
+    const std::string dir = out + ".log";
+    const std::string res = out + ".res";
+    std::ofstream(res, std::ios::binary) << std::string(40, '\0');
+    std::string error;
+    ASSERT_TRUE(qrtools::enableLibraryLog(dir + "/nested", error)) << error;
+    job.logDirectory = dir + "/nested";
+    job.resourceFile = res;
+    EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Failed);
+    unsetenv("QRN_LOG_DIR");
+    const std::string text = contents(log);
+    EXPECT_NE(text.find("demohost: the library's log of qrcgStartJob (" + job.logDirectory + "/HTM1_"),
+              std::string::npos)
+        << text;
+    EXPECT_NE(text.find("<< MUROAPI2::InitJob() >>"), std::string::npos) << text;
+    std::filesystem::remove_all(dir);
+    std::remove(res.c_str());
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ public:
 
 std::vector<std::pair<std::string, std::string>> Settings(const VariantCase& v)
 {
-    return {{"MediaType", v.media}, {"HighSpeed", v.highSpeed}, {"Color", "Color"}, {"PageSize", "custom.4x5in"}};
+    return {{"MediaType", v.media}, {"HighSpeed", v.highSpeed}, {"Color", "Color"}, {"Mode", "Q-Std"}, {"PageSize", "custom.4x5in"}};
 }
 
 TEST_P(HalftoneVariantPrint, LayersAgreeAndTheJobResolvesToTheNewType)

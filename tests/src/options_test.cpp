@@ -262,6 +262,15 @@ TEST_F(OptionsTest, OptionAndChoiceLists)
     for (int i = 0; i < 8; ++i)
         EXPECT_STREQ(list[i], kOptions[i]);
     EXPECT_EQ(ww_GetOptionList(nullptr, list), QRN_ERR_INV_ARGUMENT);
+    // A list of four: four names and not one entry more.
+    const char* sentinel = "untouched";
+    std::vector<const char*> four(6, sentinel);
+    n = 4;
+    EXPECT_EQ(ww_GetOptionList(&n, four.data()), 0);
+    EXPECT_EQ(n, 4);
+    EXPECT_STREQ(four[3], kOptions[3]);
+    EXPECT_EQ(four[4], sentinel);
+    EXPECT_EQ(four[5], sentinel);
 
     EXPECT_EQ(ww_GetChoiceList("mediatype", &n, nullptr), 0);
     EXPECT_EQ(n, 56);
@@ -272,7 +281,6 @@ TEST_F(OptionsTest, OptionAndChoiceLists)
 
     // A caller's count smaller than the table: only that many names are
     // written; the entries after them stay as the caller left them.
-    const char* sentinel = "untouched";
     std::vector<const char*> few(4, sentinel);
     n = 2;
     EXPECT_EQ(ww_GetChoiceList("MediaType", &n, few.data()), 0);
@@ -481,6 +489,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(OptionsTest, MissingMediaOrPageFails)
 {
+    set("Color", "Black");
     set("PageSize", "A4_Roll");
     EXPECT_EQ(ww_ConvertPrintParam(&job, &page, &extra), QRN_ERR_OPR_FAIL);
     set("MediaType", "Plain_Std_Speed");
@@ -490,9 +499,35 @@ TEST_F(OptionsTest, MissingMediaOrPageFails)
     EXPECT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
 }
 
+// Colour and, for a colour job, the colour correction have no value to fall
+// back to: unset, or set to a choice they do not hold, they fail the
+// conversion instead of leaving the previous job's records in place.
+TEST_F(OptionsTest, UnsetColourOrModeFailsInsteadOfKeepingThePreviousJobs)
+{
+    set("MediaType", "Plain_Std_Speed");
+    set("PageSize", "A4_Roll");
+    set("Color", "Black");
+    ASSERT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
+    EXPECT_EQ(job.src_format, 0);
+    set("Color", "Purple");
+    EXPECT_EQ(ww_ConvertPrintParam(&job, &page, &extra), QRN_ERR_OPR_FAIL);
+
+    set("Color", "Color");
+    set("Mode", "CAD");
+    ASSERT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
+    EXPECT_EQ(page.color_correction, 14);
+    set("Mode", "Vivid");
+    EXPECT_EQ(ww_ConvertPrintParam(&job, &page, &extra), QRN_ERR_OPR_FAIL);
+    // Gray jobs take one correction whatever the mode.
+    set("Color", "Black");
+    ASSERT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
+    EXPECT_EQ(page.color_correction, 13);
+}
+
 TEST_F(OptionsTest, MediaRowReplacesThePreviousJobsMwType)
 {
     set("MediaType", "PhotoGloss_Std_Max");  // 3065: mw_type 7
+    set("Color", "Black");
     set("PageSize", "A4_Roll");
     set("HighSpeed", "On");
     ASSERT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
@@ -506,6 +541,7 @@ TEST_F(OptionsTest, RasterInfoAndPageAttributes)
 {
     set("MediaType", "Plain_Std_Speed");
     set("Color", "Color");
+    set("Mode", "Q-Std");
     set("PageSize", "A4_Roll");
     ASSERT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
     QrcgPageInfo info{};

@@ -306,6 +306,43 @@ TEST_F(QrcgApiTest, CoreFailuresBecomeOperationFailures)
     EXPECT_TRUE(HostStream::calls().empty());  // no job-end commands
 }
 
+// The host refuses the page's allocations one after the other: each is an
+// allocation failure of the page start, never a bare operation failure.
+TEST_F(QrcgApiTest, RefusedAllocationAtPageStart)
+{
+    ASSERT_EQ(qrcgStartJob(HostStream::Write, "a"), QRN_ERR_NONE);
+    int refused = 0;
+    for (int extra = 0;; ++extra) {
+        qrtest::HostAllocator::refuseFrom = qrtest::HostAllocator::count + extra;
+        const QRN_ERR_CODE r = qrcgStartPage();
+        qrtest::HostAllocator::refuseFrom = -1;
+        if (r == QRN_ERR_NONE) {
+            EXPECT_EQ(qrcgEndPage(1), QRN_ERR_NONE);
+            break;
+        }
+        EXPECT_EQ(r, QRN_ERR_MEMORY_ALLOCATION) << "allocation " << extra;
+        EXPECT_EQ(qrcgEndPage(1), QRN_ERR_NONE);
+        ++refused;
+    }
+    EXPECT_GE(refused, 3);  // pipeline, its stage list, the line driver and its buffers
+}
+
+// A release while a page and its job are open ends the page as aborted and
+// the job with its end commands.
+TEST_F(QrcgApiTest, ReleaseEndsWhatTheHostLeftOpen)
+{
+    ASSERT_EQ(qrcgStartJob(HostStream::Write, "a"), QRN_ERR_NONE);
+    ASSERT_EQ(qrcgStartPage(), QRN_ERR_NONE);
+    EXPECT_EQ(line(1), QRN_ERR_NONE);
+    HostStream::reset();
+    ASSERT_EQ(qrcgRelease(), QRN_ERR_NONE);
+    EXPECT_EQ(FakeCore::get().calls,
+              (std::vector<std::string>{"InitJob", "InitPage", "TerminatePageEx", "DestroyJob"}));
+    EXPECT_EQ(FakeCore::get().aborts, std::vector<int>{1});
+    EXPECT_EQ(HostStream::stream(), kEndJob);
+    ASSERT_EQ(qrcgInitialize("RM600", &qrtest::kHostCallbacks), QRN_ERR_NONE);
+}
+
 TEST_F(QrcgApiTest, OptionsMissingAtJobStart)
 {
     qrcgSetPrintOption("PageSize", "none");

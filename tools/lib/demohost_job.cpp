@@ -6,13 +6,16 @@
 
 #include <dlfcn.h>
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <map>
 #include <iterator>
 #include <ctime>
 
@@ -115,6 +118,57 @@ bool isGray(const std::vector<std::pair<std::string, std::string>>& settings)
     return strcasecmp(color.c_str(), "Black") == 0 || strcasecmp(color.c_str(), "Black2") == 0;
 }
 
+// What the library's diagnostic log gained during one call: every file of
+// the log directory is measured before the call, and on failure the bytes
+// appended since (new files whole) are printed.
+class LogWatch {
+public:
+    explicit LogWatch(const std::string& dir) : m_dir(dir) {}
+
+    void mark()
+    {
+        m_sizes.clear();
+        if (m_dir.empty())
+            return;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir, ec))
+            m_sizes[e.path().filename().string()] = e.is_regular_file(ec) ? e.file_size(ec) : 0;
+    }
+
+    // Prints what the log gained since mark() after a failed `call`.
+    void report(const char* call, std::FILE* log) const
+    {
+        if (m_dir.empty())
+            return;
+        std::error_code ec;
+        std::map<std::string, std::uintmax_t> now;
+        for (const auto& e : std::filesystem::directory_iterator(m_dir, ec))
+            if (e.is_regular_file(ec))
+                now[e.path().filename().string()] = e.file_size(ec);
+        bool any = false;
+        for (const auto& [name, size] : now) {
+            const auto before = m_sizes.find(name);
+            const std::uintmax_t from = before == m_sizes.end() ? 0 : before->second;
+            if (size <= from)
+                continue;
+            std::ifstream in(m_dir + "/" + name, std::ios::binary);
+            in.seekg(static_cast<std::streamoff>(from));
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            std::fprintf(log, "demohost: the library's log of %s (%s/%s):%s%s", call, m_dir.c_str(), name.c_str(),
+                         text.empty() || text[0] == '\n' ? "" : "\n", text.c_str());
+            if (!text.empty() && text.back() != '\n')
+                std::fprintf(log, "\n");
+            any = true;
+        }
+        if (!any)
+            std::fprintf(log, "demohost: the library wrote nothing to its log in %s during %s\n", m_dir.c_str(), call);
+    }
+
+private:
+    std::string m_dir;
+    std::map<std::string, std::uintmax_t> m_sizes;
+};
+
 template <typename F>
 void bind(void* lib, const char* name, F& slot)
 {
@@ -182,33 +236,92 @@ const std::vector<std::pair<std::string, std::string>>& demoDefaultSettings()
     return defaults;
 }
 
-void demoPageLine(const PnmImage& image, int y, int width, int bytesPerPixel, std::vector<std::uint8_t>& line)
+void demoPageLine(const std::uint8_t* row, int imageWidth, int channels, int width, int bytesPerPixel,
+                  std::vector<std::uint8_t>& line)
 {
     line.assign(static_cast<std::size_t>(width) * bytesPerPixel, 0xFF);
-    if (y < 0 || y >= image.height)
+    if (row == nullptr)
         return;
-    const int w = std::min(width, image.width);
-    const std::uint8_t* row = &image.pixels[static_cast<std::size_t>(y) * image.width * image.channels];
+    const int w = std::min(width, imageWidth);
     for (int x = 0; x < w; ++x) {
-        const std::uint8_t* p = row + static_cast<std::size_t>(x) * image.channels;
+        const std::uint8_t* p = row + static_cast<std::size_t>(x) * channels;
         std::uint8_t* q = &line[static_cast<std::size_t>(x) * bytesPerPixel];
         if (bytesPerPixel == 1) {
-            q[0] = image.channels == 1 ? p[0] : static_cast<std::uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114 + 500) / 1000);
+            q[0] = channels == 1 ? p[0] : static_cast<std::uint8_t>((p[0] * 299 + p[1] * 587 + p[2] * 114 + 500) / 1000);
         } else {
             q[0] = p[0];
-            q[1] = image.channels == 1 ? p[0] : p[1];
-            q[2] = image.channels == 1 ? p[0] : p[2];
+            q[1] = channels == 1 ? p[0] : p[1];
+            q[2] = channels == 1 ? p[0] : p[2];
         }
     }
 }
 
+void demoPageLine(const PnmImage& image, int y, int width, int bytesPerPixel, std::vector<std::uint8_t>& line)
+{
+    const std::uint8_t* row = y >= 0 && y < image.height
+                                  ? &image.pixels[static_cast<std::size_t>(y) * image.width * image.channels]
+                                  : nullptr;
+    demoPageLine(row, image.width, image.channels, width, bytesPerPixel, line);
+}
+
+const std::uint8_t* MemoryImageLines::next(std::string& error)
+{
+    if (m_y >= m_image.height) {
+        error = "no line after the last one";
+        return nullptr;
+    }
+    return &m_image.pixels[static_cast<std::size_t>(m_y++) * m_image.width * m_image.channels];
+}
+
+bool FileImageLines::open(const std::string& path, std::string& error)
+{
+    if (!m_reader.open(path, error))
+        return false;
+    m_row.resize(static_cast<std::size_t>(width()) * channels());
+    return true;
+}
+
+const std::uint8_t* FileImageLines::next(std::string& error)
+{
+    return m_reader.readLine(m_row.data(), error) ? m_row.data() : nullptr;
+}
+
+bool enableLibraryLog(const std::string& dir, std::string& error)
+{
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    struct stat st {};
+    if (ec || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        error = "cannot create the log directory " + dir + (ec ? ": " + ec.message() : std::string());
+        return false;
+    }
+    // The library writes only into a directory that no one else can write.
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::chmod(dir.c_str(), st.st_mode & 07755 & ~022) != 0) {
+        error = "cannot make the log directory " + dir + " owner-writable only";
+        return false;
+    }
+    if (::setenv("QRN_LOG_DIR", dir.c_str(), 1) != 0) {
+        error = "cannot set QRN_LOG_DIR";
+        return false;
+    }
+    return true;
+}
+
 DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImage& image, std::FILE* log)
+{
+    MemoryImageLines lines(image);
+    return runDemoJob(api, job, lines, log);
+}
+
+DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLines& image, std::FILE* log)
 {
     if (!api.complete()) {
         std::fprintf(log, "demohost: the library lacks driver entry points\n");
         return DemoResult::Failed;
     }
     g_fixedClock = job.fixedClock;
+    LogWatch watch(job.logDirectory);
+    watch.mark();
     QRN_ERR_CODE r = api.Initialize("RM600", &kCallbacks);
     if (r != QRN_ERR_NONE) {
         std::fprintf(log, "demohost: qrcgInitialize failed (%d)\n", static_cast<int>(r));
@@ -224,12 +337,15 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImag
     settings.insert(settings.end(), job.settings.begin(), job.settings.end());
 
     [&] {
+        if (job.listOptions) {
+            listOptions(api, log);
+            result = DemoResult::Listed;
+            return;
+        }
         if (api.SetResource(1, job.resourceFile.c_str()) != QRN_ERR_NONE) {
             std::fprintf(log, "demohost: resource file refused\n");
             return;
         }
-        if (job.listOptions)
-            listOptions(api, log);
         for (const auto& [option, choice] : settings) {
             if (!knownChoice(api, option, choice)) {
                 std::fprintf(log, "demohost: unknown option or choice %s=%s\n", option.c_str(), choice.c_str());
@@ -244,7 +360,10 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImag
             return;
         }
         g_written = 0;
+        watch.mark();
         r = api.StartJob(writeStream, job.jobName.c_str());
+        if (r != QRN_ERR_NONE)
+            watch.report("qrcgStartJob", log);
         if (r != QRN_ERR_NONE) {
             if (!job.coreAvailable && r == QRN_ERR_OPR_FAIL && g_written > 0) {
                 std::fprintf(log,
@@ -263,21 +382,51 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImag
         const int bpp = isGray(settings) ? 1 : 3;
         std::fprintf(log, "demohost: page %d x %d pixels, %s\n", static_cast<int>(width), static_cast<int>(height),
                      bpp == 1 ? "gray" : "RGB");
+        std::FILE* warnings = job.warnings != nullptr ? job.warnings : log;
+        if (image.width() > width || image.height() > height)
+            std::fprintf(warnings,
+                         "demohost: warning: the image (%d x %d pixels) is larger than the page's printable area "
+                         "(%d x %d); only its top left %d x %d pixels print\n",
+                         image.width(), image.height(), static_cast<int>(width), static_cast<int>(height),
+                         std::min(image.width(), static_cast<int>(width)),
+                         std::min(image.height(), static_cast<int>(height)));
 
+        watch.mark();
         bool ok = api.StartPage() == QRN_ERR_NONE;
+        if (!ok)
+            watch.report("qrcgStartPage", log);
         std::vector<std::uint8_t> line;
+        std::string readError;
         const int step = height > 1000 ? (height + 9) / 10 : 0;
         for (int y = 0; ok && y < height; ++y) {
-            demoPageLine(image, y, width, bpp, line);
+            const std::uint8_t* row = nullptr;
+            if (y < image.height()) {
+                row = image.next(readError);
+                if (row == nullptr) {
+                    std::fprintf(log, "demohost: image line %d: %s\n", y + 1, readError.c_str());
+                    ok = false;
+                    break;
+                }
+            }
+            demoPageLine(row, image.width(), image.channels(), width, bpp, line);
+            watch.mark();
             ok = api.RasterOut(line.data(), static_cast<QRN_INT32>(line.size()), width) == QRN_ERR_NONE;
+            if (!ok)
+                watch.report("qrcgRasterOut", log);
             if (job.progress != nullptr && step > 0 && ((y + 1) % step == 0 || y + 1 == height)) {
                 std::fprintf(job.progress, "demohost: page 1: %d of %d lines, %lld bytes out\n", y + 1,
                              static_cast<int>(height), g_written);
                 std::fflush(job.progress);
             }
         }
+        watch.mark();
         const bool pageEnded = api.EndPage(ok ? 0 : 1) == QRN_ERR_NONE;
+        if (!pageEnded)
+            watch.report("qrcgEndPage", log);
+        watch.mark();
         const bool jobEnded = api.EndJob() == QRN_ERR_NONE;
+        if (!jobEnded)
+            watch.report("qrcgEndJob", log);
         if (ok && pageEnded && jobEnded) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

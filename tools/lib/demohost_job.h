@@ -54,13 +54,70 @@ struct DemoJob {
     // Option settings applied in order over the defaults.
     std::vector<std::pair<std::string, std::string>> settings;
     bool fixedClock = false;
-    bool listOptions = false;  // print the options and choices to `log`
+    // Print the options and their choices to `log` and end there, without
+    // a job.
+    bool listOptions = false;
+    // The directory the library's diagnostic log is written to (the
+    // library reads it from QRN_LOG_DIR when it is loaded; see
+    // enableLibraryLog); when set, a failing call of the job is followed by
+    // the log lines it wrote. Empty: none.
+    std::string logDirectory;
     // Whether the library carries a print-job core; when it does not, a job
     // refused at its start is the expected outcome.
     bool coreAvailable = true;
     // Progress of long pages (lines sent, every tenth of the page when it
     // has more than 1000 lines) goes here; null: none.
     std::FILE* progress = nullptr;
+    // Notes on the job that print anyway (an image cropped to the page); null:
+    // they go to `log`.
+    std::FILE* warnings = nullptr;
+};
+
+// Creates `dir` (owner-only, as the library's log requires; its parents as
+// needed) and points the library's diagnostic log there through the
+// environment, for libraries loaded after this call. False, with a reason.
+bool enableLibraryLog(const std::string& dir, std::string& error);
+
+// The lines of the page image, top to bottom, each handed out once: the job
+// holds one line at a time.
+class DemoImageLines {
+public:
+    virtual ~DemoImageLines() = default;
+    virtual int width() const = 0;
+    virtual int height() const = 0;
+    virtual int channels() const = 0;  // 1 gray, 3 RGB
+    // The next line, width x channels samples valid until the next call;
+    // null, with a reason, when it cannot be read.
+    virtual const std::uint8_t* next(std::string& error) = 0;
+};
+
+// The lines of an image in memory.
+class MemoryImageLines : public DemoImageLines {
+public:
+    explicit MemoryImageLines(const PnmImage& image) : m_image(image) {}
+    int width() const override { return m_image.width; }
+    int height() const override { return m_image.height; }
+    int channels() const override { return m_image.channels; }
+    const std::uint8_t* next(std::string& error) override;
+
+private:
+    const PnmImage& m_image;
+    int m_y = 0;
+};
+
+// The lines of an image file, read as they are asked for.
+class FileImageLines : public DemoImageLines {
+public:
+    // False, with a reason, when the file cannot be read as an image.
+    bool open(const std::string& path, std::string& error);
+    int width() const override { return m_reader.header().width; }
+    int height() const override { return m_reader.header().height; }
+    int channels() const override { return m_reader.header().channels; }
+    const std::uint8_t* next(std::string& error) override;
+
+private:
+    PnmLineReader m_reader;
+    std::vector<std::uint8_t> m_row;
 };
 
 // The options every demo job starts from.
@@ -68,11 +125,13 @@ const std::vector<std::pair<std::string, std::string>>& demoDefaultSettings();
 
 enum class DemoResult {
     Printed,          // the page went through and the job ended cleanly
+    Listed,           // the options were listed; no job ran
     CoreUnavailable,  // the library has no print-job core: the job stopped at its start
     Failed,           // anything else
 };
 
 // Runs the job; messages go to `log`.
+DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLines& image, std::FILE* log);
 DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImage& image, std::FILE* log);
 
 // Decodes the stream the job wrote (with the head geometry of the print
@@ -91,5 +150,9 @@ int decodeDemoStream(const DemoJob& job, EscpDecodeResult* decoded, ModelCombina
 // pixels of `bytesPerPixel` (1 gray, 3 RGB), white where the image does not
 // reach.
 void demoPageLine(const PnmImage& image, int y, int width, int bytesPerPixel, std::vector<std::uint8_t>& line);
+// The same for one image line of `imageWidth` pixels of `channels` samples
+// (null: beyond the image, all white).
+void demoPageLine(const std::uint8_t* row, int imageWidth, int channels, int width, int bytesPerPixel,
+                  std::vector<std::uint8_t>& line);
 
 }  // namespace qrtools

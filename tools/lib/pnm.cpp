@@ -1,6 +1,10 @@
 #include "tools/lib/pnm.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <cmath>
 #include <cctype>
 #include <cstdio>
@@ -11,15 +15,36 @@ namespace qrtools {
 
 namespace {
 
+// The header's bytes, from memory or from a file. peek answers -1 at the end.
+struct MemoryBytes {
+    const std::vector<std::uint8_t>& data;
+    std::size_t pos = 0;
+    int peek() const { return pos < data.size() ? data[pos] : -1; }
+    void next() { ++pos; }
+};
+
+struct StreamBytes {
+    std::FILE* file;
+    int peek()
+    {
+        const int c = std::getc(file);
+        if (c != EOF)
+            std::ungetc(c, file);
+        return c == EOF ? -1 : c;
+    }
+    void next() { std::getc(file); }
+};
+
 // Skips white space and comments; false at the end of the data.
-bool skipSpace(const std::vector<std::uint8_t>& f, std::size_t& pos)
+template <typename Bytes>
+bool skipSpace(Bytes& in)
 {
-    while (pos < f.size()) {
-        if (f[pos] == '#') {
-            while (pos < f.size() && f[pos] != '\n')
-                ++pos;
-        } else if (std::isspace(f[pos]) != 0) {
-            ++pos;
+    for (int c = in.peek(); c >= 0; c = in.peek()) {
+        if (c == '#') {
+            while (in.peek() >= 0 && in.peek() != '\n')
+                in.next();
+        } else if (std::isspace(c) != 0) {
+            in.next();
         } else {
             return true;
         }
@@ -27,76 +52,150 @@ bool skipSpace(const std::vector<std::uint8_t>& f, std::size_t& pos)
     return false;
 }
 
-bool readNumber(const std::vector<std::uint8_t>& f, std::size_t& pos, int limit, int& value)
+template <typename Bytes>
+bool readNumber(Bytes& in, int limit, int& value)
 {
-    if (!skipSpace(f, pos) || std::isdigit(f[pos]) == 0)
+    if (!skipSpace(in) || std::isdigit(in.peek()) == 0)
         return false;
     long long v = 0;
-    while (pos < f.size() && std::isdigit(f[pos]) != 0) {
-        v = v * 10 + (f[pos] - '0');
+    while (in.peek() >= 0 && std::isdigit(in.peek()) != 0) {
+        v = v * 10 + (in.peek() - '0');
         if (v > limit)
             return false;
-        ++pos;
+        in.next();
     }
     value = static_cast<int>(v);
     return true;
+}
+
+// Reads the header up to and with the one white-space byte before the
+// samples.
+template <typename Bytes>
+bool readHeader(Bytes& in, PnmHeader& header, std::string& error)
+{
+    const int p = in.peek();
+    if (p == 'P')
+        in.next();
+    const int kind = in.peek();
+    if (p != 'P' || (kind != '5' && kind != '6')) {
+        error = "not a binary P5 or P6 image";
+        return false;
+    }
+    in.next();
+    header.channels = kind == '5' ? 1 : 3;
+    if (!readNumber(in, kPnmMaxSide, header.width) || !readNumber(in, kPnmMaxSide, header.height) ||
+        !readNumber(in, 65535, header.maxval)) {
+        error = "bad or oversized header";
+        return false;
+    }
+    if (header.width < 1 || header.height < 1 || header.maxval < 1 || header.maxval > 255) {
+        error = "unsupported size or sample depth";
+        return false;
+    }
+    if (in.peek() < 0 || std::isspace(in.peek()) == 0) {
+        error = "bad header end";
+        return false;
+    }
+    in.next();
+    return true;
+}
+
+// Samples of another maximum than 255 brought to 0..255.
+void scaleSamples(std::uint8_t* samples, std::size_t count, int maxval)
+{
+    if (maxval == 255)
+        return;
+    for (std::size_t i = 0; i < count; ++i) {
+        const int s = samples[i];
+        samples[i] = static_cast<std::uint8_t>(s >= maxval ? 255 : (s * 255 + maxval / 2) / maxval);
+    }
 }
 
 }  // namespace
 
 bool parsePnm(const std::vector<std::uint8_t>& file, PnmImage& image, std::string& error)
 {
-    if (file.size() < 2 || file[0] != 'P' || (file[1] != '5' && file[1] != '6')) {
-        error = "not a binary P5 or P6 image";
+    MemoryBytes in{file};
+    PnmHeader header;
+    if (!readHeader(in, header, error))
         return false;
-    }
-    const int channels = file[1] == '5' ? 1 : 3;
-    std::size_t pos = 2;
-    int width = 0, height = 0, maxval = 0;
-    if (!readNumber(file, pos, kPnmMaxSide, width) || !readNumber(file, pos, kPnmMaxSide, height) ||
-        !readNumber(file, pos, 65535, maxval)) {
-        error = "bad or oversized header";
-        return false;
-    }
-    if (width < 1 || height < 1 || maxval < 1 || maxval > 255) {
-        error = "unsupported size or sample depth";
-        return false;
-    }
-    if (pos >= file.size() || std::isspace(file[pos]) == 0) {
-        error = "bad header end";
-        return false;
-    }
-    ++pos;  // the single white-space byte before the samples
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * channels;
-    if (file.size() - pos < count) {
+    const std::size_t count =
+        static_cast<std::size_t>(header.width) * static_cast<std::size_t>(header.height) * header.channels;
+    if (file.size() - in.pos < count) {
         error = "image data shorter than its header says";
         return false;
     }
-    image.width = width;
-    image.height = height;
-    image.channels = channels;
-    image.pixels.assign(file.begin() + static_cast<std::ptrdiff_t>(pos),
-                        file.begin() + static_cast<std::ptrdiff_t>(pos + count));
-    if (maxval != 255) {
-        for (std::uint8_t& s : image.pixels)
-            s = static_cast<std::uint8_t>(s >= maxval ? 255 : (s * 255 + maxval / 2) / maxval);
-    }
+    image.width = header.width;
+    image.height = header.height;
+    image.channels = header.channels;
+    image.pixels.assign(file.begin() + static_cast<std::ptrdiff_t>(in.pos),
+                        file.begin() + static_cast<std::ptrdiff_t>(in.pos + count));
+    scaleSamples(image.pixels.data(), image.pixels.size(), header.maxval);
     return true;
 }
 
 bool readPnm(const std::string& path, PnmImage& image, std::string& error)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        error = "cannot open " + path;
+    PnmLineReader reader;
+    if (!reader.open(path, error))
+        return false;
+    const PnmHeader& h = reader.header();
+    image.width = h.width;
+    image.height = h.height;
+    image.channels = h.channels;
+    const std::size_t row = static_cast<std::size_t>(h.width) * h.channels;
+    image.pixels.resize(row * static_cast<std::size_t>(h.height));
+    for (int y = 0; y < h.height; ++y) {
+        if (!reader.readLine(&image.pixels[row * static_cast<std::size_t>(y)], error))
+            return false;
+    }
+    return true;
+}
+
+PnmLineReader::~PnmLineReader()
+{
+    if (m_file != nullptr)
+        std::fclose(m_file);
+}
+
+bool PnmLineReader::open(const std::string& path, std::string& error)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        error = path + " is a directory";
         return false;
     }
-    const std::vector<std::uint8_t> data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        error = "cannot read " + path;
+    m_file = std::fopen(path.c_str(), "rb");
+    if (m_file == nullptr) {
+        error = "cannot open " + path + ": " + std::strerror(errno);
         return false;
     }
-    return parsePnm(data, image, error);
+    StreamBytes in{m_file};
+    if (!readHeader(in, m_header, error)) {
+        error = path + ": " + error;
+        return false;
+    }
+    // A regular file shows at once whether it holds every line.
+    const long start = std::ftell(m_file);
+    if (::fstat(::fileno(m_file), &st) == 0 && S_ISREG(st.st_mode) && start >= 0) {
+        const std::uint64_t need = static_cast<std::uint64_t>(m_header.width) * m_header.height * m_header.channels;
+        if (static_cast<std::uint64_t>(st.st_size) - static_cast<std::uint64_t>(start) < need) {
+            error = path + ": image data shorter than its header says";
+            return false;
+        }
+    }
+    return true;
+}
+
+bool PnmLineReader::readLine(std::uint8_t* row, std::string& error)
+{
+    const std::size_t n = static_cast<std::size_t>(m_header.width) * m_header.channels;
+    if (m_file == nullptr || std::fread(row, 1, n, m_file) != n) {
+        error = "image data shorter than its header says";
+        return false;
+    }
+    scaleSamples(row, n, m_header.maxval);
+    return true;
 }
 
 std::vector<std::uint8_t> encodePnm(const PnmImage& image)
@@ -113,7 +212,9 @@ bool writePnm(const std::string& path, const PnmImage& image)
     const std::vector<std::uint8_t> data = encodePnm(image);
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-    return static_cast<bool>(out);
+    // The last bytes reach the file only at the close: a full disk shows there.
+    out.close();
+    return !out.fail();
 }
 
 PnmImage makeSampleImage(int width, int height)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -23,6 +24,35 @@ inline constexpr int kPnmMaxSide = 1 << 16;
 // formats, sizes beyond kPnmMaxSide, data shorter than the header promises.
 bool parsePnm(const std::vector<std::uint8_t>& file, PnmImage& image, std::string& error);
 bool readPnm(const std::string& path, PnmImage& image, std::string& error);
+
+struct PnmHeader {
+    int width = 0;
+    int height = 0;
+    int channels = 0;  // 1 gray, 3 RGB
+    int maxval = 0;
+};
+
+// Reads an image file line by line, top to bottom, holding one line at a
+// time: the header as parsePnm takes it, then readLine once per line.
+class PnmLineReader {
+public:
+    PnmLineReader() = default;
+    ~PnmLineReader();
+    PnmLineReader(const PnmLineReader&) = delete;
+    PnmLineReader& operator=(const PnmLineReader&) = delete;
+
+    // Opens the file and reads its header; false, with a reason (a
+    // directory, no such file, a bad header, a regular file shorter than
+    // its header says), when it cannot be read.
+    bool open(const std::string& path, std::string& error);
+    const PnmHeader& header() const { return m_header; }
+    // The next line, width x channels samples scaled to 0..255, into `row`.
+    bool readLine(std::uint8_t* row, std::string& error);
+
+private:
+    std::FILE* m_file = nullptr;
+    PnmHeader m_header;
+};
 
 // The file form of an image (P5 for one channel, P6 for three).
 std::vector<std::uint8_t> encodePnm(const PnmImage& image);
