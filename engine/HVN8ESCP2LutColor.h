@@ -78,12 +78,16 @@ inline LONG HVNGetMeanInkValueDecodeEncode(const DWORD* values, const DWORD* con
 // Packs `count` ink values into a cell: ink k goes into word k / 4 at bit
 // shift 0, 16, 8 or 24 for k mod 4 = 0..3. Values are not masked. Returns the
 // number of words written.
+// Each word is gathered in a register and stored once (clearing the cell
+// first and or-ing into memory stalls every ink on the pending store).
 inline INT HVNRearrangeLut(DWORD* cell, const DWORD* values, INT count) {
+  static constexpr DWORD kShift[4] = {0, 16, 8, 24};
   const INT words = (count + 3) / 4;
-  for (INT w = 0; w < words; ++w) cell[w] = 0;
-  for (INT k = 0; k < count; ++k) {
-    static constexpr DWORD kShift[4] = {0, 16, 8, 24};
-    cell[k >> 2] |= values[k] << kShift[k & 3];
+  for (INT w = 0; w < words; ++w) {
+    const INT end = count < 4 * w + 4 ? count : 4 * w + 4;
+    DWORD word = 0;
+    for (INT k = 4 * w; k < end; ++k) word |= values[k] << kShift[k & 3];
+    cell[w] = word;
   }
   return words;
 }

@@ -40,25 +40,47 @@ struct ByteTable {
   LONG inks;
 };
 
-// Weighted sum of the decoded amounts of ink t at the four corners.
+// The linear amount of a table entry: an ink byte through the decode table,
+// or an amount decoded beforehand.
+struct ByteAmount {
+  const DWORD* decode;
+  DWORD operator()(const BYTE* at) const { return decode[*at]; }
+};
+struct DecodedAmount {
+  DWORD operator()(const DWORD* at) const { return *at; }
+};
+
+// Weighted sum of the amounts of ink t at the four corners.
+template <class Entry, class Amount>
+inline DWORD TetraSum(const Entry* base, const HVNTetraCorners& w, const Amount& amount, LONG t) {
+  return w.weight[0] * amount(base + w.offset[0] + t) + w.weight[1] * amount(base + w.offset[1] + t) +
+         w.weight[2] * amount(base + w.offset[2] + t) + w.weight[3] * amount(base + w.offset[3] + t);
+}
 inline DWORD TetraSum(const BYTE* base, const HVNTetraCorners& w, const DWORD* decode, LONG t) {
-  return w.weight[0] * decode[base[w.offset[0] + t]] + w.weight[1] * decode[base[w.offset[1] + t]] +
-         w.weight[2] * decode[base[w.offset[2] + t]] + w.weight[3] * decode[base[w.offset[3] + t]];
+  return TetraSum(base, w, ByteAmount{decode}, t);
+}
+
+// One cell of a 3D table (`cells` of `cellEntries` entries on a grid of
+// `grid` points, `inks` of them interpolated) at the source axes ar, ag, ab.
+template <class Entry, class Amount>
+void Interpolate3DAt(BYTE* out, const Axis& ar, const Axis& ag, const Axis& ab, const Entry* cells,
+                     LONG grid, LONG cellEntries, LONG inks, const Amount& amount,
+                     const DWORD* encode) {
+  const DWORD n = static_cast<DWORD>(cellEntries);
+  const DWORD gr = static_cast<DWORD>(grid);
+  HVNTetraCorners w;
+  GetInterpolateVolAndGridOff(&w, ar.frac, ag.frac, ab.frac, n * gr * gr, n * gr, n);
+  const Entry* base = cells + (static_cast<std::size_t>(ar.index * gr + ag.index) * gr + ab.index) * n;
+  for (LONG t = 0; t < inks; ++t) {
+    out[t] = static_cast<BYTE>(HVNEncodeDoubleGamma(encode, TetraSum(base, w, amount, t) >> 7));
+  }
 }
 
 void Interpolate3D(BYTE* out, LONG r, LONG g, LONG b, const DWORD* decode, const DWORD* encode,
                    const ByteTable& tab, const LONG* srcIndex) {
-  const Axis ar = AxisOf(srcIndex, r, tab.grid);
-  const Axis ag = AxisOf(srcIndex, g, tab.grid);
-  const Axis ab = AxisOf(srcIndex, b, tab.grid);
-  const DWORD n = static_cast<DWORD>(tab.cellBytes);
-  const DWORD gr = static_cast<DWORD>(tab.grid);
-  HVNTetraCorners w;
-  GetInterpolateVolAndGridOff(&w, ar.frac, ag.frac, ab.frac, n * gr * gr, n * gr, n);
-  const BYTE* base = tab.cells + (static_cast<std::size_t>(ar.index * gr + ag.index) * gr + ab.index) * n;
-  for (LONG t = 0; t < tab.inks; ++t) {
-    out[t] = static_cast<BYTE>(HVNEncodeDoubleGamma(encode, TetraSum(base, w, decode, t) >> 7));
-  }
+  Interpolate3DAt(out, AxisOf(srcIndex, r, tab.grid), AxisOf(srcIndex, g, tab.grid),
+                  AxisOf(srcIndex, b, tab.grid), tab.cells, tab.grid, tab.cellBytes, tab.inks,
+                  ByteAmount{decode}, encode);
 }
 
 // Integer square root by Newton steps from x = s.
@@ -257,15 +279,32 @@ DWORD* HVNRebuildLut(const HVNLutGridData* grid, const HVNLut16GrayData* gray,
   BYTE v[kMaxInkBytes];
   DWORD* cell = out;
   if (dim == 3) {
+    // The source cells decoded once, and each target position's source axis
+    // looked up once: every target cell then reads its corners' amounts.
+    const std::uint64_t srcEntries = static_cast<std::uint64_t>(grid->gridNum) * grid->gridNum *
+                                     grid->gridNum * static_cast<std::uint64_t>(n);
+    auto* amounts = srcEntries > UINT32_MAX / sizeof(DWORD)
+                        ? nullptr
+                        : static_cast<DWORD*>(HVNAllocMem(
+                              mgr, static_cast<std::uint32_t>(srcEntries * sizeof(DWORD))));
+    if (amounts == nullptr) {
+      HVNFreeMem(mgr, out);
+      return nullptr;
+    }
+    for (std::uint64_t e = 0; e < srcEntries; ++e) amounts[e] = decode[grid->cells[e]];
+    Axis axes[64];
+    for (LONG k = 0; k < targetGrid; ++k) axes[k] = AxisOf(srcIndex, pos[k], grid->gridNum);
     for (LONG p = 0; p < targetGrid; ++p) {
       for (LONG q = 0; q < targetGrid; ++q) {
         for (LONG r = 0; r < targetGrid; ++r, cell += words) {
-          Interpolate3D(v, pos[p], pos[q], pos[r], decode, encode, tab, srcIndex);
+          Interpolate3DAt(v, axes[p], axes[q], axes[r], amounts, grid->gridNum, n, n,
+                          DecodedAmount{}, encode);
           if (clear >= 0 && p == targetGrid - 1 && q == p && r == p) v[clear] = 0;
           Pack(cell, v, n);
         }
       }
     }
+    HVNFreeMem(mgr, amounts);
     if (gray != nullptr && grayOut != nullptr &&
         !OverlayGray(out, gray, pos, targetGrid, decode, encode, grayOut)) {
       return nullptr;

@@ -13,6 +13,9 @@
 #include <string>
 #include <vector>
 
+#include <sanitizer/allocator_interface.h>
+#include <sanitizer/asan_interface.h>
+
 #include "engine/HVN8Api.h"
 #include "tools/lib/dither_matrix.h"
 #include "tools/lib/lut_resource.h"
@@ -23,8 +26,55 @@ namespace {
 
 using Resources = std::map<int, std::vector<std::uint8_t>>;
 
-void* HostCalloc(unsigned int n, unsigned int size) { return std::calloc(n, size); }
-void HostFree(void* p) { std::free(p); }
+// The host allocator. Every job start allocates the same large tables (the
+// LUT rebuilt on the engine's 64-point grid, its printer-side and RH
+// copies); taken fresh from the sanitizer's allocator, each one is mapped
+// and faulted in page by page at every input. Freed large blocks are kept
+// instead, poisoned so that a use after free still trips the sanitizer, and
+// handed out again, zeroed, to an allocation of exactly their size (the
+// redzone behind a block stays where it was). A block freed during an
+// input is handed out only from the next input on, so a stale pointer
+// within one job start still meets poisoned memory.
+constexpr std::size_t kPooledBytes = std::size_t{1} << 16;
+constexpr std::size_t kPoolBlocks = 16;
+struct PooledBlock {
+  void* p;
+  std::size_t bytes;
+  std::uint64_t input;  // the input during which it was freed
+};
+// Never destroyed: the leak check at exit finds the pooled blocks through it.
+std::vector<PooledBlock>& Pool() {
+  static auto* pool = new std::vector<PooledBlock>;
+  return *pool;
+}
+std::uint64_t currentInput = 0;
+
+void* HostCalloc(unsigned int n, unsigned int size) {
+  const std::size_t bytes = std::size_t{n} * size;
+  if (bytes >= kPooledBytes) {
+    auto& pool = Pool();
+    for (auto it = pool.begin(); it != pool.end(); ++it) {
+      if (it->bytes != bytes || it->input == currentInput) continue;
+      void* p = it->p;
+      pool.erase(it);
+      ASAN_UNPOISON_MEMORY_REGION(p, bytes);
+      return std::memset(p, 0, bytes);
+    }
+  }
+  return std::calloc(n, size);
+}
+void HostFree(void* p) {
+  if (p != nullptr) {
+    const std::size_t bytes = __sanitizer_get_allocated_size(p);
+    auto& pool = Pool();
+    if (bytes >= kPooledBytes && pool.size() < kPoolBlocks) {
+      ASAN_POISON_MEMORY_REGION(p, bytes);
+      pool.push_back({p, bytes, currentInput});
+      return;
+    }
+  }
+  std::free(p);
+}
 
 void* GetResource(void* user, unsigned int* size, int id, int) {
   const auto& res = *static_cast<const Resources*>(user);
@@ -70,6 +120,7 @@ constexpr int kSlots[] = {0, 1, 2, 4, 5, 10, 991, 3};
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 1) return 0;
+  ++currentInput;
   Resources res = CleanSet();
   const int slot = kSlots[data[0] & 7];
   res[slot] = std::vector<std::uint8_t>(data + 1, data + size);
