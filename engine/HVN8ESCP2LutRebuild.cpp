@@ -1,8 +1,11 @@
 #include "engine/HVN8ESCP2LutRebuild.h"
 
+#include <array>
 #include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <utility>
 
 #include "engine/HVN8ESCP2LutColor.h"
 #include "engine/HVN8ESCP2LutRebuildCmn.h"
@@ -63,7 +66,7 @@ inline DWORD TetraSum(const BYTE* base, const HVNTetraCorners& w, const DWORD* d
 // One cell of a 3D table (`cells` of `cellEntries` entries on a grid of
 // `grid` points, `inks` of them interpolated) at the source axes ar, ag, ab.
 template <class Entry, class Amount>
-void Interpolate3DAt(BYTE* out, const Axis& ar, const Axis& ag, const Axis& ab, const Entry* cells,
+inline void Interpolate3DAt(BYTE* out, const Axis& ar, const Axis& ag, const Axis& ab, const Entry* cells,
                      LONG grid, LONG cellEntries, LONG inks, const Amount& amount,
                      const DWORD* encode) {
   const DWORD n = static_cast<DWORD>(cellEntries);
@@ -254,6 +257,39 @@ void GetInterpolateVolAndGridOff(HVNTetraCorners* out, DWORD fx, DWORD fy, DWORD
   out->offset[3] = sx + sy + sz;
 }
 
+namespace {
+
+// Every cell of a 3D target grid of `target` points per axis (source axes
+// `axes`) from the decoded amounts of a source grid of `srcGrid` points, for
+// N inks; the clear ink (index `clear`, or -1) is zero at the last cell.
+template <int N>
+void RebuildCells3D(DWORD* out, const DWORD* amounts, LONG srcGrid, const Axis* axes, LONG target,
+                    const DWORD* encode, LONG clear) {
+  constexpr LONG kWords = (N + 3) / 4;
+  BYTE v[N];
+  DWORD* cell = out;
+  for (LONG p = 0; p < target; ++p) {
+    for (LONG q = 0; q < target; ++q) {
+      for (LONG r = 0; r < target; ++r, cell += kWords) {
+        Interpolate3DAt(v, axes[p], axes[q], axes[r], amounts, srcGrid, N, N, DecodedAmount{},
+                        encode);
+        if (clear >= 0 && p == target - 1 && q == p && r == p) v[clear] = 0;
+        Pack(cell, v, N);
+      }
+    }
+  }
+}
+
+using RebuildCells3DFn = void (*)(DWORD*, const DWORD*, LONG, const Axis*, LONG, const DWORD*, LONG);
+template <std::size_t... I>
+constexpr std::array<RebuildCells3DFn, sizeof...(I)> RebuildCells3DTable(std::index_sequence<I...>) {
+  return {&RebuildCells3D<static_cast<int>(I) + 1>...};
+}
+// Entry n - 1 rebuilds n inks.
+constexpr auto kRebuildCells3D = RebuildCells3DTable(std::make_index_sequence<kMaxInkBytes>{});
+
+}  // namespace
+
 DWORD* HVNRebuildLut(const HVNLutGridData* grid, const HVNLut16GrayData* gray,
                      const DWORD* decode, const DWORD* encode, const LONG* srcIndex,
                      LONG targetGrid, HVNMemMgr* mgr, BYTE* grayOut) {
@@ -294,16 +330,7 @@ DWORD* HVNRebuildLut(const HVNLutGridData* grid, const HVNLut16GrayData* gray,
     for (std::uint64_t e = 0; e < srcEntries; ++e) amounts[e] = decode[grid->cells[e]];
     Axis axes[64];
     for (LONG k = 0; k < targetGrid; ++k) axes[k] = AxisOf(srcIndex, pos[k], grid->gridNum);
-    for (LONG p = 0; p < targetGrid; ++p) {
-      for (LONG q = 0; q < targetGrid; ++q) {
-        for (LONG r = 0; r < targetGrid; ++r, cell += words) {
-          Interpolate3DAt(v, axes[p], axes[q], axes[r], amounts, grid->gridNum, n, n,
-                          DecodedAmount{}, encode);
-          if (clear >= 0 && p == targetGrid - 1 && q == p && r == p) v[clear] = 0;
-          Pack(cell, v, n);
-        }
-      }
-    }
+    kRebuildCells3D[n - 1](out, amounts, grid->gridNum, axes, targetGrid, encode, clear);
     HVNFreeMem(mgr, amounts);
     if (gray != nullptr && grayOut != nullptr &&
         !OverlayGray(out, gray, pos, targetGrid, decode, encode, grayOut)) {

@@ -155,18 +155,24 @@ TEST_F(LutBuild, RebuildOnTheTargetGridReproducesTheCells) {
   // 3D at 32 points over the target positions themselves: every index value
   // is a multiple of 128 and one weight is full.
   std::vector<LONG> pos3(Rebuild3DGridPos32, Rebuild3DGridPos32 + 32);
+  // Every ink count the 3D table may hold (one, a partial and full words,
+  // the most) keeps each ink in its own place.
   auto ink = [](int t, const int* i) { return (i[0] * 7 + i[1] * 13 + i[2] * 29 + t * 41) & 255; };
-  HVNLutGridData g3 = Grid(pos3, 3, 5, ink);
   LONG idx[256];
-  ASSERT_EQ(HVNGetSrcLutGridPosIndex(idx, g3.gridNum, g3.gridPos), 0);
-  const DWORD* cells = HVNRebuildLut(&g3, nullptr, dec, enc, idx, 32, mgr, nullptr);
-  ASSERT_NE(cells, nullptr);
+  const DWORD* cells = nullptr;
   int bad = 0;
-  for (int c = 0; c < 32 * 32 * 32; ++c) {
-    const int i[3] = {c >> 10, (c >> 5) & 31, c & 31};
-    for (int t = 0; t < 5; ++t) bad += Ink(cells, 5, c, t) != static_cast<DWORD>(ink(t, i));
+  for (int inks : {1, 5, 8, 12}) {
+    HVNLutGridData g3 = Grid(pos3, 3, inks, ink);
+    ASSERT_EQ(HVNGetSrcLutGridPosIndex(idx, g3.gridNum, g3.gridPos), 0);
+    cells = HVNRebuildLut(&g3, nullptr, dec, enc, idx, 32, mgr, nullptr);
+    ASSERT_NE(cells, nullptr) << inks;
+    bad = 0;
+    for (int c = 0; c < 32 * 32 * 32; ++c) {
+      const int i[3] = {c >> 10, (c >> 5) & 31, c & 31};
+      for (int t = 0; t < inks; ++t) bad += Ink(cells, inks, c, t) != static_cast<DWORD>(ink(t, i));
+    }
+    EXPECT_EQ(bad, 0) << inks;
   }
-  EXPECT_EQ(bad, 0);
 
   // 4D at 32 points over its own positions.
   std::vector<LONG> pos4(Rebuild4DGridPos32, Rebuild4DGridPos32 + 32);
