@@ -64,9 +64,10 @@ inline DWORD TetraSum(const BYTE* base, const HVNTetraCorners& w, const DWORD* d
 }
 
 // One cell of a 3D table (`cells` of `cellEntries` entries on a grid of
-// `grid` points, `inks` of them interpolated) at the source axes ar, ag, ab.
-template <class Entry, class Amount>
-inline void Interpolate3DAt(BYTE* out, const Axis& ar, const Axis& ag, const Axis& ab, const Entry* cells,
+// `grid` points, `inks` of them interpolated) at the source axes ar, ag, ab:
+// one ink value (a byte) per element of `out`.
+template <class Value, class Entry, class Amount>
+inline void Interpolate3DAt(Value* out, const Axis& ar, const Axis& ag, const Axis& ab, const Entry* cells,
                      LONG grid, LONG cellEntries, LONG inks, const Amount& amount,
                      const DWORD* encode) {
   const DWORD n = static_cast<DWORD>(cellEntries);
@@ -266,7 +267,7 @@ template <int N>
 void RebuildCells3D(DWORD* out, const DWORD* amounts, LONG srcGrid, const Axis* axes, LONG target,
                     const DWORD* encode, LONG clear) {
   constexpr LONG kWords = (N + 3) / 4;
-  BYTE v[N];
+  DWORD v[N];  // packed straight from the words the interpolation writes
   DWORD* cell = out;
   for (LONG p = 0; p < target; ++p) {
     for (LONG q = 0; q < target; ++q) {
@@ -274,7 +275,7 @@ void RebuildCells3D(DWORD* out, const DWORD* amounts, LONG srcGrid, const Axis* 
         Interpolate3DAt(v, axes[p], axes[q], axes[r], amounts, srcGrid, N, N, DecodedAmount{},
                         encode);
         if (clear >= 0 && p == target - 1 && q == p && r == p) v[clear] = 0;
-        Pack(cell, v, N);
+        HVNRearrangeLut(cell, v, N);
       }
     }
   }
