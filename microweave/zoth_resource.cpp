@@ -1244,9 +1244,13 @@ int RSC_Constructor(RSC_Reader** out, const RSC_IDENTIFIER* identifier,
     return RSC_ERR_NO_RESOURCE;
   }
   if (callbacks->getResourceSized == nullptr) {
+    // The header's checks in the order the sized path makes them: the
+    // version, the method, then the length the expanded block states.
     const auto* header = static_cast<const std::uint8_t*>(bytes);
     int rc = 0;
-    if (header[4] != 0) {
+    if ((header[1] & 0x80) != 0 || (header[3] & 0x80) != 0) {
+      rc = RSC_ERR_VERSION;
+    } else if (header[4] != 0) {
       rc = RSC_ERR_COMPRESSED;
     } else if (!ZothExpandedLength(header, &length)) {
       rc = RSC_ERR_BAD_HEADER;

@@ -8,6 +8,7 @@
 #include "src/raster/raster-helper.h"
 #include "src/raster/raster.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -22,6 +23,26 @@ QRN_PrintStream qrnPrintStream = nullptr;
 OptionHandlerInterface optionHandlerInterface{};
 
 std::int32_t streamError = 0;
+
+// How many of the host's callbacks the library is inside. The host's print
+// stream and clock are called with the library's records half way through a
+// change (a spool buffer being flushed, a job being framed): a call into the
+// library from there would free or rebuild what the caller below still
+// uses, so every entry point refuses it.
+std::atomic<int> hostCallbackDepth{0};
+
+class InsideHostCallback {
+public:
+    InsideHostCallback() { hostCallbackDepth.fetch_add(1); }
+    ~InsideHostCallback() { hostCallbackDepth.fetch_sub(1); }
+    InsideHostCallback(const InsideHostCallback&) = delete;
+    InsideHostCallback& operator=(const InsideHostCallback&) = delete;
+};
+
+bool calledFromHostCallback()
+{
+    return hostCallbackDepth.load() != 0;
+}
 
 constexpr QRN_INT32 kVersionMajor = 1;
 constexpr QRN_INT32 kVersionMinor = 0;
@@ -54,8 +75,10 @@ void write(const std::uint8_t (&command)[N])
 void writeTimeStamp()
 {
     QRN_LOCAL_TIME t{};
-    if (qrnGetLocalTime != nullptr)
+    if (qrnGetLocalTime != nullptr) {
+        const InsideHostCallback inside;
         qrnGetLocalTime(&t);
+    }
     const std::uint8_t cmd[] = {0x54,
                                 0x49,
                                 0x08,
@@ -124,7 +147,11 @@ HostWrite writeToHost(const std::uint8_t* data, std::uint64_t size)
     while (taken < size) {
         const std::uint64_t left = size - taken;
         const QRN_INT32 chunk = left > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<QRN_INT32>(left);
-        const QRN_INT32 r = qrnPrintStream(data + taken, chunk);
+        QRN_INT32 r = 0;
+        {
+            const InsideHostCallback inside;
+            r = qrnPrintStream(data + taken, chunk);
+        }
         if (r < 0)
             return HostWrite::Refused;
         if (r > chunk)
@@ -282,6 +309,8 @@ int pipeRasterOut(void* /*handle*/, const std::uint8_t* data, int dataSize, int 
 
 QRN_ERR_CODE qrcgInitialize(const char* modelName, const QRN_RES_FUNC* resFuncPtrs)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info != nullptr)
         return QRN_ERR_OPR_FAIL;  // already initialised: the state in use stays as it is
     if (resFuncPtrs == nullptr)
@@ -319,6 +348,8 @@ void qrcgGetVersion(QRN_INT32* major, QRN_INT32* minor)
 
 QRN_ERR_CODE qrcgSetResource(QRN_INT32 resID, const char* resPath)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr)
         return QRN_ERR_OPR_FAIL;
     if (resPath == nullptr)
@@ -342,6 +373,8 @@ QRN_ERR_CODE qrcgSetResource(QRN_INT32 resID, const char* resPath)
 
 QRN_ERR_CODE qrcgGetOptionList(QRN_INT32* optionCount, const char** optionList)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr)
         return QRN_ERR_OPR_FAIL;
     if (optionCount == nullptr)
@@ -351,6 +384,8 @@ QRN_ERR_CODE qrcgGetOptionList(QRN_INT32* optionCount, const char** optionList)
 
 QRN_ERR_CODE qrcgGetChoiceList(const char* option, QRN_INT32* choiceCount, const char** choiceList)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr)
         return QRN_ERR_OPR_FAIL;
     if (option == nullptr || choiceCount == nullptr)
@@ -360,6 +395,8 @@ QRN_ERR_CODE qrcgGetChoiceList(const char* option, QRN_INT32* choiceCount, const
 
 QRN_ERR_CODE qrcgSetPrintOption(const char* option, const char* choice)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr)
         return QRN_ERR_OPR_FAIL;
     if (option == nullptr || choice == nullptr)
@@ -371,6 +408,8 @@ QRN_ERR_CODE qrcgSetPrintOption(const char* option, const char* choice)
 
 QRN_ERR_CODE qrcgGetPageAttribute(QRN_INT32 id, QRN_INT32* value)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr)
         return QRN_ERR_OPR_FAIL;
     if (value == nullptr)
@@ -382,6 +421,8 @@ QRN_ERR_CODE qrcgGetPageAttribute(QRN_INT32 id, QRN_INT32* value)
 
 QRN_ERR_CODE qrcgStartJob(QRN_PrintStream printStream, const char* jobName)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr || lp_info->core_handle != nullptr)
         return QRN_ERR_OPR_FAIL;  // no state, or a job is open
     if (printStream == nullptr || jobName == nullptr || strnlen(jobName, kQrcgJobNameSize) >= kQrcgJobNameSize)
@@ -411,6 +452,8 @@ QRN_ERR_CODE qrcgStartJob(QRN_PrintStream printStream, const char* jobName)
 
 QRN_ERR_CODE qrcgStartPage(void)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr || lp_info->pipeline != nullptr || lp_info->raster_h != nullptr)
         return QRN_ERR_OPR_FAIL;  // no state, or a page is open
 
@@ -438,6 +481,8 @@ QRN_ERR_CODE qrcgStartPage(void)
 
 QRN_ERR_CODE qrcgRasterOut(const QRN_UINT8* data, QRN_INT32 dataSize, QRN_INT32 pixelCount)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr)
         return QRN_ERR_OPR_FAIL;
     if (lp_info->raster_h == nullptr)
@@ -450,6 +495,8 @@ QRN_ERR_CODE qrcgRasterOut(const QRN_UINT8* data, QRN_INT32 dataSize, QRN_INT32 
 
 QRN_ERR_CODE qrcgEndPage(QRN_BOOL bAbort)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr)
         return QRN_ERR_OPR_FAIL;
     lp_info->extra.pagenum += 1;
@@ -475,6 +522,8 @@ QRN_ERR_CODE qrcgEndPage(QRN_BOOL bAbort)
 
 QRN_ERR_CODE qrcgEndJob(void)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr)
         return QRN_ERR_OPR_FAIL;
     const int r = qrcg_core().DestroyJob(lp_info->core_handle);
@@ -487,6 +536,8 @@ QRN_ERR_CODE qrcgEndJob(void)
 
 QRN_ERR_CODE qrcgRelease(void)
 {
+    if (calledFromHostCallback())
+        return QRN_ERR_OPR_FAIL;
     if (lp_info == nullptr)
         return QRN_ERR_NONE;
     // A page and a job the host left open are ended first: the page as

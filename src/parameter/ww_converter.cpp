@@ -387,9 +387,14 @@ const ww_KeywordHandlerTable ww_KeywordHandlers[10] = {
 };
 
 // The chosen values keep their choice for the life of the loaded library.
+// Colour and mode never set print as the records stand after initialisation
+// (RGB in, the photo correction): Color "Color" and Mode "Q-Std". The other
+// options never set reach their handlers as -1: media type and page size then
+// fail the job, high speed and auto cut print as Off, the densities at 100.
 ww_ParamDepOrderTable ww_ParamDepOrders[9] = {
-    {"MediaType", -1}, {"Color", -1}, {"HighSpeed", -1}, {"Mode", -1}, {"PageSize", -1},
-    {"AutoCut", -1},   {"BlackDensity", -1}, {"ColorDensity", -1}, {nullptr, -1},
+    {"MediaType", -1, false, -1},   {"Color", -1, false, 1},        {"HighSpeed", -1, false, -1},
+    {"Mode", -1, false, 1},         {"PageSize", -1, false, -1},    {"AutoCut", -1, false, -1},
+    {"BlackDensity", -1, false, -1}, {"ColorDensity", -1, false, -1}, {nullptr, -1, false, -1},
 };
 
 const ww_ParamHandlerTable ww_ParamHandlers[9] = {
@@ -425,13 +430,20 @@ const ww_KeywordHandlerTable* findKeyword(const char* option)
     return nullptr;
 }
 
+// The value the handlers take for an option: its choice, or while the host
+// never set it, the value that stands for the initial records.
+int handledValue(const ww_ParamDepOrderTable& entry)
+{
+    return entry.chosen ? entry.value : entry.unchosen;
+}
+
 int currentValue(const char* option)
 {
     for (const ww_ParamDepOrderTable& entry : ww_ParamDepOrders) {
         if (entry.name == nullptr)
             break;
         if (strcasecmp(entry.name, option) == 0)
-            return entry.value;
+            return handledValue(entry);
     }
     return -1;
 }
@@ -573,7 +585,7 @@ QRN_ERR_CODE ww_ConvertPrintParam(QrcgJobRecord* job, QrcgPageRecord* page, QRCG
                 break;
             if (strcasecmp(h.param, order.name) != 0)
                 continue;
-            if (h.handler(order.value, job, page, extra) != 0)
+            if (h.handler(handledValue(order), job, page, extra) != 0)
                 return QRN_ERR_OPR_FAIL;
             break;
         }
@@ -625,8 +637,10 @@ QRN_ERR_CODE ww_SetOptionChoiceByOrder(const char* option, const char* choice)
     for (ww_ParamDepOrderTable& order : ww_ParamDepOrders) {
         if (order.name == nullptr)
             break;
-        if (strcasecmp(order.name, entry->keyword) == 0)
+        if (strcasecmp(order.name, entry->keyword) == 0) {
             order.value = value;
+            order.chosen = true;
+        }
     }
     return QRN_ERR_NONE;
 }
@@ -689,7 +703,7 @@ int ww_check_and_set_Color(int value, QrcgJobRecord* job, QrcgPageRecord* /*page
         break;
     }
     default:
-        // Unset, or set to a choice it does not hold: the records would
+        // Set to a choice it does not hold (or to none): the records would
         // keep the previous job's colour.
         return -1;
     }
@@ -715,7 +729,7 @@ int ww_check_and_set_Mode(int value, QrcgJobRecord* /*job*/, QrcgPageRecord* pag
         case 2: page->color_correction = CMM_BIZ; break;
         case 3: page->color_correction = CMM_CAD_COLOR; break;
         case 4: page->color_correction = CMM_GIS; break;
-        default: return -1;  // unset: the previous job's correction would stay
+        default: return -1;  // no mode it holds: the previous job's correction would stay
         }
     }
     return 0;

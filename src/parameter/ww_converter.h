@@ -21,7 +21,13 @@ struct ww_KeywordHandlerTable {
 
 struct ww_ParamDepOrderTable {
     const char* name;
-    int value;  // -1: not set
+    int value;  // -1: not set, or set to a choice the option does not hold
+    // Whether the host has set the option (to any choice, or none) since the
+    // library was loaded.
+    bool chosen;
+    // The value the handlers take while the option was never set: the choice
+    // that the records' state after initialisation stands for, or -1.
+    int unchosen;
 };
 
 using ww_ParamHandler = int (*)(int value, QrcgJobRecord* job, QrcgPageRecord* page, QRCGLIB_EXTRA* extra);

@@ -628,6 +628,47 @@ TEST_F(PlainGetterTest, RefusesAnInconsistentHeader) {
   }
 }
 
+// The same damaged header answers the same code through either getter: the
+// version first, then the method; the stated length only where the block
+// has nothing else to tell its end (a sized getter does not read it).
+TEST_F(ResourceFixture, BothGettersCheckTheHeaderInOneOrder) {
+  const ZothBytes full = qrtools::WriteZothModel(MakeZothPreset(ZothPreset::kInterleave2));
+  struct Change {
+    std::size_t at;
+    std::uint8_t value;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Change> changes;
+    int code;
+  };
+  const Case cases[] = {
+      {"major top bit", {{1, 0x80}}, RSC_ERR_VERSION},
+      {"minor top bit", {{3, 0x81}}, RSC_ERR_VERSION},
+      {"major top bit, method 1", {{1, 0x80}, {4, 1}}, RSC_ERR_VERSION},
+      {"minor top bit, no signature", {{3, 0x80}, {9, 0x00}}, RSC_ERR_VERSION},
+      {"major top bit, stated size 0", {{1, 0xFF}, {5, 0}, {6, 0}, {7, 0}, {8, 0}}, RSC_ERR_VERSION},
+      {"method 1, no signature", {{4, 1}, {10, 0x00}}, RSC_ERR_COMPRESSED},
+      {"method 2", {{4, 2}}, RSC_ERR_COMPRESSED},
+  };
+  const auto sized = host_.callbacks.getResourceSized;
+  ASSERT_NE(sized, nullptr);
+  host_.resources.expandCompressed = false;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ZothBytes b = full;
+    for (const Change& change : c.changes) b[change.at] = change.value;
+    Provide(b);
+    host_.callbacks.getResourceSized = sized;
+    EXPECT_EQ(Build(), c.code) << "sized getter";
+    EXPECT_EQ(reader_, nullptr);
+    host_.callbacks.getResourceSized = nullptr;
+    EXPECT_EQ(Build(), c.code) << "plain getter";
+    EXPECT_EQ(reader_, nullptr);
+    EXPECT_EQ(host_.resources.outstanding, 0);
+  }
+}
+
 // A block of every length short of the whole resource whose header states
 // exactly that length is refused: no read goes past the stated end (the
 // sanitizer build checks the bytes beyond it are never touched, since the

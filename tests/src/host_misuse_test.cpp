@@ -1,10 +1,12 @@
 // What a careless host can do to the driver interface over the real
 // print-job core (with stand-ins of the two engines): resource files that
 // are no files, a release with a job still open, descriptors left behind,
-// option lists shorter than the options, and options set to choices the
-// driver does not hold between two jobs.
+// option lists shorter than the options, options set to choices the driver
+// does not hold between two jobs, and calls into the driver from inside its
+// own print-stream and clock callbacks.
 #include "core/resmgr.h"
 #include "src/qrcgapi.h"
+#include "src/qrcgapi_internal.h"
 #include "tests/src/fake_core.h"
 #include "tests/src/fake_engines.h"
 #include "tools/lib/demohost_job.h"
@@ -179,6 +181,102 @@ TEST_F(HostMisuse, UnknownChoiceIsNotInheritedFromThePreviousJob)
         ASSERT_EQ(qrcgEndJob(), QRN_ERR_NONE);
     }
     ASSERT_EQ(qrcgSetPrintOption("Mode", "Q-Std"), QRN_ERR_NONE);
+}
+
+// Every entry point, called the way a host's error handler might from
+// inside one of the driver's callbacks; each answer is recorded.
+struct Reentry {
+    static inline std::vector<QRN_ERR_CODE> answers;
+    static inline int callbacks = 0;
+
+    static void callEverything()
+    {
+        ++callbacks;
+        QRN_INT32 n = 0;
+        const char* names[8] = {};
+        const QRN_UINT8 line[6] = {};
+        answers.push_back(qrcgEndJob());
+        answers.push_back(qrcgRelease());
+        answers.push_back(qrcgEndPage(1));
+        answers.push_back(qrcgStartPage());
+        answers.push_back(qrcgRasterOut(line, 6, 2));
+        answers.push_back(qrcgStartJob(HostStream::Write, "inner"));
+        answers.push_back(qrcgSetPrintOption("Color", "Black"));
+        answers.push_back(qrcgSetResource(1, "/nonexistent.res"));
+        answers.push_back(qrcgGetOptionList(&n, names));
+        answers.push_back(qrcgGetChoiceList("Color", &n, names));
+        answers.push_back(qrcgGetPageAttribute(QRN_PAGEATTRIB_PRINTABLEAREA_WIDTH, &n));
+        answers.push_back(qrcgInitialize("RM600", &qrtest::kHostCallbacks));
+    }
+    static QRN_INT32 Write(const QRN_UINT8* data, QRN_INT32 size)
+    {
+        callEverything();
+        return HostStream::Write(data, size);
+    }
+    static QRN_INT32 Clock(QRN_LOCAL_TIME* t)
+    {
+        callEverything();
+        return qrtest::FixedTime(t);
+    }
+    static void reset()
+    {
+        answers.clear();
+        callbacks = 0;
+    }
+};
+
+// A host whose print stream calls back into the driver (ending the job,
+// releasing the driver, anything else) is refused with -1000 on every such
+// call: the spooler it would free is still flushing below. The outer calls
+// finish as they would have, and the stream is the one a well-behaved host
+// gets.
+TEST_F(HostMisuse, CallsFromInsideThePrintStreamAreRefused)
+{
+    auto job = [this](QRN_PrintStream stream) {
+        HostStream::reset();
+        ASSERT_EQ(qrcgStartJob(stream, "reentry"), QRN_ERR_NONE);
+        ASSERT_EQ(qrcgStartPage(), QRN_ERR_NONE);
+        sendLines(9);
+        ASSERT_EQ(qrcgEndPage(0), QRN_ERR_NONE);
+        ASSERT_EQ(qrcgEndJob(), QRN_ERR_NONE);
+    };
+    job(HostStream::Write);
+    const qrtest::Bytes expected = HostStream::stream();
+    ASSERT_FALSE(expected.empty());
+
+    Reentry::reset();
+    job(Reentry::Write);
+    EXPECT_EQ(HostStream::stream(), expected);
+    EXPECT_GT(Reentry::callbacks, 2);
+    ASSERT_FALSE(Reentry::answers.empty());
+    for (std::size_t i = 0; i < Reentry::answers.size(); ++i)
+        ASSERT_EQ(Reentry::answers[i], QRN_ERR_OPR_FAIL) << "call " << i % 12;
+    // Nothing the refused calls named took effect: the options still print
+    // the same job, and the driver still holds its state.
+    ASSERT_NE(qrcg_state(), nullptr);
+    job(HostStream::Write);
+    EXPECT_EQ(HostStream::stream(), expected);
+}
+
+// The host's clock is asked while the job's framing goes out: calls into the
+// driver from there are refused alike, and the job starts as it would have.
+TEST_F(HostMisuse, CallsFromInsideTheClockAreRefused)
+{
+    ASSERT_EQ(qrcgRelease(), QRN_ERR_NONE);
+    QRN_RES_FUNC callbacks = qrtest::kHostCallbacks;
+    callbacks.getLocalTime = Reentry::Clock;
+    ASSERT_EQ(qrcgInitialize("RM600", &callbacks), QRN_ERR_NONE);
+    ASSERT_EQ(qrcgSetResource(1, resource.c_str()), QRN_ERR_NONE);
+    Reentry::reset();
+    ASSERT_EQ(qrcgStartJob(HostStream::Write, "clock"), QRN_ERR_NONE);
+    EXPECT_EQ(Reentry::callbacks, 1);
+    EXPECT_EQ(Reentry::answers, std::vector<QRN_ERR_CODE>(12, QRN_ERR_OPR_FAIL));
+    ASSERT_EQ(qrcgStartPage(), QRN_ERR_NONE);
+    sendLines(2);
+    ASSERT_EQ(qrcgEndPage(0), QRN_ERR_NONE);
+    ASSERT_EQ(qrcgEndJob(), QRN_ERR_NONE);
+    ASSERT_EQ(qrcgRelease(), QRN_ERR_NONE);
+    ASSERT_EQ(qrcgInitialize("RM600", &qrtest::kHostCallbacks), QRN_ERR_NONE);
 }
 
 }  // namespace

@@ -25,7 +25,7 @@ std::string lower(std::string s)
     return s;
 }
 
-// Every option unset again, the records as after initialisation.
+// Every option never set again, the records as after initialisation.
 class OptionsTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -41,8 +41,10 @@ protected:
     }
     static void resetOptions()
     {
-        for (const char* o : kOptions)
-            ww_SetOptionChoiceByOrder(o, nullptr);
+        for (ww_ParamDepOrderTable& e : ww_ParamDepOrders) {
+            e.value = -1;
+            e.chosen = false;
+        }
     }
     void set(const char* option, const char* choice) { ASSERT_EQ(ww_SetOptionChoiceByOrder(option, choice), 0); }
     int value(const char* option) const
@@ -499,10 +501,38 @@ TEST_F(OptionsTest, MissingMediaOrPageFails)
     EXPECT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
 }
 
-// Colour and, for a colour job, the colour correction have no value to fall
-// back to: unset, or set to a choice they do not hold, they fail the
-// conversion instead of leaving the previous job's records in place.
-TEST_F(OptionsTest, UnsetColourOrModeFailsInsteadOfKeepingThePreviousJobs)
+// Colour and mode never set print as the records stand after initialisation:
+// an RGB job with the photo correction. Set to a choice they do not hold (or
+// to none), they fail the conversion instead of leaving the previous job's
+// records in place.
+TEST_F(OptionsTest, ColourAndModeNeverSetTakeTheInitialRecords)
+{
+    set("MediaType", "Plain_Std_Speed");
+    set("PageSize", "A4_Roll");
+    page.color_correction = 77;  // whatever an earlier job left
+    ASSERT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
+    EXPECT_EQ(job.src_format, 1);
+    EXPECT_EQ(job.prt_format, 101);
+    EXPECT_EQ(job.lut_format, 101);
+    EXPECT_EQ(page.color_correction, 0);
+    EXPECT_EQ(media().multi_duty[2], 1024);  // not YellowBack
+    // Never set is not the same as set to nothing.
+    EXPECT_EQ(value("Color"), -1);
+    EXPECT_EQ(value("Mode"), -1);
+
+    // A gray job with the mode never set takes the gray correction; the
+    // colour job after it, with the mode still never set, the photo one.
+    set("Color", "Black");
+    ASSERT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
+    EXPECT_EQ(job.src_format, 0);
+    EXPECT_EQ(page.color_correction, 13);
+    set("Color", "Color");
+    ASSERT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
+    EXPECT_EQ(job.src_format, 1);
+    EXPECT_EQ(page.color_correction, 0);
+}
+
+TEST_F(OptionsTest, ColourOrModeSetToNoChoiceFailsInsteadOfKeepingThePreviousJobs)
 {
     set("MediaType", "Plain_Std_Speed");
     set("PageSize", "A4_Roll");
@@ -511,12 +541,16 @@ TEST_F(OptionsTest, UnsetColourOrModeFailsInsteadOfKeepingThePreviousJobs)
     EXPECT_EQ(job.src_format, 0);
     set("Color", "Purple");
     EXPECT_EQ(ww_ConvertPrintParam(&job, &page, &extra), QRN_ERR_OPR_FAIL);
+    set("Color", nullptr);
+    EXPECT_EQ(ww_ConvertPrintParam(&job, &page, &extra), QRN_ERR_OPR_FAIL);
 
     set("Color", "Color");
     set("Mode", "CAD");
     ASSERT_EQ(ww_ConvertPrintParam(&job, &page, &extra), 0);
     EXPECT_EQ(page.color_correction, 14);
     set("Mode", "Vivid");
+    EXPECT_EQ(ww_ConvertPrintParam(&job, &page, &extra), QRN_ERR_OPR_FAIL);
+    set("Mode", nullptr);
     EXPECT_EQ(ww_ConvertPrintParam(&job, &page, &extra), QRN_ERR_OPR_FAIL);
     // Gray jobs take one correction whatever the mode.
     set("Color", "Black");
