@@ -8,6 +8,7 @@
 // once.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -78,6 +79,75 @@ TEST(ModelFilePrint, EveryClassPrintsAndDecodes)
     print("FineArt_Std_Quality", "On", "Black", "A4_Sheet");
     print("Plain_Std_Quality", "On", "Color", "A4_Sheet");
     print("Plain_Std_Speed", "On", "Black", "A4_Sheet");
+    std::fclose(log);
+    std::remove((base + ".prn").c_str());
+    std::remove(resource.c_str());
+}
+
+// The offset of the first occurrence of `what` in the stream, or -1.
+long long find(const std::vector<std::uint8_t>& stream, const std::vector<std::uint8_t>& what)
+{
+    const auto it = std::search(stream.begin(), stream.end(), what.begin(), what.end());
+    return it == stream.end() ? -1 : it - stream.begin();
+}
+
+// A4 from the roll, the cut-sheet slot and the sheet feeder, with AutoCut
+// Off and On, through the library's own engines: every stream reads back
+// alone (every byte known, one page, the job-start "PP" and the two "AC"
+// records), and differs from the roll's with AutoCut Off only in the two
+// values of "PP" (path 1 roll, 2 cut sheet; feed 1 from the feeder) and the
+// value of the first "AC" (1 with AutoCut On).
+TEST(ModelFilePrint, PaperSourceAndAutoCutReadBack)
+{
+    const std::string base = std::string(QR_TEST_BINARY_DIR) + "/model_file_paper_" + std::to_string(getpid());
+    const std::string resource = base + ".res";
+    ASSERT_TRUE(qrtools::defaultResourceFile().write(resource));
+    const qrtools::PnmImage image = qrtools::makePhotoSample(120, 90);
+    std::FILE* log = std::tmpfile();
+    ASSERT_NE(log, nullptr);
+    struct Case {
+        const char* page;
+        const char* autoCut;
+        std::uint8_t path, feed, cut;
+    };
+    const Case cases[] = {
+        {"A4_Roll", "Off", 1, 0, 0},  {"A4_Roll", "On", 1, 0, 1},  {"A4_Sheet", "Off", 2, 0, 0},
+        {"A4_Sheet", "On", 2, 0, 1}, {"A4_ASF", "Off", 2, 1, 0}, {"A4_ASF", "On", 2, 1, 1},
+    };
+    std::vector<std::uint8_t> first;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.page) + " AutoCut " + c.autoCut);
+        qrtools::DemoJob job;
+        job.resourceFile = resource;
+        job.outputFile = base + ".prn";
+        job.fixedClock = true;
+        job.settings = {{"MediaType", "Plain_Std_Speed"}, {"PageSize", c.page}, {"AutoCut", c.autoCut}};
+        ASSERT_EQ(qrtools::runDemoJob(staticApi(), job, image, log), qrtools::DemoResult::Printed);
+        const std::vector<std::uint8_t> stream = qrtest::readFile(job.outputFile);
+        const qrtools::EscpDecodeResult alone = qrtools::DecodeEscp(stream.data(), stream.size(), {});
+        EXPECT_TRUE(alone.ok()) << qrtools::SummarizeEscp(alone);
+        EXPECT_EQ(alone.pages.size(), 1u);
+        EXPECT_EQ(alone.commands.count("remote PP") ? alone.commands.at("remote PP") : 0, 1);
+        EXPECT_EQ(alone.commands.count("remote AC") ? alone.commands.at("remote AC") : 0, 2);
+        EXPECT_EQ(alone.commands.count("remote CO"), 0u);
+        const long long pp = find(stream, {'P', 'P', 0x03, 0x00, 0x00});
+        const long long ac = find(stream, {'A', 'C', 0x02, 0x00, 0x00});
+        ASSERT_GE(pp, 0);
+        ASSERT_GE(ac, 0);
+        const auto at = [&](long long i) { return static_cast<std::size_t>(i); };
+        EXPECT_EQ(stream[at(pp + 5)], c.path);
+        EXPECT_EQ(stream[at(pp + 6)], c.feed);
+        EXPECT_EQ(stream[at(ac + 5)], c.cut);
+        if (first.empty()) {
+            first = stream;
+            continue;
+        }
+        ASSERT_EQ(stream.size(), first.size());
+        long long others = 0;
+        for (std::size_t i = 0; i < stream.size(); ++i)
+            others += stream[i] != first[i] && i != at(pp + 5) && i != at(pp + 6) && i != at(ac + 5) ? 1 : 0;
+        EXPECT_EQ(others, 0) << "bytes that differ from the roll's with AutoCut Off";
+    }
     std::fclose(log);
     std::remove((base + ".prn").c_str());
     std::remove(resource.c_str());

@@ -926,24 +926,27 @@ int threadCountSettledAt(int expected)
 // polling, and before the direct converter expanded only the inks it
 // halftones: FNV-1a 64 hashes of each stream, recorded from that earlier
 // implementation on the current model file (its dot-size tables and
-// raster-resolution divisors). Any change of a byte, of an order of lines
-// or of a dot changes the hash.
+// raster-resolution divisors), and carried over to the file's remote flags
+// 8020h and paper paths, which changed each stream in one place only: the
+// job-start remote block has the banner, cut and paper-path records where
+// it had "PM". Any change of a byte, of an order of lines or of a dot
+// changes the hash.
 TEST_F(RealPlanesTest, ErrorDiffusionJobsPrintTheBytesTheyPrintedBefore)
 {
     const std::map<std::string, std::uint64_t> expected = {
-        {"Bond_CAD_Speed Off Color custom.3.6x5in", 0x20b8784c93f55703ull},
-        {"PhotoGloss_Std_Max On Color custom.3.6x5in", 0x205d9ff3fe536230ull},
-        {"PhotoLuster_Std_Quality On Color A4_Sheet", 0xc90d5e4c4701056dull},
-        {"PhotoLuster_Std_Quality On Color custom.3.6x5in", 0xd6afe60d11bcad64ull},
-        {"Plain_Std_Max Off Black custom.3.6x5in", 0x02d7628ded203463ull},
-        {"Plain_Std_Quality On Black custom.3.6x5in", 0xac85d51ed225a119ull},
-        {"Plain_Std_Speed On Black A4_Sheet", 0x6e9f016a2e78d1c5ull},
-        {"Plain_Std_Speed On Color A4_Roll", 0xf44dc8004070bf5aull},
-        {"Vellum_CAD_Max On Black custom.3.6x5in", 0x64401be86ef25c65ull},
-        {"Vellum_CAD_Max On Color custom.3.6x5in", 0x0435f7c5044cb7ecull},
-        {"hybrid 1200x1200 two-bit", 0xb774b25eb83f66d2ull},
-        {"hybrid 2400x1200 one-bit", 0x5091313eab59144cull},
-        {"two pages Vellum_CAD_Max", 0xd893a694bedc3471ull},
+        {"Bond_CAD_Speed Off Color custom.3.6x5in", 0x6fe2ef1cb2ca4247ull},
+        {"PhotoGloss_Std_Max On Color custom.3.6x5in", 0x15b1aa55494ff2e4ull},
+        {"PhotoLuster_Std_Quality On Color A4_Sheet", 0x32f7d6a9a5b9f81cull},
+        {"PhotoLuster_Std_Quality On Color custom.3.6x5in", 0x638091d0db6fd878ull},
+        {"Plain_Std_Max Off Black custom.3.6x5in", 0x44d3469b462c6e77ull},
+        {"Plain_Std_Quality On Black custom.3.6x5in", 0xc9bf85fefd5e248dull},
+        {"Plain_Std_Speed On Black A4_Sheet", 0x1b4381d247b3246aull},
+        {"Plain_Std_Speed On Color A4_Roll", 0x5395e2892c98d486ull},
+        {"Vellum_CAD_Max On Black custom.3.6x5in", 0x158a11661ad618d1ull},
+        {"Vellum_CAD_Max On Color custom.3.6x5in", 0xabb5b5232357b718ull},
+        {"hybrid 1200x1200 two-bit", 0x47bcaac84423f656ull},
+        {"hybrid 2400x1200 one-bit", 0x2c730b8cbbbf55a8ull},
+        {"two pages Vellum_CAD_Max", 0x17a05962ddcfa5adull},
     };
     std::map<std::string, std::uint64_t> got;
     for (const PlaneCase& c : kPlaneCases) {

@@ -152,14 +152,14 @@ TEST_F(WholeJobTest, DemoJobPrintsThroughTheCore)
     }
 
     // The stream file: the job-start framing (85 bytes and the name
-    // "demo"), the start of document (59 bytes, as in the exact streams
+    // "demo"), the start of document (92 bytes, as in the exact streams
     // below), then the microweave stand-in's bytes, contiguous (start of
     // page, 6876 draws of 13 bytes, end of page), the form feed, the end of
     // document (23 bytes) and the job-end framing (28 bytes).
     const Bytes file = readFile(out);
     ASSERT_EQ(zoth.sent.size(), 6u + 6876u * 13u + 4u);
-    ASSERT_EQ(file.size(), 89u + 59u + zoth.sent.size() + 1u + 23u + 28u);
-    EXPECT_TRUE(std::equal(zoth.sent.begin(), zoth.sent.end(), file.begin() + 89 + 59));
+    ASSERT_EQ(file.size(), 89u + 92u + zoth.sent.size() + 1u + 23u + 28u);
+    EXPECT_TRUE(std::equal(zoth.sent.begin(), zoth.sent.end(), file.begin() + 89 + 92));
     EXPECT_FALSE(zoth.sendFailed);
 }
 
@@ -229,10 +229,12 @@ Commands join(std::initializer_list<Commands> parts)
 // The jobs below use the options the demo starts from (plain paper
 // "Plain_Std_Speed": 300 dpi in, 600 x 600 out, two bits per dot; colour,
 // or black for the gray job; A4 on roll paper, whose print area is 2410 x
-// 3438 pixels with 35-pixel margins; no automatic cut) and the minimal print mode of the default
-// resource file: the ESC/P2 sequencer of the base form (no key 28500), plain
-// spooling (option "PK" clear, so the sequencers' marker codes add nothing to
-// the stream), remote flags and mode word all 0. The host's clock stands at
+// 3438 pixels with 35-pixel margins; no automatic cut) and the print mode of
+// the default resource file: the ESC/P2 sequencer of the base form (key
+// 28500 -1), plain spooling (option "PK" clear, so the sequencers' marker
+// codes add nothing to the stream), remote flags 8020h (the model family
+// without "PM", with the banner and cut settings), second remote flags and
+// mode word 0, the paper path by the paper source. The host's clock stands at
 // 2026-12-14 18:31:26; the job is named "wj". The host's lines are two pixels
 // (RGB, or gray) wide; the line driver pads them with white to 2410 pixels.
 
@@ -260,20 +262,46 @@ Commands jobStartFraming()
     };
 }
 
+// What the job-start remote block says of the paper source and AutoCut:
+// the paper path pair of the "PP" command (the model's path 1 roll, 2 cut
+// sheet, and feed 0 from the roll or by hand, 1 the sheet feeder) and the
+// value of the "AC" cut mode (1 with option "AC", set by AutoCut On).
+struct JobStartPaper {
+    std::uint8_t path;
+    std::uint8_t feed;
+    std::uint8_t autoCut;
+};
+// The demo's A4_Roll with AutoCut Off.
+constexpr JobStartPaper kRollNoCut{1, 0, 0};
+
 // Start of document, at the first page (the sequencer is built then). No
-// wake-up preamble (remote flag 8000h clear) and no 1284.4 exit (second
-// remote flag 0004h clear).
-Commands documentStart()
+// wake-up preamble (remote flag 8000h set, but mode word 02h clear and
+// option "NJ" set) and no 1284.4 exit (second remote flag 0004h clear).
+Commands documentStart(JobStartPaper paper = kRollNoCut)
 {
     return {
         kReset,
         kReset,
         // The job-start remote block: no TI (remote flag 0004h clear), no
         // job information (mode word 04h and 08000000h clear; option "NJ" is
-        // set anyway), no MI, no user media, then PM since remote flag 8000h
-        // is clear; no DP, IR, SN, US, EX, DR, IK, PH, PC, PP, no host bytes.
+        // set anyway), no MI, no user media, no PM (remote flag 8000h: the
+        // model's family), no DP, IR, SN, US.
         kEnterRemote,
-        {"PM: select ESC/P2, length 2: 00 00", {0x50, 0x4D, 0x02, 0x00, 0x00, 0x00}},
+        {"EX 05h: banner, length 6: 00 00 00 00 00, sub-command 05, then 0 (remote flag 0020h; option \"BR\" "
+         "and option \"BL\" are clear)",
+         {0x45, 0x58, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05, 0x00}},
+        // No FP (remote flag 4000h and second remote flag 1000h clear), no
+        // EX 1Ah (no custom mode), no DR, no IK (key 12102 unset). The cut
+        // settings of the 8000h family with remote flag 0020h:
+        {"EX 14h: cut line, length 6: 00 00 00 00 00, sub-command 14, then 0 (option \"CL\" clear)",
+         {0x45, 0x58, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x14, 0x00}},
+        {"AC: cut mode, length 2: 00, then 1 with option \"AC\", else 0 (option \"CL\" clear)",
+         {0x41, 0x43, 0x02, 0x00, 0x00, paper.autoCut}},
+        {"AC: length 2: 00 40h (option \"SP\" clear)", {0x41, 0x43, 0x02, 0x00, 0x00, 0x40}},
+        // No PH (no paper-thickness form), no PC (mode word 20h clear); the
+        // 8000h family sends the paper path whenever key 12240 is set.
+        {"PP: paper path, length 3: 00, path, feed", {0x50, 0x50, 0x03, 0x00, 0x00, paper.path, paper.feed}},
+        // No CO (only off the 8000h family), no host bytes.
         kExitRemote,
         // No ESC ( A: the data-processing bytes are unset (first word FFFFh).
         {"ESC ( G: graphics mode, length 1: 01", {0x1B, 0x28, 0x47, 0x01, 0x00, 0x01}},
@@ -394,9 +422,12 @@ Commands abortedPageOfOneLine()
 {
     return {
         kEngineStartPage,
-        // End of an aborted page (no 8000h family, no trim banner): the
-        // closing steps. No raster reached the page and option "BS" is set.
-        {"LF: line feed before the form feed of a page without rasters", {0x0A}},
+        // End of an aborted page on the 8000h family with remote flag 0020h
+        // (mode word 04000000h clear): the cut at once, then the form feed.
+        kReset,
+        kEnterRemote,
+        {"AC: length 2: 00 41h, cut at once", {0x41, 0x43, 0x02, 0x00, 0x00, 0x41}},
+        kExitRemote,
         kFormFeed,
     };
 }
@@ -478,6 +509,22 @@ protected:
         WholeJobTest::TearDown();
     }
 
+    // A job of these pages on the options as they are set; its stream.
+    Bytes print(const std::vector<Page>& pages)
+    {
+        fakeengines::Binding engines;
+        qrtest::HostStream::reset();
+        EXPECT_EQ(qrcgStartJob(qrtest::HostStream::Write, "wj"), QRN_ERR_NONE);
+        for (const Page& page : pages) {
+            EXPECT_EQ(qrcgStartPage(), QRN_ERR_NONE);
+            for (const Bytes& line : page.lines)
+                EXPECT_EQ(qrcgRasterOut(line.data(), static_cast<QRN_INT32>(line.size()), 2), QRN_ERR_NONE);
+            EXPECT_EQ(qrcgEndPage(page.abort), QRN_ERR_NONE);
+        }
+        EXPECT_EQ(qrcgEndJob(), QRN_ERR_NONE);
+        return qrtest::HostStream::stream();
+    }
+
     bool initialised = false;
 };
 
@@ -523,6 +570,62 @@ TEST_F(ExactStreamTest, JobsByteForByte)
     }
     // The options outlive the library's release: leave the demo's colour.
     qrcgSetPrintOption("Color", "Color");
+}
+
+// The paper source (PageSize) and AutoCut reach the printer through the
+// job-start remote block alone: A4 from the roll, from the cut-sheet slot and
+// from the sheet feeder prints the same page in the same bytes but for the
+// "PP" pair, and AutoCut On differs from Off in the value of the first "AC".
+// The cut positions ("CO") need roll paper (option "BR") and a cut record,
+// which no job through the driver has.
+TEST_F(ExactStreamTest, PaperSourceAndAutoCutChangeOnlyTheirCommands)
+{
+    struct Case {
+        const char* pageSize;
+        const char* autoCut;
+        JobStartPaper paper;
+    };
+    const Case cases[] = {
+        {"A4_Roll", "Off", {1, 0, 0}},  {"A4_Roll", "On", {1, 0, 1}},  {"A4_Sheet", "Off", {2, 0, 0}},
+        {"A4_Sheet", "On", {2, 0, 1}}, {"A4_ASF", "Off", {2, 1, 0}}, {"A4_ASF", "On", {2, 1, 1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.pageSize) + " AutoCut " + c.autoCut);
+        ASSERT_EQ(qrcgSetPrintOption("PageSize", c.pageSize), QRN_ERR_NONE);
+        ASSERT_EQ(qrcgSetPrintOption("AutoCut", c.autoCut), QRN_ERR_NONE);
+        const Bytes stream = print({{{kWhite, kPixelsA, kPixelsB}, 0}});
+        expectStream(stream, join({jobStartFraming(), documentStart(c.paper), pageWithBlankTop(), documentEnd(),
+                                   jobEndFraming()}));
+    }
+    qrcgSetPrintOption("PageSize", "A4_Roll");
+    qrcgSetPrintOption("AutoCut", "Off");
+}
+
+// A page that reaches the printer without a raster ends by its paper
+// source: on the cut sheet and from the sheet feeder with a line feed before
+// the form feed (option "BS"), on the roll (paper-source key 10101 set, bin
+// not 7) with the form feed alone.
+TEST_F(ExactStreamTest, APageWithoutRastersEndsByItsPaperSource)
+{
+    struct Case {
+        const char* pageSize;
+        JobStartPaper paper;
+        Commands end;
+    };
+    const Command lf{"LF: line feed before the form feed of a page without rasters", {0x0A}};
+    const Case cases[] = {
+        {"A4_Roll", {1, 0, 0}, {kFormFeed}},
+        {"A4_Sheet", {2, 0, 0}, {lf, kFormFeed}},
+        {"A4_ASF", {2, 1, 0}, {lf, kFormFeed}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.pageSize);
+        ASSERT_EQ(qrcgSetPrintOption("PageSize", c.pageSize), QRN_ERR_NONE);
+        const Bytes stream = print({{{kWhite, kWhite}, 0}});
+        expectStream(stream, join({jobStartFraming(), documentStart(c.paper), {kEngineStartPage, engineEndPage(0)},
+                                   c.end, documentEnd(), jobEndFraming()}));
+    }
+    qrcgSetPrintOption("PageSize", "A4_Roll");
 }
 
 TEST_F(ExactStreamTest, WhatTheEnginesAreTold)
@@ -600,9 +703,10 @@ std::vector<Commands> packetBlocks(unsigned pageBytes, const Commands& pageBody)
 {
     return {
         marker(9, "start of document begins"),
-        // ESC @ twice (4), ESC ( R (13), PM (6), remote exit (4), ESC ( G (6),
-        // ESC ( U (10), ESC U (3), ESC ( c (13): 59 bytes (3Bh).
-        packet(59, documentStart()),
+        // ESC @ twice (4), ESC ( R (13), EX 05h (10), EX 14h (10), AC twice
+        // (12), PP (7), remote exit (4), ESC ( G (6), ESC ( U (10), ESC U
+        // (3), ESC ( c (13): 92 bytes (5Ch).
+        packet(92, documentStart()),
         marker(10, "start of document ends"),
         packet(pageBytes, pageBody),
         marker(3, "end of page begins"),
@@ -700,19 +804,31 @@ Bytes flatten(const Commands& commands, bool withEngine)
 
 TEST(GoldenStreamDecode, JobStreamsHaveNoUnknownByte)
 {
-    const Commands plain[] = {
-        join({jobStartFraming(), documentStart(), pageWithBlankTop(), pageOfOneLine(), documentEnd(),
-              jobEndFraming()}),
-        join({jobStartFraming(), documentStart(), abortedPageOfOneLine(), documentEnd(), jobEndFraming()}),
-        join({jobStartFraming(), documentStartGray(), pageBodyWithBlankTopGray(), {kFormFeed}, documentEnd(),
-              jobEndFraming()}),
+    struct Plain {
+        Commands commands;
+        int remoteBlocks;  // the driver's two, the sequencer's two, and the abort's cut
+        int cutModes;      // "AC" records
     };
-    for (const Commands& c : plain) {
-        const Bytes s = flatten(c, false);
+    const Plain plain[] = {
+        {join({jobStartFraming(), documentStart(), pageWithBlankTop(), pageOfOneLine(), documentEnd(),
+               jobEndFraming()}),
+         4, 2},
+        {join({jobStartFraming(), documentStart(), abortedPageOfOneLine(), documentEnd(), jobEndFraming()}), 5, 3},
+        {join({jobStartFraming(), documentStartGray(), pageBodyWithBlankTopGray(), {kFormFeed}, documentEnd(),
+               jobEndFraming()}),
+         4, 2},
+        {join({jobStartFraming(), documentStart({2, 1, 1}), pageWithBlankTop(), documentEnd(), jobEndFraming()}), 4,
+         2},
+    };
+    for (const Plain& c : plain) {
+        const Bytes s = flatten(c.commands, false);
         const auto d = qrtools::DecodeEscp(s.data(), s.size(), {});
         EXPECT_TRUE(d.ok()) << qrtools::SummarizeEscp(d);
-        EXPECT_EQ(d.commands.at("ESC ( R"), 4);
-        EXPECT_EQ(d.commands.at("remote exit"), 4);
+        EXPECT_EQ(d.commands.at("ESC ( R"), c.remoteBlocks);
+        EXPECT_EQ(d.commands.at("remote exit"), c.remoteBlocks);
+        EXPECT_EQ(d.commands.at("remote AC"), c.cutModes);
+        EXPECT_EQ(d.commands.at("remote PP"), 1);
+        EXPECT_EQ(d.commands.at("remote EX"), 2);
     }
     // Packet mode: the spooler's packets of the packet-mode job above (the
     // page body reduced to its ESC ( v: 8000h + 10) between the driver's

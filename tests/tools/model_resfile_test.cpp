@@ -276,6 +276,36 @@ TEST_F(ModelResFileTest, ResolvesAHostsJob)
     std::remove(path.c_str());
 }
 
+// The job start names the paper source: the "PP" pair follows the bin the
+// page size sets (a custom size is on the roll), and every print mode has
+// the remote flags of the model family with the cut settings.
+TEST_F(ModelResFileTest, PaperPathFollowsThePaperSource)
+{
+    const std::string path = TempPath("model_resfile_paper");
+    ASSERT_TRUE(s_file->builder.write(path));
+    struct Case {
+        const char* page;
+        int pathA, pathB;
+        bool roll;
+    };
+    const Case cases[] = {
+        {"A4_Roll", 1, 0, true},  {"A4_Sheet", 2, 0, false},     {"A4_ASF", 2, 1, false},
+        {"B4_ASF", 2, 1, false}, {"custom.4x5in", 1, 0, true}, {"A0_Sheet", 2, 0, false},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.page);
+        const ModelCombination c = resolveModelCombination(
+            path, {{"MediaType", "Plain_Std_Speed"}, {"Color", "Color"}, {"HighSpeed", "Off"}, {"Mode", "Q-Std"},
+                   {"PageSize", k.page}});
+        EXPECT_EQ(c.code, 0);
+        EXPECT_EQ(c.paperPathA, k.pathA);
+        EXPECT_EQ(c.paperPathB, k.pathB);
+        EXPECT_EQ(c.roll, k.roll);
+        EXPECT_EQ(c.remoteFlags, 0x8020);
+    }
+    std::remove(path.c_str());
+}
+
 // The check is what makes a broken file a build error: each damage below
 // must be reported, naming what is wrong.
 TEST(ModelResFileCheckTest, DamagedFilesAreReported)
@@ -351,6 +381,8 @@ TEST(ModelResFileCheckTest, DamagedFilesAreReported)
         {"weave mode missing",
          [](ModelResFile& f) { f.catalog.weaveModes.erase(f.catalog.families.front().colorModeId()); },
          "no weave mode"},
+        {"feeder's paper path not the file's",
+         [](ModelResFile& f) { f.catalog.paperPaths[kModelBinFeeder] = {2, 0}; }, "paper path 2/1 for bin 7"},
         {"weave mode of another depth",
          [](ModelResFile& f) { f.catalog.weaveModes.at(f.catalog.families.front().colorModeId()).bits = 2; },
          "weave mode 1 is 2400x1200 2-bit"},

@@ -261,8 +261,9 @@ void DeriveClasses(ModelCatalog& cat)
 void AddColorSection(PrintModeSections& pm, const ModelCatalog& cat, std::uint16_t section, bool mono)
 {
     pm.set(section, 11001, 0);  // head mode
-    pm.set(section, 11002, 0);  // remote flags, high and low byte
-    pm.set(section, 11003, 0);
+    // Remote flags, high and low byte: kModelRemoteFlags.
+    pm.set(section, 11002, static_cast<std::int16_t>(kModelRemoteFlags >> 8));
+    pm.set(section, 11003, static_cast<std::int16_t>(kModelRemoteFlags & 0xFF));
     pm.set(section, 11004, 0);
     pm.set(section, 11005, 0);
     for (std::int16_t key = 11006; key <= 11009; ++key)
@@ -310,7 +311,7 @@ PrintModeSections ModelPrintMode(const ModelCatalog& cat)
     for (std::size_t i = 0; i < mediaTypes.size(); ++i)
         paperTypes.push_back(static_cast<std::int16_t>(i + 1));
     pm.setLeaf(20050, 10100, LeafDesc{1, {{kKeyTypeMediaType, mediaTypes}}, paperTypes});
-    pm.setLeaf(20050, 10101, LeafDesc{0, {{kKeyTypeBinId, {7, 256, 530}}}, {0, 0, 1}});
+    pm.setLeaf(20050, 10101, LeafDesc{0, {{kKeyTypeBinId, {kModelBinFeeder, kModelBinSheet, kModelBinRoll}}}, {0, 0, 1}});
     // Mode id by printer format (0 monochrome, 101 colour) and print class.
     MultiKeySpec modeIds;
     modeIds.keyTypes = {kKeyPrtFormat, kKeyPrtResX, kKeyPrtResY, kKeyTypeBitPerColor};
@@ -330,6 +331,18 @@ PrintModeSections ModelPrintMode(const ModelCatalog& cat)
     pm.set(21000, 12001, 0);
     pm.set(21000, 12002, 0);
     pm.set(21000, 12003, 0);
+    // The paper path ("PP" at job start) by the job's bin, as the pair
+    // 12240, 12241 (path, feed); a bin not listed sends none.
+    LeafDesc path{-1, {{kKeyTypeBinId, {}}}, {}};
+    LeafDesc feed{-1, {{kKeyTypeBinId, {}}}, {}};
+    for (const auto& [bin, pp] : cat.paperPaths) {
+        path.keys[0].values.push_back(static_cast<std::int16_t>(bin));
+        path.table.push_back(static_cast<std::int16_t>(pp.first));
+        feed.keys[0].values.push_back(static_cast<std::int16_t>(bin));
+        feed.table.push_back(static_cast<std::int16_t>(pp.second));
+    }
+    pm.setLeaf(21000, 12240, path);
+    pm.setLeaf(21000, 12241, feed);
     // The optional sections, stated with the values their absence gives
     // (no form keys, the default command sets, no page overrides, full
     // duty), so that a job finds every section it asks for.
@@ -771,6 +784,7 @@ ModelResFile modelResourceFile()
     DeriveInkSets(file.catalog);
     DeriveClasses(file.catalog);
     DeriveEscP3Modes(file.catalog);
+    file.catalog.paperPaths = {{kModelBinRoll, {1, 0}}, {kModelBinSheet, {2, 0}}, {kModelBinFeeder, {2, 1}}};
     PrintModeSections pm = ModelPrintMode(file.catalog);
     AddEscP3Selectors(pm, file.catalog);
     pm.write(file.builder);
@@ -938,10 +952,22 @@ private:
         // paper-source item (key 10101) 1 is the roll (source 3), anything
         // else cut sheet (source 1).
         c.roll = p.bTopMarginItem == 1;
+        c.paperPathA = p.sPaperPathA;
+        c.paperPathB = p.sPaperPathB;
+        c.remoteFlags = p.wRemoteFlags;
         c.p3Encoder = p.sEncoder;
         c.p3CommandSet = p.sESCP3Set;
         c.p3Sequencer = p.sCmdSetP3;
 
+        // The job start tells the printer the paper source ("PP": the
+        // catalog's pair for the job's bin) and the cut settings (the
+        // model's remote flags).
+        const auto path = m_cat.paperPaths.find(job.bin_ID);
+        if (path == m_cat.paperPaths.end() || path->second != std::make_pair(c.paperPathA, c.paperPathB))
+            Error(who + ": paper path " + std::to_string(c.paperPathA) + "/" + std::to_string(c.paperPathB) +
+                  " for bin " + std::to_string(job.bin_ID));
+        if (c.remoteFlags != kModelRemoteFlags)
+            Error(who + ": remote flags " + std::to_string(c.remoteFlags));
         if (c.dotBits != job.bit_p_color)
             Error(who + ": dot bits " + std::to_string(c.dotBits) + " but " + std::to_string(job.bit_p_color) +
                   " bits per colour");

@@ -7,7 +7,9 @@
 //                             (11015), halftone type (11033) and microweave
 //                             mode (11025) come from multi-key rows keyed on
 //                             the printer resolution, bits per colour, the
-//                             microweave bits and the printer format;
+//                             microweave bits and the printer format; the
+//                             paper source (10101) and the paper path
+//                             (12240, 12241) from leaves keyed on the bin;
 //   engine (type 2000)        the print-mode index (number 0) with one row
 //                             per mode id, the LUTs, SML tables, dither
 //                             switch, matrix and offset resources, the
@@ -63,6 +65,19 @@ inline constexpr int kModelRate = 51;
 // code and dot kind, id position 3 x code + kind (codes 0 to 5, three kinds).
 inline constexpr int kModelCorrectMode = 991;
 inline constexpr int kModelCorrectionIds = 18;
+
+// Remote flags of every print mode (keys 11002, 11003): the printer is of
+// the family that takes no "PM" and has the banner and cut settings at job
+// start (8000h with 0020h: "EX" 05h, "EX" 14h, the "AC" cut mode and "AC"
+// 40h, the paper path "PP" whenever the print mode names one), and cuts at
+// once when a page is aborted.
+inline constexpr int kModelRemoteFlags = 0x8020;
+
+// The paper sources (job bin) the option handler sets: the roll (also for
+// custom sizes), cut sheet and the automatic sheet feeder.
+inline constexpr int kModelBinRoll = 530;
+inline constexpr int kModelBinSheet = 256;
+inline constexpr int kModelBinFeeder = 7;
 
 // Ink sets of the file (the colour engine's ink-set numbers): 0 black alone,
 // 1 C M Y K, 3 C M Y K with light cyan and light magenta.
@@ -153,6 +168,9 @@ struct ModelCatalog {
     };
     std::map<int, WeaveMode> weaveModes;  // microweave mode id -> mode
     std::vector<ModelEscP3Mode> escp3;
+    // The "PP" pair by bin: the paper path (1 roll, 2 cut sheet) and the
+    // feed on it (0 from the roll or by hand, 1 the sheet feeder).
+    std::map<int, std::pair<int, int>> paperPaths;
 };
 
 struct ModelResFile {
@@ -181,6 +199,8 @@ struct ModelCombination {
     int halftone = -1;
     int resolutionX = 0, resolutionY = 0, dotBits = 0, planes = 0;
     bool roll = false;  // printed from the roll (the microweave engine's paper source 3)
+    int paperPathA = -1, paperPathB = -1;  // the "PP" pair (keys 12240, 12241)
+    int remoteFlags = -1;                  // keys 11002 and 11003
     // ESC/P3 selectors of the print mode (keys 29000, 29001, 28502).
     int p3Encoder = -1, p3CommandSet = -1, p3Sequencer = -1;
 };
