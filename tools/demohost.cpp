@@ -14,8 +14,16 @@
 // is cropped to it, with a warning on stderr. Progress of long pages goes to
 // stderr; the job ends with a one-line summary (pages, bytes, time).
 // --list prints the options and their choices and ends.
-// --log creates DIR and turns the library's diagnostic log on there; when a
+// --log turns the library's diagnostic log on in DIR, creating it
+// owner-only when it is missing; an existing DIR is never changed, and one
+// the library would not log into (see enableLibraryLog) is refused. When a
 // call of the job fails, the log lines it wrote follow the failure.
+// The stream and the preview are written as new files beside their targets
+// and renamed over them when whole (the stream only when the job ended
+// well, or stopped at its start for want of a core, as its message says;
+// otherwise the old file stays as it was); a target must be absent or a
+// regular file (a symbolic link is refused, not followed), and "-" is
+// refused: no standard output.
 // --preview decodes the stream just written (placing the dots by the
 // stream's own ESC ( U, ESC ( D and ESC i, checked against the print mode's
 // head geometry in the resource file's model resource) and writes a PNG of
@@ -48,14 +56,20 @@ constexpr char kUsage[] =
     "  --lib-dir DIR        load the library from DIR (default: beside this program, then the\n"
     "                       loader's paths)\n"
     "  --res FILE           the resource file\n"
+    "  --out FILE           the printer byte stream\n"
     "  --set OPTION=CHOICE  an option over the defaults (see --list)\n"
     "  --job NAME           the job name (default demo)\n"
     "  --fixed-clock        stamp the job with 2000-01-01 00:00:00\n"
-    "  --log DIR            create DIR, write the library's diagnostic log there and show the\n"
-    "                       lines of a failing call\n"
+    "  --log DIR            write the library's diagnostic log into DIR and show the lines of a\n"
+    "                       failing call; a missing DIR is created owner-only, an existing one\n"
+    "                       is never changed and must be a directory (not a symbolic link) of\n"
+    "                       this user or root that no one else can write\n"
     "  --preview FILE.png   decode the stream and write a preview of the printed dots\n"
     "  --list               print the options and their choices, then end\n"
     "  --help, -h           this text; --version  the release\n"
+    "The --out and --preview files are replaced only when whole (the stream only when the job\n"
+    "ends well), never through a symbolic link; \"-\" is refused: nothing is written to\n"
+    "standard output.\n"
     "Exit status: 0 printed or listed, 1 failure, 2 usage, 3 the library cannot print yet.\n";
 
 int run(int argc, char** argv)
@@ -113,6 +127,9 @@ int run(int argc, char** argv)
     }
     if (!job.listOptions && (imagePath.empty() || job.outputFile.empty() || job.resourceFile.empty()))
         return qrtools::usageError(kTool, kUsage, "--res, --out and an image are needed");
+    for (const auto& [path, what] : {std::pair{job.outputFile, "--out"}, std::pair{previewPath, "--preview"}})
+        if (const std::string refused = qrtools::standardOutputRefused(path, what); !refused.empty())
+            return qrtools::usageError(kTool, kUsage, refused);
 
     qrtools::FileImageLines image;
     std::string error;

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace {
@@ -184,6 +186,85 @@ TEST_F(DemoHostTest, FailingCallShowsItsLogLines)
     EXPECT_NE(text.find("<< MUROAPI2::InitJob() >>"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
     std::remove(res.c_str());
+}
+
+// The log directory: one demohost makes is owner-only; an existing one is
+// used as it is, or refused for the reasons the library would not log
+// there, and never changed either way.
+TEST_F(DemoHostTest, LogDirectoryIsUsedAsItIsOrRefused)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = out + ".logs";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    for (const auto& [name, mode] : {std::pair{"own", 0700}, std::pair{"readable", 0755}, std::pair{"shared", 01777},
+                                     std::pair{"group", 0770}, std::pair{"open", 0777}, std::pair{"other", 0700}}) {
+        fs::create_directory(base / name);
+        fs::permissions(base / name, fs::perms(mode));
+    }
+    std::ofstream(base / "file") << "x";
+    fs::create_directory_symlink(base / "own", base / "link");
+    fs::create_directory_symlink(base / "open", base / "openlink");
+    // Only root can give a directory away.
+    const bool foreign = ::geteuid() != 4242 && ::chown((base / "other").c_str(), 4242, 4242) == 0;
+
+    struct Case {
+        std::string dir;
+        const char* refusal;  // null: used
+    };
+    const Case cases[] = {
+        {"own", nullptr},
+        {"own/", nullptr},
+        {"readable", nullptr},
+        {"new/a/b", nullptr},
+        {"shared", "others can write it (mode 1777)"},
+        {"group", "its group can write it (mode 0770)"},
+        {"link", "it is a symbolic link"},
+        {"link/", "it is a symbolic link"},
+        {"openlink//", "it is a symbolic link"},
+        {"file", "it is not a directory"},
+        {"other", foreign ? "it belongs to another user (uid 4242)" : nullptr},
+    };
+    auto modes = [&] {
+        std::map<std::string, mode_t> all;
+        for (const auto& e : fs::recursive_directory_iterator(base)) {
+            struct stat st {};
+            ::lstat(e.path().c_str(), &st);
+            all[e.path().string()] = st.st_mode;
+        }
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        if (c.dir == "other" && !foreign)
+            continue;
+        const std::string dir = (base / c.dir).string();
+        const std::map<std::string, mode_t> before = modes();
+        unsetenv("QRN_LOG_DIR");
+        std::string error;
+        const bool used = qrtools::enableLibraryLog(dir, error);
+        const char* env = std::getenv("QRN_LOG_DIR");
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(used);
+            EXPECT_EQ(error.find("the library does not log into " + dir + ": " + c.refusal), 0u) << error;
+            EXPECT_EQ(env, nullptr);
+        } else {
+            EXPECT_TRUE(used) << error;
+            ASSERT_NE(env, nullptr);
+            EXPECT_EQ(std::string(env), dir.substr(0, dir.find_last_not_of('/') + 1));
+        }
+        std::map<std::string, mode_t> after = modes();
+        for (const auto& [path, mode] : before)
+            EXPECT_EQ(after[path], mode) << path;
+        for (const auto& [path, mode] : after) {
+            if (before.count(path) == 0) {
+                EXPECT_EQ(mode & 07077, 0u) << path;  // made here: owner-only
+            }
+        }
+    }
+    unsetenv("QRN_LOG_DIR");
+    EXPECT_TRUE(fs::is_directory(base / "new/a/b"));
+    fs::remove_all(base);
 }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <tuple>
 #include <vector>
 
 extern char** environ;
@@ -351,6 +352,8 @@ TEST_F(ToolCli, DashIsNoFileToWrite)
         {"resbuild", {"-", "1", "2", image}},
         {"mksample", {"-", "4", "4"}},
         {"escp2dec", {"--png", "-", stream}},
+        {"demohost", {"--res", res, "--out", "-", image}},
+        {"demohost", {"--res", res, "--out", "o.prn", "--preview", "-", image}},
     };
     for (const auto& [tool, args] : cases) {
         SCOPED_TRACE(std::string(tool) + " " + args[0]);
@@ -361,6 +364,43 @@ TEST_F(ToolCli, DashIsNoFileToWrite)
         EXPECT_TRUE(leftovers().empty()) << leftovers().front();
         EXPECT_NE(run(tool, {"--help"}).out.find("\"-\""), std::string::npos);
     }
+}
+
+// demohost never changes a log directory it did not make: one the library
+// would not log into (others can write it, or it is reached through a
+// symbolic link, with or without a trailing slash) is refused with the
+// reason before the job, and keeps its mode.
+TEST_F(ToolCli, DemoHostRefusesALogDirectoryTheLibraryWouldNotUse)
+{
+    const std::string res = (inputs / "some.res").string();
+    ASSERT_TRUE(qrtools::ResFileBuilder().write(res));
+    const std::string image = (inputs / "image.ppm").string();
+    ASSERT_TRUE(qrtools::writePnm(image, qrtools::makeSampleImage(4, 4)));
+    const fs::path shared = inputs / "shared";  // as /tmp: everyone's, sticky
+    fs::create_directory(shared);
+    fs::permissions(shared, fs::perms(01777));
+    const fs::path open = inputs / "open";
+    fs::create_directory(open);
+    fs::permissions(open, fs::perms(0777));
+    fs::create_directory_symlink(open, inputs / "link");
+
+    const std::tuple<std::string, fs::path, const char*> cases[] = {
+        {shared.string(), shared, "others can write it (mode 1777)"},
+        {shared.string() + "/", shared, "others can write it (mode 1777)"},
+        {(inputs / "link").string(), open, "it is a symbolic link"},
+        {(inputs / "link").string() + "/", open, "it is a symbolic link"},
+    };
+    for (const auto& [dir, real, reason] : cases) {
+        SCOPED_TRACE(dir);
+        const fs::perms mode = fs::status(real).permissions();
+        const Outcome o = run("demohost", {"--res", res, "--log", dir, "--out", "out.prn", image});
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find("the library does not log into " + dir + ": " + reason), std::string::npos) << o.err;
+        EXPECT_EQ(fs::status(real).permissions(), mode);
+        EXPECT_TRUE(fs::is_empty(real));
+        EXPECT_TRUE(leftovers().empty()) << leftovers().front();
+    }
+    EXPECT_TRUE(fs::is_symlink(inputs / "link"));
 }
 
 }  // namespace

@@ -73,9 +73,14 @@ struct DemoJob {
     std::FILE* warnings = nullptr;
 };
 
-// Creates `dir` (owner-only, as the library's log requires; its parents as
-// needed) and points the library's diagnostic log there through the
-// environment, for libraries loaded after this call. False, with a reason.
+// Points the library's diagnostic log at `dir` through the environment, for
+// libraries loaded after this call. A missing `dir` is created (owner-only,
+// with the parents it needs); an existing one is used as it is, never
+// changed, and refused, with the reason, where the library would not log:
+// anything but a directory (a symbolic link too, with or without trailing
+// slashes), one of another user than this one or root, one that group or
+// others can write, or one this user cannot write into. False, with a
+// reason.
 bool enableLibraryLog(const std::string& dir, std::string& error);
 
 // The lines of the page image, top to bottom, each handed out once: the job
