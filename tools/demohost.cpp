@@ -6,13 +6,15 @@
 //            [--fixed-clock] [--log DIR] [--preview FILE.png] --out FILE IMAGE
 //   demohost [--lib-dir DIR] --list
 //
-// Without --lib-dir the library is found the way the dynamic loader finds
-// it: LD_LIBRARY_PATH, then the program's run path (a build tree's tools
-// carry their own directory, so they load the library built beside them),
-// then the system's paths. The image is read line
-// by line as the page goes; an image larger than the page's printable area
-// is cropped to it, with a warning on stderr. Progress of long pages goes to
-// stderr; the job ends with a one-line summary (pages, bytes, time).
+// Without --lib-dir the library is the one in this program's own directory
+// (found from /proc/self/exe, so that a build tree's tools load the library
+// built beside them even where the loader would not look there, as under
+// the address sanitizer), and where there is none, the one the dynamic
+// loader finds: LD_LIBRARY_PATH, the program's run path, the system's
+// paths. The image is read line by line as the page goes; an image larger
+// than the page's printable area is cropped to it, with a warning on stderr.
+// Progress of long pages goes to stderr; the job ends with a one-line
+// summary (pages, bytes, time).
 // --list prints the options and their choices and ends.
 // --log turns the library's diagnostic log on in DIR, creating it
 // owner-only when it is missing; an existing DIR is never changed, and one
@@ -38,6 +40,8 @@
 #include "tools/lib/tool_cli.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -71,6 +75,22 @@ constexpr char kUsage[] =
     "ends well), never through a symbolic link; \"-\" is refused: nothing is written to\n"
     "standard output.\n"
     "Exit status: 0 printed or listed, 1 failure, 2 usage, 3 the library cannot print yet.\n";
+
+// The library in this program's own directory, "" when there is none
+// there (or the program's path is not known).
+std::string libraryBesideProgram()
+{
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof exe)
+        return {};
+    const std::string path(exe, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string lib = path.substr(0, slash + 1) + kSoname;
+    return ::access(lib.c_str(), F_OK) == 0 ? lib : std::string();
+}
 
 int run(int argc, char** argv)
 {
@@ -157,9 +177,9 @@ int run(int argc, char** argv)
         return 1;
     }
 
-    // Without a directory the loader searches this program's run path first:
-    // a build tree's tools carry their own directory there.
-    const std::string libPath = libDir.empty() ? std::string(kSoname) : libDir + "/" + kSoname;
+    std::string libPath = libDir.empty() ? libraryBesideProgram() : libDir + "/" + kSoname;
+    if (libPath.empty())
+        libPath = kSoname;
     void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
         std::fprintf(stderr, "demohost: cannot load %s: %s\n", libPath.c_str(), dlerror());

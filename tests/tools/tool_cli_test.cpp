@@ -55,8 +55,10 @@ protected:
     }
     void TearDown() override { fs::remove_all(root); }
 
-    // Runs the tool in the empty working directory, its output captured.
-    Outcome run(const std::string& tool, const std::vector<std::string>& args) const
+    // Runs the tool in the empty working directory, its output captured;
+    // `env` ("NAME=VALUE") over the test's own environment.
+    Outcome run(const std::string& tool, const std::vector<std::string>& args,
+                const std::vector<std::string>& env = {}) const
     {
         std::vector<std::string> all{(fs::path(QR_TEST_BINARY_DIR) / tool).string()};
         all.insert(all.end(), args.begin(), args.end());
@@ -72,7 +74,16 @@ protected:
         posix_spawn_file_actions_addchdir_np(&actions, work.c_str());
         pid_t pid = 0;
         Outcome o;
-        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+        std::vector<char*> envp;
+        for (const std::string& e : env)
+            envp.push_back(const_cast<char*>(e.c_str()));
+        for (char** e = environ; *e != nullptr; ++e) {
+            const std::string name = std::string(*e).substr(0, std::string(*e).find('=') + 1);
+            if (std::none_of(env.begin(), env.end(), [&](const std::string& v) { return v.rfind(name, 0) == 0; }))
+                envp.push_back(*e);
+        }
+        envp.push_back(nullptr);
+        const int rc = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
         posix_spawn_file_actions_destroy(&actions);
         if (rc != 0)
             return o;
@@ -401,6 +412,23 @@ TEST_F(ToolCli, DemoHostRefusesALogDirectoryTheLibraryWouldNotUse)
         EXPECT_TRUE(leftovers().empty()) << leftovers().front();
     }
     EXPECT_TRUE(fs::is_symlink(inputs / "link"));
+}
+
+// Without --lib-dir demohost loads the library built beside it, also where
+// the loader would not look there (a sanitizer's dlopen skips the run path)
+// and ahead of another copy on LD_LIBRARY_PATH.
+TEST_F(ToolCli, DemoHostLoadsTheLibraryBesideIt)
+{
+    const fs::path elsewhere = inputs / "elsewhere";
+    fs::create_directory(elsewhere);
+    std::ofstream(elsewhere / "libQuarn_ZQ_RM600.so.1") << "not a library";
+    for (const std::vector<std::string>& env :
+         {std::vector<std::string>{}, std::vector<std::string>{"LD_LIBRARY_PATH=" + elsewhere.string()}}) {
+        SCOPED_TRACE(env.empty() ? "" : env[0]);
+        const Outcome o = run("demohost", {"--list"}, env);
+        EXPECT_EQ(o.status, 0) << o.err;
+        EXPECT_NE(o.out.find("\nMediaType: "), std::string::npos) << o.out;
+    }
 }
 
 }  // namespace
