@@ -12,9 +12,11 @@
 // the address sanitizer), and where there is none, the one the dynamic
 // loader finds: LD_LIBRARY_PATH, the program's run path, the system's
 // paths. The image is read line by line as the page goes; an image larger
-// than the page's printable area is cropped to it, with a warning on stderr.
-// Progress of long pages goes to stderr; the job ends with a one-line
-// summary (pages, bytes, time).
+// than the page's printable area is cropped to it, and one under half its
+// width or height (most likely made for a coarser input resolution) prints
+// unscaled in its top left corner; either way with a warning on stderr that
+// gives the page's size. Progress of long pages goes to stderr; the job ends
+// with a one-line summary (pages, bytes, time).
 // --list prints the options and their choices and ends.
 // --log turns the library's diagnostic log on in DIR, creating it
 // owner-only when it is missing; an existing DIR is never changed, and one
@@ -171,6 +173,9 @@ int run(int argc, char** argv)
             std::fprintf(stderr, "demohost: %s\n", error.c_str());
             return 1;
         }
+        const qrtools::ModelCombination mode = qrtools::resolveDemoMode(job);
+        job.inputResolutionX = mode.inputResolutionX;
+        job.inputResolutionY = mode.inputResolutionY;
     }
     if (!job.logDirectory.empty() && !qrtools::enableLibraryLog(job.logDirectory, error)) {
         std::fprintf(stderr, "demohost: %s\n", error.c_str());

@@ -2,6 +2,7 @@
 #include "tests/src/fake_core.h"
 #include "tests/src/static_api.h"
 #include "tools/lib/demohost_job.h"
+#include "tools/lib/model_resfile.h"
 #include "tools/lib/pnm.h"
 
 #include <gtest/gtest.h>
@@ -185,6 +186,60 @@ TEST_F(DemoHostTest, FailingCallShowsItsLogLines)
         << text;
     EXPECT_NE(text.find("<< MUROAPI2::InitJob() >>"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
+    std::remove(res.c_str());
+}
+
+// An image under half the page's printable width or height (most likely
+// made for a coarser input resolution) prints unscaled in the page's top
+// left corner: a warning gives the page's size and the input resolution its
+// media takes; the job prints all the same. Half or more prints silently.
+TEST_F(DemoHostTest, ImageMuchSmallerThanThePageIsNamed)
+{
+    const std::string res = out + ".model.res";
+    ASSERT_TRUE(qrtools::modelResourceFile().builder.write(res));
+    struct Case {
+        const char* media;
+        int width, height;
+        const char* covers;  // null: no warning
+        const char* page;
+    };
+    // 4 x 6 in less the margins: 1130 x 1730 pixels at 300 dpi.
+    const Case cases[] = {
+        {"Plain_Std_Speed", 1130, 1730, nullptr, ""},
+        {"Plain_Std_Speed", 565, 865, nullptr, ""},
+        {"Plain_Std_Speed", 564, 1730, "the width", "1130 x 1730 pixels; the page takes its image at 300 dpi"},
+        {"Plain_Std_Speed", 1130, 864, "the height", "1130 x 1730 pixels; the page takes its image at 300 dpi"},
+        {"Plain_Std_Speed", 3000, 100, "the height", "1130 x 1730 pixels; the page takes its image at 300 dpi"},
+        {"Vellum_CAD_Max", 1130, 1730, "the width and height",
+         "4520 x 6920 pixels; the page takes its image at 1200 dpi"},
+    };
+    job.resourceFile = res;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.media) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        FakeCore::reset();
+        FakeCore::bind();
+        job.settings = {{"MediaType", c.media}, {"PageSize", "custom.4x6in"}, {"Color", "Black"}};
+        const qrtools::ModelCombination mode = qrtools::resolveDemoMode(job);
+        job.inputResolutionX = mode.inputResolutionX;
+        job.inputResolutionY = mode.inputResolutionY;
+        std::FILE* warnings = std::tmpfile();
+        ASSERT_NE(warnings, nullptr);
+        job.warnings = warnings;
+        EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, qrtools::makeSampleImage(c.width, c.height), log),
+                  qrtools::DemoResult::Printed);
+        const std::string text = contents(warnings);
+        std::fclose(warnings);
+        if (c.covers == nullptr) {
+            EXPECT_EQ(text.find("covers less than half"), std::string::npos) << text;
+            continue;
+        }
+        EXPECT_NE(text.find("demohost: warning: the image (" + std::to_string(c.width) + " x " +
+                            std::to_string(c.height) + " pixels) covers less than half " + c.covers +
+                            " of the page's printable area (" + c.page +
+                            "); it prints unscaled in the page's top left corner\n"),
+                  std::string::npos)
+            << text;
+    }
     std::remove(res.c_str());
 }
 

@@ -454,6 +454,25 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLine
                          image.width(), image.height(), static_cast<int>(width), static_cast<int>(height),
                          std::min(image.width(), static_cast<int>(width)),
                          std::min(image.height(), static_cast<int>(height)));
+        // Under half the page's width or height: most likely an image made
+        // for a coarser input resolution than this page takes.
+        const bool narrow = image.width() * 2 < width;
+        const bool low = image.height() * 2 < height;
+        if (narrow || low) {
+            std::string resolution;
+            if (job.inputResolutionX > 0 && job.inputResolutionY > 0)
+                resolution = "; the page takes its image at " + std::to_string(job.inputResolutionX) +
+                             (job.inputResolutionX == job.inputResolutionY
+                                  ? std::string()
+                                  : " x " + std::to_string(job.inputResolutionY)) +
+                             " dpi";
+            std::fprintf(warnings,
+                         "demohost: warning: the image (%d x %d pixels) covers less than half the %s of the page's "
+                         "printable area (%d x %d pixels%s); it prints unscaled in the page's top left corner\n",
+                         image.width(), image.height(),
+                         narrow && low ? "width and height" : narrow ? "width" : "height", static_cast<int>(width),
+                         static_cast<int>(height), resolution.c_str());
+        }
 
         watch.mark();
         bool ok = api.StartPage() == QRN_ERR_NONE;
@@ -521,11 +540,16 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLine
     return result;
 }
 
-int decodeDemoStream(const DemoJob& job, EscpDecodeResult* decoded, ModelCombination* mode, std::FILE* log)
+ModelCombination resolveDemoMode(const DemoJob& job)
 {
     std::vector<std::pair<std::string, std::string>> settings = demoDefaultSettings();
     settings.insert(settings.end(), job.settings.begin(), job.settings.end());
-    *mode = resolveModelCombination(job.resourceFile, settings);
+    return resolveModelCombination(job.resourceFile, settings);
+}
+
+int decodeDemoStream(const DemoJob& job, EscpDecodeResult* decoded, ModelCombination* mode, std::FILE* log)
+{
+    *mode = resolveDemoMode(job);
     if (mode->code != 0 || mode->mwMode < 0) {
         std::fprintf(log, "demohost: no print mode for the preview (%d)\n", mode->code);
         return 1;

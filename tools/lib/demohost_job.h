@@ -68,9 +68,13 @@ struct DemoJob {
     // Progress of long pages (lines sent, every tenth of the page when it
     // has more than 1000 lines) goes here; null: none.
     std::FILE* progress = nullptr;
-    // Notes on the job that print anyway (an image cropped to the page); null:
-    // they go to `log`.
+    // Notes on the job that print anyway (an image cropped to the page, or
+    // one much smaller than the page); null: they go to `log`.
     std::FILE* warnings = nullptr;
+    // The resolution the page takes its image at, in dpi, for the note on
+    // an image much smaller than the page (see resolveDemoMode); 0: not
+    // known, and not named.
+    int inputResolutionX = 0, inputResolutionY = 0;
 };
 
 // Points the library's diagnostic log at `dir` through the environment, for
@@ -138,6 +142,11 @@ enum class DemoResult {
 // Runs the job; messages go to `log`.
 DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLines& image, std::FILE* log);
 DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImage& image, std::FILE* log);
+
+// The print mode the job's options (over the defaults) select in its
+// resource file, and the page's input resolution; `code` tells a job that
+// would be refused (or a file that does not load).
+ModelCombination resolveDemoMode(const DemoJob& job);
 
 // Decodes the stream the job wrote (with the head geometry of the print
 // mode its options select in the job's resource file) and writes the first

@@ -180,6 +180,9 @@ struct ModelCombination {
     int inkSet = -1;
     int halftone = -1;
     int resolutionX = 0, resolutionY = 0, dotBits = 0, planes = 0;
+    // The resolution of the page image the host sends, in dpi (0: the
+    // options do not convert).
+    int inputResolutionX = 0, inputResolutionY = 0;
     bool roll = false;  // printed from the roll (the microweave engine's paper source 3)
     // ESC/P3 selectors of the print mode (keys 29000, 29001, 28502).
     int p3Encoder = -1, p3CommandSet = -1, p3Sequencer = -1;
