@@ -6,16 +6,28 @@
 //            [--fixed-clock] [--log DIR] [--preview FILE.png] --out FILE IMAGE
 //   demohost [--lib-dir DIR] --list
 //
-// Without --lib-dir the library is found the way the dynamic loader finds
-// it: LD_LIBRARY_PATH, then the program's run path (a build tree's tools
-// carry their own directory, so they load the library built beside them),
-// then the system's paths. The image is read line
-// by line as the page goes; an image larger than the page's printable area
-// is cropped to it, with a warning on stderr. Progress of long pages goes to
-// stderr; the job ends with a one-line summary (pages, bytes, time).
+// Without --lib-dir the library is the one in this program's own directory
+// (found from /proc/self/exe, so that a build tree's tools load the library
+// built beside them even where the loader would not look there, as under
+// the address sanitizer), and where there is none, the one the dynamic
+// loader finds: LD_LIBRARY_PATH, the program's run path, the system's
+// paths. The image is read line by line as the page goes; an image larger
+// than the page's printable area is cropped to it, and one under half its
+// width or height (most likely made for a coarser input resolution) prints
+// unscaled in its top left corner; either way with a warning on stderr that
+// gives the page's size. Progress of long pages goes to stderr; the job ends
+// with a one-line summary (pages, bytes, time).
 // --list prints the options and their choices and ends.
-// --log creates DIR and turns the library's diagnostic log on there; when a
+// --log turns the library's diagnostic log on in DIR, creating it
+// owner-only when it is missing; an existing DIR is never changed, and one
+// the library would not log into (see enableLibraryLog) is refused. When a
 // call of the job fails, the log lines it wrote follow the failure.
+// The stream and the preview are written as new files beside their targets
+// and renamed over them when whole (the stream only when the job ended
+// well, or stopped at its start for want of a core, as its message says;
+// otherwise the old file stays as it was); a target must be absent or a
+// regular file (a symbolic link is refused, not followed), and "-" is
+// refused: no standard output.
 // --preview decodes the stream just written (placing the dots by the
 // stream's own ESC ( U, ESC ( D and ESC i, checked against the print mode's
 // head geometry in the resource file's model resource) and writes a PNG of
@@ -30,6 +42,8 @@
 #include "tools/lib/tool_cli.h"
 
 #include <dlfcn.h>
+#include <limits.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstring>
@@ -48,15 +62,37 @@ constexpr char kUsage[] =
     "  --lib-dir DIR        load the library from DIR (default: beside this program, then the\n"
     "                       loader's paths)\n"
     "  --res FILE           the resource file\n"
+    "  --out FILE           the printer byte stream\n"
     "  --set OPTION=CHOICE  an option over the defaults (see --list)\n"
     "  --job NAME           the job name (default demo)\n"
     "  --fixed-clock        stamp the job with 2000-01-01 00:00:00\n"
-    "  --log DIR            create DIR, write the library's diagnostic log there and show the\n"
-    "                       lines of a failing call\n"
+    "  --log DIR            write the library's diagnostic log into DIR and show the lines of a\n"
+    "                       failing call; a missing DIR is created owner-only, an existing one\n"
+    "                       is never changed and must be a directory (not a symbolic link) of\n"
+    "                       this user or root that no one else can write\n"
     "  --preview FILE.png   decode the stream and write a preview of the printed dots\n"
     "  --list               print the options and their choices, then end\n"
     "  --help, -h           this text; --version  the release\n"
+    "The --out and --preview files are replaced only when whole (the stream only when the job\n"
+    "ends well), never through a symbolic link; \"-\" is refused: nothing is written to\n"
+    "standard output.\n"
     "Exit status: 0 printed or listed, 1 failure, 2 usage, 3 the library cannot print yet.\n";
+
+// The library in this program's own directory, "" when there is none
+// there (or the program's path is not known).
+std::string libraryBesideProgram()
+{
+    char exe[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", exe, sizeof exe);
+    if (n <= 0 || static_cast<std::size_t>(n) >= sizeof exe)
+        return {};
+    const std::string path(exe, static_cast<std::size_t>(n));
+    const std::size_t slash = path.rfind('/');
+    if (slash == std::string::npos)
+        return {};
+    const std::string lib = path.substr(0, slash + 1) + kSoname;
+    return ::access(lib.c_str(), F_OK) == 0 ? lib : std::string();
+}
 
 int run(int argc, char** argv)
 {
@@ -113,6 +149,9 @@ int run(int argc, char** argv)
     }
     if (!job.listOptions && (imagePath.empty() || job.outputFile.empty() || job.resourceFile.empty()))
         return qrtools::usageError(kTool, kUsage, "--res, --out and an image are needed");
+    for (const auto& [path, what] : {std::pair{job.outputFile, "--out"}, std::pair{previewPath, "--preview"}})
+        if (const std::string refused = qrtools::standardOutputRefused(path, what); !refused.empty())
+            return qrtools::usageError(kTool, kUsage, refused);
 
     qrtools::FileImageLines image;
     std::string error;
@@ -134,15 +173,18 @@ int run(int argc, char** argv)
             std::fprintf(stderr, "demohost: %s\n", error.c_str());
             return 1;
         }
+        const qrtools::ModelCombination mode = qrtools::resolveDemoMode(job);
+        job.inputResolutionX = mode.inputResolutionX;
+        job.inputResolutionY = mode.inputResolutionY;
     }
     if (!job.logDirectory.empty() && !qrtools::enableLibraryLog(job.logDirectory, error)) {
         std::fprintf(stderr, "demohost: %s\n", error.c_str());
         return 1;
     }
 
-    // Without a directory the loader searches this program's run path first:
-    // a build tree's tools carry their own directory there.
-    const std::string libPath = libDir.empty() ? std::string(kSoname) : libDir + "/" + kSoname;
+    std::string libPath = libDir.empty() ? libraryBesideProgram() : libDir + "/" + kSoname;
+    if (libPath.empty())
+        libPath = kSoname;
     void* lib = dlopen(libPath.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (lib == nullptr) {
         std::fprintf(stderr, "demohost: cannot load %s: %s\n", libPath.c_str(), dlerror());

@@ -5,19 +5,27 @@
 //     --model FILE         microweave model resource (type 4000, raw bytes)
 //     --res FILE           the same, read from a resource file (name 256)
 //     --mode ID --source S --type T
-//                          print mode id, paper source (0..4) and
+//                          print mode id (32 bits), paper source (0..4) and
 //                          microweave type (0..3) to read from the model
 //     --start N            head position at the start of a page, in rasters
-//     --dpi X Y            page grid (default: the stream's ESC ( U unit)
+//                          (0 or more)
+//     --dpi X Y            page grid, 1 to 65535 each (default: the stream's
+//                          ESC ( U unit)
 // The nozzle pitch, dot spacing and dot depth are the stream's own (ESC ( D,
 // ESC ( e, ESC i). A model resource is optional: it names the planes and
 // head layout, and every place where the stream disagrees with it is
 // reported as a damaged command.
 //     --png PREFIX         writes PREFIX-<page>.png (1:1) and
-//                          PREFIX-<page>-small.png (downscaled by --scale)
+//                          PREFIX-<page>-small.png (downscaled by --scale),
+//                          each as a new file renamed over the old one when
+//                          whole; an existing one must be a regular file (a
+//                          symbolic link is refused, not followed); "-" is
+//                          refused: no picture goes to standard output
 //     --scale K            downscale factor of the small preview, 1 to 1024
 //                          (default 8)
 //     --summary            prints what was decoded
+// Numbers are decimal or 0x hexadecimal; a value that begins with '-' is an
+// option, never a value.
 // Exit status: 0 when every byte belonged to a known command, 1 when not,
 // 2 on a usage or file error.
 #include <cerrno>
@@ -43,12 +51,6 @@ bool ReadFile(const char* path, std::vector<std::uint8_t>& out) {
   return !f.bad();
 }
 
-bool WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
-  std::ofstream f(path, std::ios::binary);
-  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  return static_cast<bool>(f);
-}
-
 constexpr char kTool[] = "escp2dec";
 constexpr char kUsage[] =
     "usage: escp2dec [--packets] [--model FILE | --res FILE] [--mode ID --source S --type T]\n"
@@ -60,15 +62,22 @@ constexpr char kUsage[] =
     "  --res FILE           the same, read from a resource file (name 256)\n"
     "  --mode ID --source S --type T\n"
     "                       print mode id, paper source (0..4) and microweave type (0..3)\n"
-    "  --start N            head position at the start of a page, in rasters\n"
-    "  --dpi X Y            page resolution\n"
-    "  --png PREFIX         writes PREFIX-<page>.png and PREFIX-<page>-small.png\n"
+    "  --start N            head position at the start of a page, in rasters (0 or more)\n"
+    "  --dpi X Y            page resolution, 1 to 65535 each\n"
+    "  --png PREFIX         writes PREFIX-<page>.png and PREFIX-<page>-small.png, each replaced\n"
+    "                       only when whole and never through a symbolic link; PREFIX may not be\n"
+    "                       \"-\": no picture is written to standard output\n"
     "  --scale K            downscale factor of the small preview, 1 to 1024 (default 8)\n"
     "  --summary            prints what was decoded\n"
     "  --help, -h           this text; --version  the release\n"
     "Exit status: 0 every byte known, 1 not, 2 a usage or file error.\n";
 
-constexpr int kMaxScale = 1024;
+constexpr long kMaxScale = 1024;
+constexpr long kMaxMode = 0xFFFFFFFFL;  // a 32-bit print mode id
+constexpr long kMaxSource = 4;
+constexpr long kMaxType = 3;
+constexpr long kMaxStart = 0x7FFFFFFFL;
+constexpr long kMaxDpi = 65535;
 
 int Usage(const std::string& message = {}) { return qrtools::usageError(kTool, kUsage, message); }
 
@@ -101,32 +110,53 @@ int Run(int argc, char** argv) {
   const char* resFile = nullptr;
   const char* stream = nullptr;
   std::string png;
-  unsigned long mode = 0, source = 0;
-  int type = 0, scale = 8, start = 0, dpiX = 0, dpiY = 0;
+  long mode = 0, source = 0, type = 0, start = 0, scale = 8, dpiX = 0, dpiY = 0;
   bool summary = false;
+  struct NumberOption {
+    const char* name;
+    long lo, hi;
+    long* value;
+  };
+  const NumberOption numbers[] = {
+      {"--mode", 0, kMaxMode, &mode}, {"--source", 0, kMaxSource, &source}, {"--type", 0, kMaxType, &type},
+      {"--start", 0, kMaxStart, &start}, {"--scale", 1, kMaxScale, &scale},
+  };
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (const int r = qrtools::answerCommonOption(a, kTool, kUsage); r >= 0) return r;
-    const bool more = i + 1 < argc;
-    if (a == "--packets") options.packets = true;
-    else if (a == "--summary") summary = true;
-    else if (a == "--model" && more) model = argv[++i];
-    else if (a == "--res" && more) resFile = argv[++i];
-    else if (a == "--mode" && more) mode = std::strtoul(argv[++i], nullptr, 0);
-    else if (a == "--source" && more) source = std::strtoul(argv[++i], nullptr, 0);
-    else if (a == "--type" && more) type = std::atoi(argv[++i]);
-    else if (a == "--start" && more) start = std::atoi(argv[++i]);
-    else if (a == "--scale" && more) {
-      long k = 0;
-      if (!ParseNumber(argv[++i], 1, kMaxScale, k))
-        return Usage("--scale takes 1 to " + std::to_string(kMaxScale) + ", not " + argv[i]);
-      scale = static_cast<int>(k);
-    }
-    else if (a == "--png" && more) png = argv[++i];
-    else if (a == "--dpi" && i + 2 < argc) {
-      dpiX = std::atoi(argv[++i]);
-      dpiY = std::atoi(argv[++i]);
-    } else if (qrtools::isOption(a)) return Usage("unknown option or missing value: " + a);
+    // An option's value is never an option: "--png --help" lacks its prefix.
+    auto value = [&](const char*& out) {
+      if (i + 1 >= argc || qrtools::isOption(argv[i + 1])) return false;
+      out = argv[++i];
+      return true;
+    };
+    auto number = [&](long lo, long hi, long& out) {
+      const char* text = nullptr;
+      if (!value(text)) return Usage(a + " needs a value");
+      if (!ParseNumber(text, lo, hi, out))
+        return Usage(a + " takes " + std::to_string(lo) + " to " + std::to_string(hi) + ", not " + text);
+      return 0;
+    };
+    const NumberOption* numeric = nullptr;
+    for (const NumberOption& o : numbers)
+      if (a == o.name) numeric = &o;
+    const char* v = nullptr;
+    if (numeric != nullptr) {
+      if (const int r = number(numeric->lo, numeric->hi, *numeric->value)) return r;
+    } else if (a == "--dpi") {
+      if (const int r = number(1, kMaxDpi, dpiX)) return r;
+      if (const int r = number(1, kMaxDpi, dpiY)) return r;
+    } else if (a == "--packets") {
+      options.packets = true;
+    } else if (a == "--summary") {
+      summary = true;
+    } else if (a == "--model" || a == "--res" || a == "--png") {
+      if (!value(v)) return Usage(a + " needs a value");
+      if (a == "--model") model = v;
+      else if (a == "--res") resFile = v;
+      else if (const std::string refused = qrtools::standardOutputRefused(v, a); !refused.empty()) return Usage(refused);
+      else png = v;
+    } else if (qrtools::isOption(a)) return Usage("unknown option " + a);
     else if (stream == nullptr) stream = argv[i];
     else return Usage("one stream only");
   }
@@ -160,15 +190,15 @@ int Run(int argc, char** argv) {
       }
     }
     if (const int rc = qrtools::LoadEscpGeometry(bytes, static_cast<std::uint32_t>(mode),
-                                                 static_cast<std::uint32_t>(source), type, &geometry)) {
-      std::fprintf(stderr, "escp2dec: print mode %lu (0x%lx), paper source %lu, microweave type %d: %s\n", mode, mode,
-                   source, type, GeometryProblem(rc).c_str());
+                                                 static_cast<std::uint32_t>(source), static_cast<int>(type), &geometry)) {
+      std::fprintf(stderr, "escp2dec: print mode %ld (0x%lx), paper source %ld, microweave type %ld: %s\n", mode,
+                   static_cast<unsigned long>(mode), source, type, GeometryProblem(rc).c_str());
       return 2;
     }
   }
-  geometry.startPosition = start;
-  geometry.columnDpi = dpiX;
-  geometry.rowDpi = dpiY;
+  geometry.startPosition = static_cast<int>(start);
+  geometry.columnDpi = static_cast<int>(dpiX);
+  geometry.rowDpi = static_cast<int>(dpiY);
   std::vector<std::uint8_t> data;
   if (!ReadFile(stream, data)) {
     std::fprintf(stderr, "escp2dec: cannot read %s\n", stream);
@@ -179,10 +209,13 @@ int Run(int argc, char** argv) {
   if (!png.empty()) {
     for (std::size_t p = 0; p < result.pages.size(); ++p) {
       const std::string base = png + "-" + std::to_string(p + 1);
-      if (!WriteFile(base + ".png", qrtools::EncodePng(qrtools::RenderPreview(result.pages[p], 1))) ||
-          !WriteFile(base + "-small.png", qrtools::EncodePng(qrtools::RenderPreview(result.pages[p], scale)))) {
-        std::fprintf(stderr, "escp2dec: cannot write %s\n", base.c_str());
-        return 2;
+      for (const long k : {1L, scale}) {
+        const std::vector<std::uint8_t> bytes = qrtools::EncodePng(qrtools::RenderPreview(result.pages[p], static_cast<int>(k)));
+        std::string error;
+        if (!qrtools::replaceFile(base + (k == 1 ? ".png" : "-small.png"), bytes.data(), bytes.size(), error)) {
+          std::fprintf(stderr, "escp2dec: %s\n", error.c_str());
+          return 2;
+        }
       }
     }
   }

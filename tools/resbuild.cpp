@@ -3,12 +3,15 @@
 //   resbuild OUTPUT                      the model's resource file, checked
 //                                        after writing: every option
 //                                        combination must resolve in every
-//                                        layer, else the file is removed and
+//                                        layer, else nothing is written and
 //                                        resbuild fails
 //   resbuild OUTPUT TYPE NAME FILE ...   the given entries, in this order,
 //                                        each one's data read from FILE
-// Exit status: 0 written, 1 not written (or removed after a failed check),
-// 2 usage.
+// The file is written (and checked) as a new file beside OUTPUT and renamed
+// over it only when whole and sound; OUTPUT itself must be absent or a
+// regular file (a symbolic link is refused, not followed), and "-" is
+// refused: resbuild writes no standard output.
+// Exit status: 0 written, 1 not written (OUTPUT left as it was), 2 usage.
 #include "tools/lib/model_resfile.h"
 #include "tools/lib/resfile_builder.h"
 #include "tools/lib/tool_cli.h"
@@ -27,8 +30,10 @@ constexpr char kUsage[] =
     "usage: resbuild OUTPUT [TYPE NAME FILE]...\n"
     "Writes a resource file in the Win32 .RES layout.\n"
     "  without entries the model's resource file is written and checked: every option\n"
-    "  combination must resolve to one print mode, else the file is removed;\n"
+    "  combination must resolve to one print mode, else nothing is written;\n"
     "  with entries, each TYPE NAME (ordinals 0..65535) holds the data of FILE, in order.\n"
+    "  OUTPUT is replaced only when whole; it must be absent or a regular file (not a\n"
+    "  symbolic link), and not \"-\": nothing is written to standard output.\n"
     "  --help, -h  this text; --version  the release\n";
 
 int usage()
@@ -45,6 +50,13 @@ bool parseOrdinal(const char* text, std::uint16_t& value)
         return false;
     value = static_cast<std::uint16_t>(v);
     return true;
+}
+
+// Reports a file not written: the reason given, else a plain "cannot write".
+int writeFailure(const char* path, const std::string& error)
+{
+    std::fprintf(stderr, "resbuild: %s\n", error.empty() ? ("cannot write " + std::string(path)).c_str() : error.c_str());
+    return 1;
 }
 
 bool readFile(const char* path, qrtools::Bytes& data)
@@ -67,19 +79,21 @@ int run(int argc, char** argv)
     }
     if (argc < 2 || (argc - 2) % 3 != 0)
         return usage();
+    if (const std::string refused = qrtools::standardOutputRefused(argv[1], "OUTPUT"); !refused.empty())
+        return qrtools::usageError(kTool, kUsage, refused);
     if (const std::string problem = qrtools::outputProblem(argv[1]); !problem.empty()) {
         std::fprintf(stderr, "resbuild: %s\n", problem.c_str());
         return 1;
     }
 
+    qrtools::ReplacementFile out;
+    std::string error;
     qrtools::ResFileBuilder builder;
     if (argc == 2) {
         qrtools::ModelResFile file = qrtools::modelResourceFile();
-        if (!file.builder.write(argv[1])) {
-            std::fprintf(stderr, "resbuild: cannot write %s\n", argv[1]);
-            return 1;
-        }
-        const qrtools::ModelCheckReport report = qrtools::checkModelResourceFile(argv[1], file.catalog);
+        if (!out.create(argv[1], error) || !file.builder.write(out.path()))
+            return writeFailure(argv[1], error);
+        const qrtools::ModelCheckReport report = qrtools::checkModelResourceFile(out.path(), file.catalog);
         if (!report.ok()) {
             std::size_t shown = 0;
             for (const std::string& e : report.errors) {
@@ -87,10 +101,12 @@ int run(int argc, char** argv)
                     break;
                 std::fprintf(stderr, "resbuild: %s\n", e.c_str());
             }
-            std::fprintf(stderr, "resbuild: %s: %zu inconsistencies; file removed\n", argv[1], report.errors.size());
-            std::remove(argv[1]);
+            std::fprintf(stderr, "resbuild: %s: %zu inconsistencies; nothing written\n", argv[1],
+                         report.errors.size());
             return 1;
         }
+        if (!out.commit(error))
+            return writeFailure(argv[1], error);
         std::size_t refused = 0;
         for (const qrtools::ModelCombination& c : report.combinations)
             refused += c.code != 0 ? 1 : 0;
@@ -118,10 +134,8 @@ int run(int argc, char** argv)
         }
     }
 
-    if (!builder.write(argv[1])) {
-        std::fprintf(stderr, "resbuild: cannot write %s\n", argv[1]);
-        return 1;
-    }
+    if (!out.create(argv[1], error) || !builder.write(out.path()) || !out.commit(error))
+        return writeFailure(argv[1], error);
     std::printf("resbuild: %s: %zu entries\n", argv[1], builder.entries().size());
     return 0;
 }

@@ -2,10 +2,12 @@
 #include "tests/src/fake_core.h"
 #include "tests/src/static_api.h"
 #include "tools/lib/demohost_job.h"
+#include "tools/lib/model_resfile.h"
 #include "tools/lib/pnm.h"
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <string>
 
 namespace {
@@ -184,6 +187,139 @@ TEST_F(DemoHostTest, FailingCallShowsItsLogLines)
     EXPECT_NE(text.find("<< MUROAPI2::InitJob() >>"), std::string::npos) << text;
     std::filesystem::remove_all(dir);
     std::remove(res.c_str());
+}
+
+// An image under half the page's printable width or height (most likely
+// made for a coarser input resolution) prints unscaled in the page's top
+// left corner: a warning gives the page's size and the input resolution its
+// media takes; the job prints all the same. Half or more prints silently.
+TEST_F(DemoHostTest, ImageMuchSmallerThanThePageIsNamed)
+{
+    const std::string res = out + ".model.res";
+    ASSERT_TRUE(qrtools::modelResourceFile().builder.write(res));
+    struct Case {
+        const char* media;
+        int width, height;
+        const char* covers;  // null: no warning
+        const char* page;
+    };
+    // 4 x 6 in less the margins: 1130 x 1730 pixels at 300 dpi.
+    const Case cases[] = {
+        {"Plain_Std_Speed", 1130, 1730, nullptr, ""},
+        {"Plain_Std_Speed", 565, 865, nullptr, ""},
+        {"Plain_Std_Speed", 564, 1730, "the width", "1130 x 1730 pixels; the page takes its image at 300 dpi"},
+        {"Plain_Std_Speed", 1130, 864, "the height", "1130 x 1730 pixels; the page takes its image at 300 dpi"},
+        {"Plain_Std_Speed", 3000, 100, "the height", "1130 x 1730 pixels; the page takes its image at 300 dpi"},
+        {"Vellum_CAD_Max", 1130, 1730, "the width and height",
+         "4520 x 6920 pixels; the page takes its image at 1200 dpi"},
+    };
+    job.resourceFile = res;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.media) + " " + std::to_string(c.width) + " x " + std::to_string(c.height));
+        FakeCore::reset();
+        FakeCore::bind();
+        job.settings = {{"MediaType", c.media}, {"PageSize", "custom.4x6in"}, {"Color", "Black"}};
+        const qrtools::ModelCombination mode = qrtools::resolveDemoMode(job);
+        job.inputResolutionX = mode.inputResolutionX;
+        job.inputResolutionY = mode.inputResolutionY;
+        std::FILE* warnings = std::tmpfile();
+        ASSERT_NE(warnings, nullptr);
+        job.warnings = warnings;
+        EXPECT_EQ(qrtools::runDemoJob(staticApi(), job, qrtools::makeSampleImage(c.width, c.height), log),
+                  qrtools::DemoResult::Printed);
+        const std::string text = contents(warnings);
+        std::fclose(warnings);
+        if (c.covers == nullptr) {
+            EXPECT_EQ(text.find("covers less than half"), std::string::npos) << text;
+            continue;
+        }
+        EXPECT_NE(text.find("demohost: warning: the image (" + std::to_string(c.width) + " x " +
+                            std::to_string(c.height) + " pixels) covers less than half " + c.covers +
+                            " of the page's printable area (" + c.page +
+                            "); it prints unscaled in the page's top left corner\n"),
+                  std::string::npos)
+            << text;
+    }
+    std::remove(res.c_str());
+}
+
+// The log directory: one demohost makes is owner-only; an existing one is
+// used as it is, or refused for the reasons the library would not log
+// there, and never changed either way.
+TEST_F(DemoHostTest, LogDirectoryIsUsedAsItIsOrRefused)
+{
+    namespace fs = std::filesystem;
+    const fs::path base = out + ".logs";
+    fs::remove_all(base);
+    fs::create_directories(base);
+    for (const auto& [name, mode] : {std::pair{"own", 0700}, std::pair{"readable", 0755}, std::pair{"shared", 01777},
+                                     std::pair{"group", 0770}, std::pair{"open", 0777}, std::pair{"other", 0700}}) {
+        fs::create_directory(base / name);
+        fs::permissions(base / name, fs::perms(mode));
+    }
+    std::ofstream(base / "file") << "x";
+    fs::create_directory_symlink(base / "own", base / "link");
+    fs::create_directory_symlink(base / "open", base / "openlink");
+    // Only root can give a directory away.
+    const bool foreign = ::geteuid() != 4242 && ::chown((base / "other").c_str(), 4242, 4242) == 0;
+
+    struct Case {
+        std::string dir;
+        const char* refusal;  // null: used
+    };
+    const Case cases[] = {
+        {"own", nullptr},
+        {"own/", nullptr},
+        {"readable", nullptr},
+        {"new/a/b", nullptr},
+        {"shared", "others can write it (mode 1777)"},
+        {"group", "its group can write it (mode 0770)"},
+        {"link", "it is a symbolic link"},
+        {"link/", "it is a symbolic link"},
+        {"openlink//", "it is a symbolic link"},
+        {"file", "it is not a directory"},
+        {"other", foreign ? "it belongs to another user (uid 4242)" : nullptr},
+    };
+    auto modes = [&] {
+        std::map<std::string, mode_t> all;
+        for (const auto& e : fs::recursive_directory_iterator(base)) {
+            struct stat st {};
+            ::lstat(e.path().c_str(), &st);
+            all[e.path().string()] = st.st_mode;
+        }
+        return all;
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.dir);
+        if (c.dir == "other" && !foreign)
+            continue;
+        const std::string dir = (base / c.dir).string();
+        const std::map<std::string, mode_t> before = modes();
+        unsetenv("QRN_LOG_DIR");
+        std::string error;
+        const bool used = qrtools::enableLibraryLog(dir, error);
+        const char* env = std::getenv("QRN_LOG_DIR");
+        if (c.refusal != nullptr) {
+            EXPECT_FALSE(used);
+            EXPECT_EQ(error.find("the library does not log into " + dir + ": " + c.refusal), 0u) << error;
+            EXPECT_EQ(env, nullptr);
+        } else {
+            EXPECT_TRUE(used) << error;
+            ASSERT_NE(env, nullptr);
+            EXPECT_EQ(std::string(env), dir.substr(0, dir.find_last_not_of('/') + 1));
+        }
+        std::map<std::string, mode_t> after = modes();
+        for (const auto& [path, mode] : before)
+            EXPECT_EQ(after[path], mode) << path;
+        for (const auto& [path, mode] : after) {
+            if (before.count(path) == 0) {
+                EXPECT_EQ(mode & 07077, 0u) << path;  // made here: owner-only
+            }
+        }
+    }
+    unsetenv("QRN_LOG_DIR");
+    EXPECT_TRUE(fs::is_directory(base / "new/a/b"));
+    fs::remove_all(base);
 }
 
 }  // namespace

@@ -3,12 +3,15 @@
 #include "core/resmgr.h"
 #include "tools/lib/escp2_decoder.h"
 #include "tools/lib/model_resfile.h"
+#include "tools/lib/tool_cli.h"
 
 #include <dlfcn.h>
 #include <strings.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -286,21 +289,75 @@ const std::uint8_t* FileImageLines::next(std::string& error)
     return m_reader.readLine(m_row.data(), error) ? m_row.data() : nullptr;
 }
 
+namespace {
+
+// Why the library would not log into the directory `st` describes ("" when
+// it would): it opens the log directory without following a symbolic link
+// and takes only a directory of the effective user or root that no one but
+// its owner can write.
+std::string logDirectoryProblem(const struct stat& st)
+{
+    if (S_ISLNK(st.st_mode))
+        return "it is a symbolic link";
+    if (!S_ISDIR(st.st_mode))
+        return "it is not a directory";
+    if (st.st_uid != ::geteuid() && st.st_uid != 0)
+        return "it belongs to another user (uid " + std::to_string(st.st_uid) + ")";
+    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        return std::string((st.st_mode & S_IWOTH) != 0 ? "others" : "its group") + " can write it (mode " + mode +
+               ")";
+    }
+    return {};
+}
+
+// Creates the directories of `path` that are missing, owner-only; an
+// existing one is left as it is.
+bool createDirectories(const std::string& path, std::string& error)
+{
+    for (std::size_t at = 0; at != std::string::npos;) {
+        at = path.find('/', at + 1);
+        const std::string part = path.substr(0, at);
+        if (::mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) {
+            error = "cannot create the log directory " + part + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 bool enableLibraryLog(const std::string& dir, std::string& error)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(dir, ec);
+    // Without trailing slashes a symbolic link shows as one.
+    std::string path = dir;
+    while (path.size() > 1 && path.back() == '/')
+        path.pop_back();
     struct stat st {};
-    if (ec || ::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
-        error = "cannot create the log directory " + dir + (ec ? ": " + ec.message() : std::string());
+    if (::lstat(path.c_str(), &st) != 0) {
+        if (errno != ENOENT) {
+            error = "cannot use the log directory " + dir + ": " + std::strerror(errno);
+            return false;
+        }
+        if (!createDirectories(path, error))
+            return false;
+        if (::lstat(path.c_str(), &st) != 0) {
+            error = "cannot use the log directory " + dir + ": " + std::strerror(errno);
+            return false;
+        }
+    }
+    std::string problem = logDirectoryProblem(st);
+    if (problem.empty() && ::access(path.c_str(), W_OK | X_OK) != 0)
+        problem = "this user cannot write into it";
+    if (!problem.empty()) {
+        error = "the library does not log into " + dir + ": " + problem +
+                " (it logs only into a directory, not a symbolic link, of this user or root that no one else "
+                "can write)";
         return false;
     }
-    // The library writes only into a directory that no one else can write.
-    if ((st.st_mode & (S_IWGRP | S_IWOTH)) != 0 && ::chmod(dir.c_str(), st.st_mode & 07755 & ~022) != 0) {
-        error = "cannot make the log directory " + dir + " owner-writable only";
-        return false;
-    }
-    if (::setenv("QRN_LOG_DIR", dir.c_str(), 1) != 0) {
+    if (::setenv("QRN_LOG_DIR", path.c_str(), 1) != 0) {
         error = "cannot set QRN_LOG_DIR";
         return false;
     }
@@ -332,6 +389,10 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLine
     std::fprintf(log, "demohost: driver interface %d.%d\n", static_cast<int>(major), static_cast<int>(minor));
 
     DemoResult result = DemoResult::Failed;
+    // The stream is written beside the output file and takes its place when
+    // the job has ended well (or stopped at its start for want of a core,
+    // which its message reports).
+    ReplacementFile outFile;
     const auto started = std::chrono::steady_clock::now();
     std::vector<std::pair<std::string, std::string>> settings = demoDefaultSettings();
     settings.insert(settings.end(), job.settings.begin(), job.settings.end());
@@ -354,9 +415,12 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLine
             api.SetPrintOption(option.c_str(), choice.c_str());
         }
 
-        g_output = std::fopen(job.outputFile.c_str(), "wb");
+        std::string error;
+        if (outFile.create(job.outputFile, error) &&
+            (g_output = std::fopen(outFile.path().c_str(), "wbe")) == nullptr)
+            error = "cannot write " + job.outputFile;
         if (g_output == nullptr) {
-            std::fprintf(log, "demohost: cannot write %s\n", job.outputFile.c_str());
+            std::fprintf(log, "demohost: %s\n", error.c_str());
             return;
         }
         g_written = 0;
@@ -390,6 +454,25 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLine
                          image.width(), image.height(), static_cast<int>(width), static_cast<int>(height),
                          std::min(image.width(), static_cast<int>(width)),
                          std::min(image.height(), static_cast<int>(height)));
+        // Under half the page's width or height: most likely an image made
+        // for a coarser input resolution than this page takes.
+        const bool narrow = image.width() * 2 < width;
+        const bool low = image.height() * 2 < height;
+        if (narrow || low) {
+            std::string resolution;
+            if (job.inputResolutionX > 0 && job.inputResolutionY > 0)
+                resolution = "; the page takes its image at " + std::to_string(job.inputResolutionX) +
+                             (job.inputResolutionX == job.inputResolutionY
+                                  ? std::string()
+                                  : " x " + std::to_string(job.inputResolutionY)) +
+                             " dpi";
+            std::fprintf(warnings,
+                         "demohost: warning: the image (%d x %d pixels) covers less than half the %s of the page's "
+                         "printable area (%d x %d pixels%s); it prints unscaled in the page's top left corner\n",
+                         image.width(), image.height(),
+                         narrow && low ? "width and height" : narrow ? "width" : "height", static_cast<int>(width),
+                         static_cast<int>(height), resolution.c_str());
+        }
 
         watch.mark();
         bool ok = api.StartPage() == QRN_ERR_NONE;
@@ -440,19 +523,33 @@ DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLine
     }();
 
     if (g_output != nullptr) {
-        if (std::fclose(g_output) != 0 && result == DemoResult::Printed)
-            result = DemoResult::Failed;
+        const bool closed = std::fclose(g_output) == 0;
         g_output = nullptr;
+        std::string error;
+        if (result == DemoResult::Printed || result == DemoResult::CoreUnavailable) {
+            if (!closed) {
+                std::fprintf(log, "demohost: cannot write %s\n", job.outputFile.c_str());
+                result = DemoResult::Failed;
+            } else if (!outFile.commit(error)) {
+                std::fprintf(log, "demohost: %s\n", error.c_str());
+                result = DemoResult::Failed;
+            }
+        }
     }
     api.Release();
     return result;
 }
 
-int decodeDemoStream(const DemoJob& job, EscpDecodeResult* decoded, ModelCombination* mode, std::FILE* log)
+ModelCombination resolveDemoMode(const DemoJob& job)
 {
     std::vector<std::pair<std::string, std::string>> settings = demoDefaultSettings();
     settings.insert(settings.end(), job.settings.begin(), job.settings.end());
-    *mode = resolveModelCombination(job.resourceFile, settings);
+    return resolveModelCombination(job.resourceFile, settings);
+}
+
+int decodeDemoStream(const DemoJob& job, EscpDecodeResult* decoded, ModelCombination* mode, std::FILE* log)
+{
+    *mode = resolveDemoMode(job);
     if (mode->code != 0 || mode->mwMode < 0) {
         std::fprintf(log, "demohost: no print mode for the preview (%d)\n", mode->code);
         return 1;
@@ -494,10 +591,9 @@ int writeDemoPreview(const DemoJob& job, const std::string& previewPath, std::FI
         columns = std::max(columns, plane.width);
     const int scale = std::max(1, (columns + 1499) / 1500);
     const std::vector<std::uint8_t> png = EncodePng(RenderPreview(page, scale));
-    std::ofstream out(previewPath, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
-    if (!out) {
-        std::fprintf(log, "demohost: cannot write %s\n", previewPath.c_str());
+    std::string error;
+    if (!replaceFile(previewPath, png.data(), png.size(), error)) {
+        std::fprintf(log, "demohost: %s\n", error.c_str());
         return 1;
     }
     std::fprintf(log, "demohost: preview of %zu page(s) in %s (1:%d)\n", decoded.pages.size(), previewPath.c_str(), scale);

@@ -68,14 +68,23 @@ struct DemoJob {
     // Progress of long pages (lines sent, every tenth of the page when it
     // has more than 1000 lines) goes here; null: none.
     std::FILE* progress = nullptr;
-    // Notes on the job that print anyway (an image cropped to the page); null:
-    // they go to `log`.
+    // Notes on the job that print anyway (an image cropped to the page, or
+    // one much smaller than the page); null: they go to `log`.
     std::FILE* warnings = nullptr;
+    // The resolution the page takes its image at, in dpi, for the note on
+    // an image much smaller than the page (see resolveDemoMode); 0: not
+    // known, and not named.
+    int inputResolutionX = 0, inputResolutionY = 0;
 };
 
-// Creates `dir` (owner-only, as the library's log requires; its parents as
-// needed) and points the library's diagnostic log there through the
-// environment, for libraries loaded after this call. False, with a reason.
+// Points the library's diagnostic log at `dir` through the environment, for
+// libraries loaded after this call. A missing `dir` is created (owner-only,
+// with the parents it needs); an existing one is used as it is, never
+// changed, and refused, with the reason, where the library would not log:
+// anything but a directory (a symbolic link too, with or without trailing
+// slashes), one of another user than this one or root, one that group or
+// others can write, or one this user cannot write into. False, with a
+// reason.
 bool enableLibraryLog(const std::string& dir, std::string& error);
 
 // The lines of the page image, top to bottom, each handed out once: the job
@@ -133,6 +142,11 @@ enum class DemoResult {
 // Runs the job; messages go to `log`.
 DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, DemoImageLines& image, std::FILE* log);
 DemoResult runDemoJob(const QrcgApiTable& api, const DemoJob& job, const PnmImage& image, std::FILE* log);
+
+// The print mode the job's options (over the defaults) select in its
+// resource file, and the page's input resolution; `code` tells a job that
+// would be refused (or a file that does not load).
+ModelCombination resolveDemoMode(const DemoJob& job);
 
 // Decodes the stream the job wrote (with the head geometry of the print
 // mode its options select in the job's resource file) and writes the first

@@ -917,6 +917,8 @@ private:
             into.push_back(c);
             return;
         }
+        c.inputResolutionX = job.src_resolution.x;
+        c.inputResolutionY = job.src_resolution.y;
         job.ex_option |= EXOPT_NJ;  // as the job start sets it
         job.mw_type |= mwExtra;
         tagPRTSTRUCT3_12 full{};

@@ -198,6 +198,9 @@ struct ModelCombination {
     int inkSet = -1;
     int halftone = -1;
     int resolutionX = 0, resolutionY = 0, dotBits = 0, planes = 0;
+    // The resolution of the page image the host sends, in dpi (0: the
+    // options do not convert).
+    int inputResolutionX = 0, inputResolutionY = 0;
     bool roll = false;  // printed from the roll (the microweave engine's paper source 3)
     int paperPathA = -1, paperPathB = -1;  // the "PP" pair (keys 12240, 12241)
     int remoteFlags = -1;                  // keys 11002 and 11003
