@@ -509,7 +509,8 @@ protected:
         WholeJobTest::TearDown();
     }
 
-    // A job of these pages on the options as they are set; its stream.
+    // A job of these pages on the options as they are set, over the engine
+    // stand-ins (whose records stay for the caller to read); its stream.
     Bytes print(const std::vector<Page>& pages)
     {
         fakeengines::Binding engines;
@@ -552,18 +553,8 @@ TEST_F(ExactStreamTest, JobsByteForByte)
     };
     for (const StreamCase& c : cases) {
         SCOPED_TRACE(c.name);
-        fakeengines::Binding engines;
-        qrtest::HostStream::reset();
         ASSERT_EQ(qrcgSetPrintOption("Color", c.color), QRN_ERR_NONE);
-        ASSERT_EQ(qrcgStartJob(qrtest::HostStream::Write, "wj"), QRN_ERR_NONE);
-        for (const Page& page : c.pages) {
-            ASSERT_EQ(qrcgStartPage(), QRN_ERR_NONE);
-            for (const Bytes& line : page.lines)
-                ASSERT_EQ(qrcgRasterOut(line.data(), static_cast<QRN_INT32>(line.size()), 2), QRN_ERR_NONE);
-            ASSERT_EQ(qrcgEndPage(page.abort), QRN_ERR_NONE);
-        }
-        ASSERT_EQ(qrcgEndJob(), QRN_ERR_NONE);
-        expectStream(qrtest::HostStream::stream(), c.expected);
+        expectStream(print(c.pages), c.expected);
         EXPECT_EQ(fakeengines::count(fakeengines::zoth().calls, "StartJob"), 1);
         EXPECT_EQ(fakeengines::count(fakeengines::zoth().calls, "StartPage"), static_cast<int>(c.pages.size()));
         EXPECT_EQ(fakeengines::hvn().instances, 0);
